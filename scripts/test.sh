@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds and runs every test twice: a normal build and an ASan/UBSan build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/ensure-packages.sh
+jobs=$(nproc)
+status=0
+for kind in release asan; do
+  dir=build/$kind
+  if [ "$kind" = asan ]; then flags=(-DCMAKE_BUILD_TYPE=Debug -DKORV_SANITIZE=ON); else flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo); fi
+  cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  echo "== tests ($kind)"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error || status=1
+done
+exit $status
