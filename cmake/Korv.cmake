@@ -3,6 +3,10 @@
 function(korv_library folder)
   cmake_parse_arguments(K "" "" "DEPS;LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+  if(NOT srcs)  # a folder whose code has not landed yet still links
+    set(srcs ${CMAKE_CURRENT_BINARY_DIR}/empty_${folder}.cpp)
+    file(WRITE ${srcs} "")
+  endif()
   add_library(korv_${folder} STATIC ${srcs})
   target_include_directories(korv_${folder} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   foreach(dep IN LISTS K_DEPS)
