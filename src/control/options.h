@@ -1,0 +1,22 @@
+#pragma once
+// The command line.
+#include <string_view>
+
+#include "control/session.h"
+
+namespace korv {
+
+// Applies one argument to the options (and the run state: -E starts off line).
+// 0 accepted, -1 illegal.
+int ParseOption(std::string_view text, StartOptions& options, RunState& run);
+
+// The outcome of the whole command line before the screen is touched.
+struct CommandLine {
+  enum Action { Run, Help, Version, Illegal } action = Run;
+  std::string text;  // what to print on the standard output for Help, Version and Illegal
+  int status = 0;    // exit status for Help, Version (0) and Illegal (1)
+};
+
+CommandLine ParseCommandLine(int argc, const char* const* argv, StartOptions& options, RunState& run);
+
+}  // namespace korv

@@ -1,0 +1,72 @@
+#pragma once
+// The program's explicit state from start-up to exit. Start-up builds one Session and
+// passes it (or the piece a callee needs) by reference; nothing of it is global.
+//
+//   options   what the command line asked for; fixed after start-up
+//   run       values filled while the program runs (chosen model, on-line flag, ...)
+//   settings  values taken from the environment (passwords, scramble mask, port devices)
+//   ui        the window library over the screen and keyboard
+//   clock     millisecond waits (virtual in tests)
+//   map/image the loaded ROM map and the code-data image; owned by the program's entry
+//             (or the test), set before the model-file loop and never null afterwards
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/settings.h"
+#include "ui/sink.h"
+#include "ui/ui.h"
+
+namespace korv {
+
+struct RomMap;
+struct RomImage;
+struct PagerLink;
+
+// Settings taken from the command line.
+struct StartOptions {
+  int portIndex = 0;          // -C1..-C4 -> 0..3
+  int textMode = 1;           // -J -> 2 (double-byte), -V -> 0 (ask the system), else 1
+  bool menuMonochrome = false;     // -M: function-key bar labels in 0x70 instead of 0x30
+  bool flexSameFrame = false;      // -F: a new capcode must fall in the reference slot's frame
+  bool skipConnection = false;     // -T
+  int sendDelayMs = 15;            // -W<n>: pause after each byte sent
+  int receivePolls = 1000;         // -R<n> -> n * 100 polls of 10 ms
+  int ermesAddressForm = 0;        // -H:STD -> 0, -H:TOKYO -> 1
+  bool ermesDRequest = false;      // -D
+  bool editFirst = false;          // -E (also starts off line)
+  bool modemMode = false;          // -XO: the port leads to an ID-ROM read/writer
+};
+
+// Values filled and changed while the program runs.
+struct RunState {
+  bool doubleByteText = false;  // derived from the text-mode selector at screen set-up
+  std::string modelName;        // copy of the chosen ModelEntry name
+  uint8_t modelCode = 0;        // the chosen ModelEntry code text as an integer literal
+  std::string pagingSystem;     // copy of the [SYSTEM] paging-system text (data files)
+  int onLine = 1;               // 1 while working with a connected pager
+  int incDecMode = 1;           // POCSAG increment mode: MODE1 (1) or MODE2 (2)
+  int writePermitted = 1;       // the handshake's write permission
+  bool partIdListed = true;     // the pager's part id is in RECEIPT_PART; true until a handshake clears it
+  int multiGroup = 0;           // MultiGroupEnabled() of the loaded map
+  bool hasExceptionCpu = false; // [EXTRA] holds an entry keyed "EXCEPTION_CPU"
+  bool hasReceiptPart = false;  // [EXTRA] holds an entry keyed "RECEIPT_PART"
+  std::string romMapPath;       // the ROM map chosen at start-up (Default reloads it)
+};
+
+struct Session {
+  Session(Ui& u, Clock& c) : ui(u), clock(c), sink(u) {}
+
+  StartOptions options;
+  RunState run;
+  Settings settings;
+  Ui& ui;
+  Clock& clock;
+  ScreenSink sink;  // messages of model, codec and link code, shown on ui
+
+  RomMap* map = nullptr;
+  RomImage* image = nullptr;
+  PagerLink* link = nullptr;  // set once the link is open; null in an edit-only test
+};
+
+}  // namespace korv
