@@ -17,7 +17,7 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-enum class CursorShape : uint8_t { Hidden, Underline };
+enum class CursorShape : uint8_t { Hidden, Underline, Block };  // Block: the field editor's insert mode
 
 struct CellScreen {
   std::array<Cell, kScreenCols * kScreenRows> cells{};
