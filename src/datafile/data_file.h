@@ -1,0 +1,36 @@
+#pragma once
+// The data file: the settings of one pager (addresses or capcodes, function data,
+// frequency data) as scrambled text lines, to be loaded into a pager of the same model
+// later. Model logic only: messages go through the sink, nothing here draws.
+#include <string>
+#include <string_view>
+
+#include "ui/sink.h"
+
+namespace korv {
+
+struct RomMap;
+struct FlexTables;
+
+// The model a data file is written from or loaded into.
+struct DataFileModel {
+  RomMap& map;
+  std::string_view modelName;  // the model chosen at start-up
+  FlexTables* flex = nullptr;  // FLEX models: FRAME, PHASE, TYPE, TONE, GRP_F, BSC
+};
+
+// A stored line, CR LF included, holds at most this many bytes.
+inline constexpr size_t kDataFileLineLimit = 512;
+
+// Writes the data file at path: 1 saved, 0 not (the reason has been shown). The file
+// appears under its name only when complete; an earlier file of that name is kept
+// until then. For a CapcodeE model the caller first propagates the group BSC values.
+int SaveDataFile(const DataFileModel& model, const std::string& path, MessageSink& sink);
+
+// Reads the data file at path into the model: 1 loaded, 0 stopped (shown). Entries
+// set before a stop keep their new values.
+int LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink);
+// The same over the file's bytes (tests, fuzzing).
+int LoadDataFileBytes(DataFileModel& model, std::string_view bytes, MessageSink& sink);
+
+}  // namespace korv
