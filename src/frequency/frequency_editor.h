@@ -1,0 +1,48 @@
+#pragma once
+// Choosing a band for one frequency and typing a new frequency inside it: the typed
+// value becomes counter values and value texts at once (a later write sends them).
+#include <string>
+#include <vector>
+
+#include "frequency/frequency_list.h"
+#include "rommap/rommap.h"
+
+namespace korv {
+
+struct Session;
+struct Ui;
+
+// One band: a range choice, or two consecutive ones with the same bounds (their value
+// texts agree in the first 17 characters); the second is the alternative range.
+struct Band {
+  int range = -1;        // index into the FREQUENCY entry's choices
+  int alternative = -1;  // index of the paired choice, -1 none
+};
+inline constexpr size_t kBandKeyLength = 17;
+// The bands of a FREQUENCY entry, in choice order.
+std::vector<Band> BandsOf(const FunctionEntry& frequencyEntry);
+
+// Which dialog layout EnterFrequency uses.
+enum class FrequencyDialog : uint8_t { MainScreen, AreaScreen };
+
+inline constexpr int kAccepted = 13;
+inline constexpr int kAbandoned = 27;
+
+// The two-cell band chooser at the panel's dialog anchor; Enter opens the input. 13 when a
+// frequency was accepted, 27 when the chooser was left with Esc.
+int ChooseBand(Session& session, FrequencyPanel& panel, int slot);
+
+// The input dialog for slot inside band: 13 accepted (texts written, list cell and display
+// mark redrawn), 27 abandoned (nothing changed).
+int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, const Band& band,
+                   FrequencyDialog placement);
+
+// The 8-character frequency field (digits and '.'). `present` tells whether a digit or '.'
+// has been typed during this dialog (the first key of the field decides; it starts false
+// for a new dialog and is kept between calls of one dialog). Returns 13 or 27.
+int FrequencyField(Ui& ui, std::string& text, int x, int y, bool& typedBefore, bool& present);
+
+// "Input Data Error !!" window; waits for a key; closes.
+void InputDataError(Ui& ui);
+
+}  // namespace korv
