@@ -1,0 +1,115 @@
+#pragma once
+// The real terminal, through ncursesw: the cell screen copied to it and keys read
+// from it. Only this part of the system talks to curses.
+//
+// A TerminalSession takes the terminal over and gives it back on every way out:
+// its destructor, exit(), an uncaught exception (std::terminate), SIGINT, SIGTERM,
+// SIGHUP and SIGQUIT (terminal restored, then the signal's default action). A fatal
+// path may call RestoreTerminal() itself before it prints and exits.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/key_decoder.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+
+namespace korv {
+
+struct TerminalSize {
+  int cols = 0;
+  int rows = 0;
+  bool Holds(int c, int r) const { return cols >= c && rows >= r; }
+};
+
+class SjisCodec;
+
+// Copies the cell screen to the terminal. Keeps the copy it last sent and sends
+// only the cells that changed; after a resize everything is drawn again.
+class TerminalScreen : public Presenter {
+ public:
+  TerminalScreen();
+  ~TerminalScreen() override;
+  void Present(const CellScreen& screen) override;
+  // Draws the last presented screen again in full (after a resize).
+  void Redraw();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Keys from the terminal. Reads raw bytes without blocking and decodes them with
+// KeyDecoder; a lone Esc is decided after escDelayMs of quiet. Double-byte mode
+// follows the presented screen's flag when a screen is attached (see
+// TerminalSession), else SetDoubleByte.
+class TerminalKeys : public KeySource {
+ public:
+  TerminalKeys(int fd, Clock& clock, uint32_t escDelayMs = 25);
+  uint16_t ReadFull() override;
+  uint16_t PollFull() override;
+
+  void SetDoubleByte(bool on) { decoder_.SetDoubleByte(on); }
+  // Called when a resize was noticed while reading (the session redraws there).
+  std::function<void()> onResize;
+  // Called before ReadFull blocks, and before PollFull looks (the session
+  // presents the attached screen there, if any).
+  std::function<void()> beforeWait;
+
+ private:
+  void ReadAvailable(int timeoutMs);  // waits at most timeoutMs (-1: for ever) for bytes
+  bool TakeKey(uint16_t& key);
+
+  int fd_;
+  Clock& clock_;
+  uint32_t escDelayMs_;
+  KeyDecoder decoder_;
+  std::vector<uint16_t> ready_;
+  size_t next_ = 0;
+  uint64_t lastByteMs_ = 0;
+};
+
+// The terminal taken over for the program's run. Only one can be active.
+class TerminalSession {
+ public:
+  // Prepares the terminal (alternate screen, no echo, keys unbuffered, cursor
+  // hidden, screen blanked). Throws std::runtime_error when standard input or
+  // output is not a terminal or curses cannot start; the terminal is then as it was.
+  // When `screen` is given, keys present it before they wait and follow its
+  // double-byte flag.
+  explicit TerminalSession(Clock& clock, const CellScreen* screen = nullptr);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  Presenter& presenter();
+  TerminalScreen& screen();
+  KeySource& keys();
+  TerminalKeys& terminalKeys();
+
+  // The terminal's size now (resizes are noticed between calls).
+  TerminalSize Size() const;
+  // On a terminal smaller than cols x rows, shows `message` (one or more lines,
+  // centred as far as it fits) and waits until the terminal is resized to hold
+  // cols x rows (true) or the user presses Esc or timeoutMs passes (false;
+  // timeoutMs < 0 waits for ever). Returns true at once when it already fits.
+  bool WaitForSize(int cols, int rows, std::string_view message, int timeoutMs = -1);
+
+  // Gives the terminal back now (idempotent); afterwards the session draws nothing.
+  void End();
+  bool Active() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Gives the terminal back if a session holds it: for a fatal path before it prints
+// its message and exits. Safe to call at any time, more than once.
+void RestoreTerminal();
+
+}  // namespace korv
