@@ -1,0 +1,99 @@
+#pragma once
+// The link's byte layer: sending with a fixed pause after every byte, receiving with
+// a time-out of 10 ms tries, and the control bytes and frames of the pager protocol.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "link/serial.h"
+#include "platform/clock.h"
+#include "platform/settings.h"
+#include "ui/sink.h"
+
+namespace korv {
+
+struct LineSettings;
+
+// Control bytes.
+inline constexpr uint8_t kStx = 0x02;
+inline constexpr uint8_t kEtx = 0x03;
+inline constexpr uint8_t kAck = 0x06;
+inline constexpr uint8_t kNak = 0x15;  // what the simulator answers when it refuses
+// Identification commands and answers.
+inline constexpr uint8_t kCmdCpuId = 'M';
+inline constexpr uint8_t kCmdPartId = 'O';
+inline constexpr uint8_t kCmdModelCode = 'A';
+inline constexpr uint8_t kAnsPasswordWanted = 'J';
+inline constexpr uint8_t kAnsLocked = 'K';
+// Transfer and password commands.
+inline constexpr uint8_t kCmdReadAll = 'D';
+inline constexpr uint8_t kCmdReadPreform = 'H';
+inline constexpr uint8_t kCmdReadFunction = 'F';
+inline constexpr uint8_t kCmdWriteFunction = 'E';
+inline constexpr uint8_t kCmdWriteUser = 'N';
+inline constexpr uint8_t kCmdWritePreform = 'G';
+inline constexpr uint8_t kCmdNewPassword = 'B';
+
+inline constexpr size_t kPasswordLength = 4;
+inline constexpr size_t kPasswordFrameLength = kPasswordLength + 2;  // STX, 4 bytes, ETX
+inline constexpr size_t kIdLength = 4;                               // CPU and part ids
+inline constexpr uint32_t kReceiveTryMs = 10;
+
+inline constexpr std::string_view kTextAuxTimeOut = " AUX Time Out Error";
+
+// From the command line.
+struct LinkOptions {
+  int slot = 0;                // -C1..-C3 -> 0..2 (3, from -C4, cannot be opened)
+  int receiveTries = 1000;     // -R<n> -> n * 100 tries of 10 ms
+  uint32_t byteDelayMs = 15;   // -W<n>
+  bool readerMode = false;     // -XO
+};
+
+struct PagerLink {
+  PagerLink(SerialPort& p, Clock& c, MessageSink& s, const Settings& st, LinkOptions o = {})
+      : port(p), clock(c), sink(s), settings(st), options(o) {}
+
+  SerialPort& port;
+  Clock& clock;
+  MessageSink& sink;
+  const Settings& settings;
+  LinkOptions options;
+
+  // The password buffer that SendPassword frames.
+  std::array<uint8_t, kPasswordLength> password{};
+  // The handshake's verdicts, held until the next handshake.
+  int writePermitted = 1;
+  bool partIdListed = false;
+};
+
+// Line settings of a ROM map as the port takes them.
+PortSettings PortSettingsFrom(const LineSettings& line);
+
+// Opens options.slot with a 512-byte buffer and configures it. 1 ok, 0 configure
+// failed, -1 open failed. OpenFailure then names the device and the reason.
+int OpenLink(PagerLink& link, const PortSettings& settings);
+int OpenLink(PagerLink& link, const LineSettings& line);
+// One line for standard error after a failed OpenLink: "<device>: <reason>".
+std::string OpenFailure(const PagerLink& link);
+void CloseLink(PagerLink& link);
+
+// PutByte, then the byte delay. Always 1.
+int SendByte(PagerLink& link, uint8_t byte);
+int SendBytes(PagerLink& link, std::span<const uint8_t> bytes);
+int SendBytes(PagerLink& link, std::string_view text);
+// The next byte, or -1 after options.receiveTries empty tries (the " AUX Time Out
+// Error" box has been shown then).
+int ReceiveByte(PagerLink& link);
+// 1 when n bytes arrived, 0 at the first time-out.
+int ReceiveBytes(PagerLink& link, uint8_t* buffer, size_t n);
+void FlushReceive(PagerLink& link);
+void EnablePortInterrupt(PagerLink& link, int flag);
+// STX, the four bytes of the password buffer, ETX.
+int SendPassword(PagerLink& link);
+// The password frame around four bytes (what SendPassword puts on the wire).
+std::array<uint8_t, kPasswordFrameLength> PasswordFrame(std::span<const uint8_t, kPasswordLength> password);
+
+}  // namespace korv
