@@ -1,0 +1,40 @@
+#pragma once
+// ERMES address rules: value parsing in the model's form, address ranges, the
+// batch check and the address words in the image. Model logic only.
+#include <cstdint>
+#include <string_view>
+
+#include "RWROM/decode.h"
+#include "RWROM/image.h"
+#include "rommap/rommap.h"
+
+namespace korv {
+
+class MessageSink;
+
+inline constexpr long kErmesAddressMax = 0x3FFFFF;
+
+// Values are decimal with ErmesAddressHD and form 2 or 4, else hexadecimal.
+bool ErmesDecimalValues(const RomMap& map);
+// Leading number of text in that radix; hexadecimal allows a 0x/0X prefix and an h/H
+// suffix. 0 when no digits.
+long ParseErmesText(std::string_view text, bool decimal);
+long ParseErmesValue(const RomMap& map, std::string_view text);
+// The value of an address entry (ADDRESSMA: without its last character).
+long ErmesEntryValue(const RomMap& map, const FunctionEntry& entry);
+
+struct ErmesRange {
+  long lo = 0;
+  long hi = kErmesAddressMax;
+  bool given = false;  // the entry has a range choice
+};
+ErmesRange ErmesAddressRange(const RomMap& map, const FunctionEntry& entry);
+
+// Start-up and Default check (multi-address models only): 0 all right, 1 after
+// "No %d Address Over Flow !" or "Batch No. is Mismatch !!".
+int CheckErmesAddresses(RomMap& map, ErmesBatchState& batch, MessageSink& sink);
+
+// Address words and the BATCH field into the image: 1 done, 0 after a message.
+int EncodeErmesAddresses(RomMap& map, RomImage& image, const ErmesBatchState& batch, MessageSink& sink);
+
+}  // namespace korv

@@ -1,0 +1,77 @@
+#pragma once
+// FLEX capcode rules over the model: the per-slot tables, phase and frame
+// derivation, long pairs, TYPE renumbering, group BSC propagation, the capcode
+// words and fields in the image, and the start-up check of the defaults.
+// Model logic only: messages go through the sink, nothing here draws.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "flex/flex_capcode.h"
+#include "rommap/rommap.h"
+
+namespace korv {
+
+class MessageSink;
+struct RomImage;
+
+inline constexpr int kFlexSlotsMax = 16;
+inline constexpr int kFlexWordsMax = 32;
+inline constexpr int kFlexGroups = 3;  // 1st, 2nd, Multi
+
+struct FlexTables {
+  std::array<uint16_t, kFlexSlotsMax> TYPE{};   // 0 short; else the long pair number
+  std::array<uint16_t, kFlexSlotsMax> PHASE{};  // 0 none, 1..4 A..D, 6 any, 7 all
+  std::array<uint16_t, kFlexSlotsMax> FRAME{};  // per slot (CapcodeE models)
+  uint16_t frame = 0;                           // single frame; last frame derivation
+  std::array<uint16_t, kFlexSlotsMax> GRP_F{};  // 0 1st, 1 2nd, 2 Multi
+  std::array<uint16_t, kFlexSlotsMax> BSC{};
+  std::array<uint16_t, kFlexGroups> groupBSC{};
+  std::array<uint16_t, kFlexSlotsMax> TONE{};
+  std::array<uint32_t, kFlexWordsMax> words{};  // two per slot with LongCapcodes
+  std::array<char, kFlexSlotsMax> CapcodeLetter{};  // typed before the capcode, 0 none
+};
+
+// 16 with CapcodeE, else 4.
+int FlexSlotCount(const RomMap& map);
+// 32 with CapcodeE, 8 with LongCapcodes, else 4.
+int FlexWordCount(const RomMap& map);
+// The CAPCODE entries of the address list in order, at most FlexSlotCount.
+std::vector<EntryRef> FlexSlots(const RomMap& map);
+
+// A slot's capcode: set when its entry holds flags 10; v read as "%ld".
+bool FlexSlotSet(const RomMap& map, EntryRef slot);
+int64_t FlexSlotValue(const RomMap& map, EntryRef slot);
+
+// Phase derivation for slot i after its capcode changed: 0 after clearing, else 1
+// short, 2 long.
+int DerivePhase(RomMap& map, FlexTables& t, int i);
+// Frame of the first set slot in [a, b) into t.frame (kept when none is set);
+// returns t.frame.
+int DeriveFrame(const RomMap& map, FlexTables& t, int a, int b);
+
+enum FlexTypeResult : int { kFlexNotCapcode = 0, kFlexShort = 1, kFlexLong = 2, kFlexPairDissolved = 3 };
+// Type check for slot i after its capcode changed; the long-in-last-slot notice goes
+// to the sink.
+int CheckFlexType(RomMap& map, FlexTables& t, int i, MessageSink& sink);
+
+// Same-frame test (only with the -F option; without it every capcode passes).
+bool SameFrameAccepted(const RomMap& map, FlexTables& t, int i, int64_t v, bool sameFrameOption);
+
+// BSC[j] = groupBSC[GRP_F[j]] for every slot (CapcodeE models).
+void PropagateGroupBsc(const RomMap& map, FlexTables& t);
+
+// The type-pairing rule after decoding has set TYPE 1 for every long slot.
+void RenumberFlexTypes(const RomMap& map, FlexTables& t);
+
+// Address words, capcode bytes, field values and display codes into the image.
+// 1 done, 0 stopped ("ROM MAP ERROR74 !!" / "ROM MAP ERROR77" shown).
+int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink& sink);
+
+// Capcode texts of the slots from the decoded address words.
+void DecodeFlexAddresses(RomMap& map, FlexTables& t);
+
+// 0 all valid; 1 capcode, 2 phase, 3 frame out of range (message shown).
+int CheckFlexDefaults(RomMap& map, FlexTables& t, MessageSink& sink);
+
+}  // namespace korv
