@@ -1,14 +1,19 @@
 #pragma once
 // The "Set Data" editor: one function section of the loaded map, one entry per line,
 // each with the values the map allows for it. It changes only the entries' value texts
-// and flag words; nothing reaches the pager until the next write.
+// and flag words; nothing reaches the pager until the next write (the [PASSWORD]
+// screen excepted, see password_screen.h).
 #include <functional>
+#include <string_view>
 
 namespace korv {
 
 struct Session;
+struct ScreenContext;
+struct DataChoice;
 
-// What the editor takes from the main screen that opens it.
+// What the editor takes from the main screen that opens it. The operations of other
+// subsystems come in as callables so that the editor runs in a test with fakes.
 struct SetDataContext {
   Session& session;
   int& editSectionIndex;  // EditSectionIndex: the section F4 chose, kept for "Set Data again"
@@ -16,7 +21,19 @@ struct SetDataContext {
   std::function<int()> editMenu;
   // The main screen's FunctionKeyBar(n).
   std::function<void(int bar)> functionKeyBar;
+  // ConfirmOperation with the Default operation: 0 when OK was chosen (defaults reloaded).
+  std::function<int()> confirmDefault;
+  // SetPagerPassword with the chosen choice: 1 when the pager took the new password.
+  std::function<int(const DataChoice&)> setPagerPassword;
+  // Clears the pager's password: the password buffer becomes four 0xFF bytes and
+  // SendNewPassword runs; its result (1 accepted).
+  std::function<int()> sendClearedPassword;
+  // The link's retry window with a failure text; waits for a key.
+  std::function<void(std::string_view text)> retryWindow;
 };
+
+// The context over the real main screen, confirmation dialog and link.
+SetDataContext WireSetDataContext(Session& session, ScreenContext& screen);
 
 // Next ScreenState values the editor returns.
 inline constexpr int kNextPocsagMain = 0;
