@@ -1,0 +1,50 @@
+#pragma once
+// Moving the code-data image between the tool and a connected pager: Read (fetch and
+// decode), Write-Function and Write-All (rebuild, send, read back and compare).
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "RWROM/image.h"
+#include "link/link.h"
+#include "link/link_screens.h"
+
+namespace korv {
+
+struct RomMap;
+
+inline constexpr uint32_t kRecordDelayMs = 50;
+
+enum TransferResult : int {
+  kTransferOk = 1,
+  kTransferNoAck = -1,       // the command was not acknowledged
+  kTransferBadRecord = -2,   // a bad or missing character, a record outside the allowed range,
+                             // a time-out, or (sending) no ACK after the end record
+  kTransferBadChecksum = -3,
+};
+
+// Sends `command` and takes the pager's records into `target` until the end record.
+// Every data byte must land inside `allowed` (clipped to the image); one that does not
+// ends the transfer as a bad record. A TransferResult.
+int ReceiveRecords(PagerLink& link, uint8_t command, std::array<uint8_t, kRomSize>& target,
+                   const ImageArea& allowed);
+// Sends `command`, then image[first..last] as records with `recordDelayMs` after each,
+// then the end record. For 'E' the area's last byte becomes its checksum byte first.
+// A TransferResult (-2: no ACK after the end record).
+int SendArea(PagerLink& link, uint8_t command, RomImage& image, int first, int last,
+             uint32_t recordDelayMs);
+
+// What the operations work on.
+struct Transfer {
+  PagerLink& link;
+  LinkScreens& screens;  // the failure window
+  RomMap& map;
+  RomImage& image;
+};
+
+// 1 success, 0 failure (shown).
+int ReadAll(Transfer& t);
+int WriteFunctionData(Transfer& t);
+int WriteAllData(Transfer& t);
+
+}  // namespace korv

@@ -1,0 +1,64 @@
+#pragma once
+// Connecting a pager: the connection loop, the handshake (identification, model
+// selection) and, in read/writer mode, dialling and hanging up the ID-ROM read/writer.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "link/link.h"
+#include "link/link_screens.h"
+
+namespace korv {
+
+struct RomMap;
+
+// What the handshake needs to know of the chosen model.
+struct PagerProfile {
+  uint8_t modelCode = 0;
+  bool variant2 = false;  // POCSAG2 / FLEX2: no model-code query
+  bool flex3 = false;     // FLEX3: a second default password is tried
+  bool hasExceptionCpu = false;
+  std::string exceptionCpu;  // comma-separated CPU ids that may not be written
+  bool hasReceiptPart = false;
+  std::string receiptPart;   // comma-separated part ids that are warned about
+  bool hasModelPassword = false;
+  std::string modelPassword;  // four characters
+};
+
+// The profile of the loaded map for the chosen model code.
+PagerProfile ProfileFromMap(const RomMap& map, uint8_t modelCode);
+
+// One connection in progress. The verdicts (write permission, part listed, password
+// buffer) are kept in the link.
+struct Connection {
+  PagerLink& link;
+  LinkScreens& screens;
+  const PagerProfile& profile;
+  bool modelPasswordRefused = false;  // the pager refused the map's model password
+};
+
+enum HandshakeResult : int {
+  kLinkOpen = 1,
+  kPasswordWanted = 2,
+  kLinkRefused = -1,   // refused, or wrong model
+  kLinkNoAnswer = -2,
+  kLinkLocked = -3,
+  kReaderFailed = -4,  // the read/writer did not connect
+};
+
+// Until a connection is open: attempt, password, status screens. Returns when the
+// pager is connected (the technician can leave only through the quit prompt).
+void ConnectLoop(Connection& c);
+// One attempt: the connect screen, a key, dialling in read/writer mode, the handshake
+// and its status screen. A HandshakeResult.
+int ConnectAttempt(Connection& c);
+int Handshake(Connection& c);
+
+// Whether `id` is one of the comma-separated pieces of `list` (exact comparison).
+bool IdListed(std::string_view list, std::string_view id);
+
+// Read/writer mode. 0 connected / hung up, kReaderFailed after its status screen.
+int ModemDial(Connection& c);
+int ModemHangUp(Connection& c);
+
+}  // namespace korv

@@ -1,0 +1,38 @@
+#pragma once
+// What the link shows the technician while it connects, asks for a password or
+// reports a failed transfer. The link only says what to show; the program draws it
+// (control/status_screens) and tests record it.
+#include <cstdint>
+#include <string_view>
+
+namespace korv {
+
+// The connection status screens; each stays up until the next attempt closes it.
+enum class StatusScreen : uint8_t { ConnectPager, NotConnected, NoAccess, LockedUp, ReaderNotConnected };
+
+class LinkScreens {
+ public:
+  virtual ~LinkScreens() = default;
+
+  // Opens the status screen as a window of its own ("Esc-Exit" with ConnectPager).
+  virtual void ShowStatus(StatusScreen screen) = 0;
+  // Closes the topmost window; nothing when none is open.
+  virtual void CloseTop() = 0;
+  virtual void ClearScreen() = 0;
+  virtual uint16_t GetKey() = 0;
+  // The " Quit " prompt: returns only when the technician declines (accepting ends
+  // the program and never comes back here).
+  virtual void QuitPrompt() = 0;
+
+  // The three-line notice under the list (not-permitted, retry and failure windows):
+  // shows the lines, waits for one key, closes.
+  virtual void Notice(std::string_view first, std::string_view second, std::string_view third) = 0;
+
+  // The password window: prompt and a four-cell field, the field in fieldAttr.
+  virtual void OpenPasswordField(std::string_view prompt, uint8_t fieldAttr) = 0;
+  // Shows `shown` in cell 0..3 of the field ('*' for a typed character, ' ' blank).
+  virtual void PasswordCell(int cell, char shown) = 0;
+  virtual void ColourPasswordField(uint8_t attr) = 0;
+};
+
+}  // namespace korv
