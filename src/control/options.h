@@ -19,4 +19,8 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, StartOptions& options, RunState& run);
 
+// What the link and the ROM map reader take from the options and settings.
+LinkOptions LinkOptionsFrom(const StartOptions& options);
+RomMapOptions RomMapOptionsFrom(const StartOptions& options, const Settings& settings);
+
 }  // namespace korv

@@ -7,21 +7,27 @@
 //   settings  values taken from the environment (passwords, scramble mask, port devices)
 //   ui        the window library over the screen and keyboard
 //   clock     millisecond waits (virtual in tests)
-//   map/image the loaded ROM map and the code-data image; owned by the program's entry
-//             (or the test), set before the model-file loop and never null afterwards
+//   mapOptions the ROM map reader's in/out copy of -D and -H (a map may change them)
+//   map, image, codec
+//             the loaded ROM map, the code-data image and the codec's side tables;
+//             owned by the program's entry (or the test), set before the model-file
+//             loop and never null afterwards
+//   link      the pager link, set once the port is open (null before, and in tests
+//             that never open one)
 #include <cstdint>
 #include <string>
 
+#include "RWROM/decode.h"
+#include "RWROM/image.h"
+#include "link/link.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
+#include "rommap/reader.h"
+#include "rommap/rommap.h"
 #include "ui/sink.h"
 #include "ui/ui.h"
 
 namespace korv {
-
-struct RomMap;
-struct RomImage;
-struct PagerLink;
 
 // Settings taken from the command line.
 struct StartOptions {
@@ -46,8 +52,7 @@ struct RunState {
   std::string pagingSystem;     // copy of the [SYSTEM] paging-system text (data files)
   int onLine = 1;               // 1 while working with a connected pager
   int incDecMode = 1;           // POCSAG increment mode: MODE1 (1) or MODE2 (2)
-  int writePermitted = 1;       // the handshake's write permission
-  bool partIdListed = true;     // the pager's part id is in RECEIPT_PART; true until a handshake clears it
+  // The handshake's verdicts (WritePermitted, PartIdListed) live in the PagerLink.
   int multiGroup = 0;           // MultiGroupEnabled() of the loaded map
   bool hasExceptionCpu = false; // [EXTRA] holds an entry keyed "EXCEPTION_CPU"
   bool hasReceiptPart = false;  // [EXTRA] holds an entry keyed "RECEIPT_PART"
@@ -63,10 +68,12 @@ struct Session {
   Ui& ui;
   Clock& clock;
   ScreenSink sink;  // messages of model, codec and link code, shown on ui
+  RomMapOptions mapOptions;
 
   RomMap* map = nullptr;
   RomImage* image = nullptr;
-  PagerLink* link = nullptr;  // set once the link is open; null in an edit-only test
+  CodecTables* codec = nullptr;
+  PagerLink* link = nullptr;
 };
 
 }  // namespace korv
