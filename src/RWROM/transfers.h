@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "RWROM/decode.h"
 #include "RWROM/image.h"
 #include "link/link.h"
 #include "link/link_screens.h"
@@ -40,6 +41,8 @@ struct Transfer {
   LinkScreens& screens;  // the failure window
   RomMap& map;
   RomImage& image;
+  CodecTables& codec;
+  int multiGroup = 0;    // MultiGroupEnabled() of the map (POCSAG address encoding)
 };
 
 // 1 success, 0 failure (shown).
