@@ -1,0 +1,270 @@
+#include "datafile/file_picker.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <vector>
+
+namespace korv {
+
+namespace {
+
+constexpr std::string_view kFileNotFound = "File not found";
+constexpr std::string_view kPathTooLong = "Error:File String Over!!";
+constexpr std::string_view kTooManyEntries = "File Find 100 Over!!";
+constexpr std::string_view kBadFileName = "Bad File Name";
+constexpr std::string_view kFilenameLabel = "Filename";
+constexpr std::string_view kListHeader = "files          date        time";
+
+// Characters a path may not hold; '*' only where wildcards are allowed. The
+// separator is '/', so the backslash takes its place in the list.
+constexpr std::string_view kForbidden = "*,\\\";<>+=|";
+constexpr std::array<std::string_view, 7> kReservedNames = {"/AUX", "/AUX1", "/AUX2", "/CON",
+                                                            "/PRN", "/NUL", "/CLOCK"};
+
+// Picker geometry.
+constexpr int kBoxX = 20, kBoxY = 3, kBoxW = 38, kBoxH = 18;
+constexpr int kListX = 22, kPathY = 5, kListY = 7, kListW = 34, kPageRows = 10;
+constexpr int kStampX = 37;
+constexpr size_t kNameCells = kStampX - kListX - 1;  // a blank keeps name and date apart
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+// The last cells of a text that does not fit its field; the cursor stays inside.
+std::string_view Visible(std::string_view text, int width) {
+  const size_t room = static_cast<size_t>(std::max(width - 1, 1));
+  return text.size() > room ? text.substr(text.size() - room) : text;
+}
+
+void ShowField(Ui& ui, std::string_view text, int width, int x, int y, uint8_t a) {
+  ClearArea(ui, x, y, width, 1, a);
+  PutText(ui, Visible(text, width), x, y, a);
+}
+
+std::string EntryLabel(const DirEntry& e) {
+  std::string name = e.name;
+  if (e.isDirectory) name.push_back('/');
+  if (name.size() > kNameCells) {
+    name.resize(kNameCells);
+    name.back() = '~';
+  }
+  return name;
+}
+
+struct Listing {
+  std::vector<DirEntry> entries;
+  size_t files = 0;  // entries that are files matching the pattern
+};
+
+Listing BuildListing(Ui& ui, const PathParts& parts) {
+  Listing l;
+  bool overflow = false;
+  const std::string dir = parts.dir.empty() ? std::string("/") : parts.dir;
+  if (auto found = FindEntries(dir, parts.name + parts.ext, kMaxListedEntries, &overflow)) {
+    l.entries = std::move(*found);
+    l.files = static_cast<size_t>(std::count_if(l.entries.begin(), l.entries.end(),
+                                                [](const DirEntry& e) { return !e.isDirectory; }));
+  }
+  if (overflow) ShowMessageText(ui, kMsgOk, kTooManyEntries);
+  return l;
+}
+
+void ShowPage(Ui& ui, const Listing& l, size_t pageStart, int cursorRow) {
+  ClearArea(ui, kListX, kListY, kListW, kPageRows, attr::List);
+  for (int row = 0; row < kPageRows && pageStart + static_cast<size_t>(row) < l.entries.size(); ++row) {
+    const DirEntry& e = l.entries[pageStart + static_cast<size_t>(row)];
+    PutText(ui, EntryLabel(e), kListX, kListY + row, attr::List);
+    PutText(ui, FormatListingStamp(e.stamp), kStampX, kListY + row, attr::List);
+  }
+  PaintAttr(ui, kListX, kListY + cursorRow, kListW, attr::Normal);
+}
+
+}  // namespace
+
+std::string FormatListingStamp(const DosStamp& s) {
+  char buf[40];
+  const int hour = s.Hour();
+  if (hour <= 12)
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d  %02d:%02da", s.Month(), s.Day(), s.Year(), hour, s.Minute());
+  else
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d  %02d:%02dp", s.Month(), s.Day(), s.Year(), hour - 12,
+                  s.Minute());
+  return buf;
+}
+
+bool NamesReservedDevice(std::string_view text) {
+  for (std::string_view name : kReservedNames) {
+    for (size_t at = 0; at + name.size() <= text.size(); ++at) {
+      if (!EqualNoCase(text.substr(at, name.size()), name)) continue;
+      const size_t end = at + name.size();
+      if (end == text.size() || text[end] == '.') return true;
+    }
+  }
+  return false;
+}
+
+int FileNameField(Ui& ui, bool wildcards, std::string& text, int width, int x, int y, size_t maxLength) {
+  auto forbidden = [&](char c) { return c == '*' ? !wildcards : kForbidden.find(c) != std::string_view::npos; };
+  auto dotAfterSeparator = [](const std::string& s, char c) { return c == '.' && !s.empty() && s.back() == '/'; };
+  auto show = [&](const std::string& s, uint8_t a) {
+    ShowField(ui, s, width, x, y, a);
+    SetCursor(ui, x + static_cast<int>(Visible(s, width).size()), y);
+  };
+  auto finish = [&](int k) {
+    show(text, attr::List);
+    HideCursor(ui);
+    return k;
+  };
+
+  for (;;) {
+    std::string typed = text;
+    NormalCursor(ui);
+    show(typed, attr::Normal);
+    bool editing = false;
+    bool refusedDot = false;  // a '.' after '/' was refused: the next Enter only redraws
+    for (;;) {
+      const uint16_t k = GetKey(ui);
+      if (!editing && (k == key::Enter || k == key::Esc)) return finish(k);
+      if (k == key::Esc) break;  // the old text comes back
+      if (k == key::Enter) {
+        if (refusedDot) {
+          refusedDot = false;
+          show(typed, attr::Normal);
+          continue;
+        }
+        if (NamesReservedDevice(typed)) {
+          ShowMessageText(ui, kMsgOk, kBadFileName);
+          show(typed, attr::Normal);
+          continue;
+        }
+        text = typed;
+        return finish(key::Enter);
+      }
+      const bool erase = k == key::Backspace || (editing && (k == key::Left || k == key::Delete));
+      if (erase) {
+        if (!typed.empty()) typed.pop_back();
+        editing = true;
+        show(typed, attr::Normal);
+        continue;
+      }
+      if (k <= 0x20 || k > 0xFF) continue;  // blanks, control and extended keys
+      const char c = static_cast<char>(k);
+      if (forbidden(c)) continue;
+      if (dotAfterSeparator(typed, c)) {
+        if (editing) refusedDot = true;
+        continue;
+      }
+      if (typed.size() < maxLength) typed.push_back(Upper(c));
+      editing = true;
+      show(typed, attr::Normal);
+    }
+  }
+}
+
+int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view namePattern,
+               std::string_view extPattern, std::string_view baseDir) {
+  const std::string base = FullPath(baseDir);
+  ClearArea(ui, 0, 1, kScreenCols, kScreenRows - 1, attr::Black);
+  {
+    std::string start = FullPath(dir);
+    if (start.empty() || start.back() != '/') start.push_back('/');
+    path = start + std::string(namePattern) + std::string(extPattern);
+  }
+  const std::string pattern = std::string(namePattern) + std::string(extPattern);
+
+  OpenWindow(ui, kBoxX, kBoxY, kBoxW, kBoxH, attr::Popup);
+  ClearArea(ui, kBoxX + 1, kBoxY + 1, kBoxW - 2, kBoxH - 2, attr::Popup);
+  PutText(ui, kFilenameLabel, kListX, kBoxY + 1, attr::Popup);
+  PutText(ui, kListHeader, kListX, kListY - 1, attr::Popup);
+  ClearArea(ui, kListX, kListY, kListW, kPageRows, attr::List);
+
+  auto shown = [&] { return DisplayPath(path, base); };
+  auto done = [&](int result) {
+    HideCursor(ui);
+    CloseWindow(ui);
+    return result;
+  };
+
+  bool listState = true;
+  for (;;) {
+    if (listState) {
+      ShowField(ui, shown(), kListW, kListX, kPathY, attr::Popup);
+      const PathParts parts = SplitPath(path);
+      const Listing l = BuildListing(ui, parts);
+      if (!HasWildcard(parts.name + parts.ext) && l.files == 1) {
+        const auto file = std::find_if(l.entries.begin(), l.entries.end(),
+                                       [](const DirEntry& e) { return !e.isDirectory; });
+        path = parts.dir + file->name;
+        return done(1);
+      }
+      if (l.entries.empty()) {
+        ClearArea(ui, kListX, kListY, kListW, kPageRows, attr::List);
+        PutText(ui, kFileNotFound, kListX, kListY, attr::List);
+        listState = false;
+        continue;
+      }
+      PaintAttr(ui, kListX, kPathY, kListW, attr::List);
+      size_t page = 0;
+      int row = 0;
+      ShowPage(ui, l, page, row);
+      for (;;) {
+        const uint16_t k = GetKey(ui);
+        const size_t at = page + static_cast<size_t>(row);
+        if (k == key::Up) {
+          if (row > 0) {
+            --row;
+          } else if (page > 0) {
+            page -= kPageRows;
+            row = kPageRows - 1;
+          }
+          ShowPage(ui, l, page, row);
+        } else if (k == key::Down) {
+          if (at + 1 >= l.entries.size()) continue;
+          if (row == kPageRows - 1) {
+            page += kPageRows;
+            row = 0;
+          } else {
+            ++row;
+          }
+          ShowPage(ui, l, page, row);
+        } else if (k == key::Enter) {
+          const DirEntry& e = l.entries[at];
+          path = parts.dir + e.name;
+          if (!e.isDirectory) return done(1);
+          break;
+        } else if (k == key::Esc) {
+          break;
+        }
+      }
+      listState = false;
+      continue;
+    }
+
+    // Name state: the path typed or edited in the field.
+    std::string text = shown();
+    if (FileNameField(ui, true, text, kPathFieldWidth, kListX, kPathY) == key::Esc) return done(-1);
+    std::string full = ResolvePathCase(FullPath(text, base));
+    PathParts parts = SplitPath(full);
+    if (parts.name.empty() && parts.ext.empty()) {
+      full += pattern;
+    } else if (parts.ext.empty() || (!HasWildcard(full) && IsDirectory(full))) {
+      // A name without an extension is taken as a directory to list.
+      full += "/" + pattern;
+    }
+    if (full.size() > kMaxPathLength) {
+      ShowMessageText(ui, kMsgOk, kPathTooLong);
+      continue;  // the former path comes back
+    }
+    path = full;
+    listState = true;
+  }
+}
+
+}  // namespace korv

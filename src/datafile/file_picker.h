@@ -1,0 +1,36 @@
+#pragma once
+// Choosing a file from a directory listing or by typing its path, and the path entry
+// line that the data-file save also uses.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "ui/ui.h"
+
+namespace korv {
+
+// Paths longer than this are refused ("Error:File String Over!!").
+constexpr size_t kMaxPathLength = 255;
+constexpr size_t kMaxListedEntries = 100;
+constexpr int kPathFieldWidth = 34;
+
+// Lists `dir` (the subdirectories, then the files matching namePattern + extPattern,
+// e.g. "*" and ".ROM") and lets the user pick one, change directory or type a path.
+// Paths inside `baseDir` (the directory the program started in) are shown relative to
+// it. 1 with the chosen file's full path in `path`, -1 when the user gave up.
+int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view namePattern,
+               std::string_view extPattern, std::string_view baseDir);
+
+// The path entry line at (x, y), `width` cells wide (a longer text scrolls), taking at
+// most maxLength characters. Typed letters are upper-cased; '*' is accepted only when
+// wildcards is true. Returns Enter (text holds the typed path) or Esc (text unchanged).
+int FileNameField(Ui& ui, bool wildcards, std::string& text, int width, int x, int y,
+                  size_t maxLength = kMaxPathLength + 1);
+
+// "%02d-%02d-%04d  %02d:%02da" / "...p" of a directory record's date and time.
+std::string FormatListingStamp(const DosStamp& stamp);
+// Whether a typed path names a reserved device ("/CON", "/NUL.TXT", ...).
+bool NamesReservedDevice(std::string_view text);
+
+}  // namespace korv
