@@ -23,6 +23,7 @@ struct DosStamp {
   int Second() const { return (time & 0x1F) * 2; }
   bool operator==(const DosStamp&) const = default;
 };
+DosStamp PackDosStamp(int year, int month, int day, int hour, int minute, int second);
 // The local time t as a DOS stamp; times before 1980 become 1980-01-01 00:00:00,
 // times after 2107 the last day of 2107.
 DosStamp DosStampFromTime(int64_t unixSeconds);

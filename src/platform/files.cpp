@@ -1,0 +1,402 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace korv {
+
+namespace {
+
+void SetError(std::string* error, const std::string& what, int err) {
+  if (error) *error = what + ": " + std::strerror(err);
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const auto ca = static_cast<unsigned char>(Lower(a[i])), cb = static_cast<unsigned char>(Lower(b[i]));
+    if (ca != cb) return ca < cb;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+// '*' and '?' glob without regard to case.
+bool Glob(std::string_view s, std::string_view p) {
+  size_t si = 0, pi = 0, starP = std::string_view::npos, starS = 0;
+  while (si < s.size()) {
+    if (pi < p.size() && (p[pi] == '?' || Lower(p[pi]) == Lower(s[si]))) {
+      ++si;
+      ++pi;
+    } else if (pi < p.size() && p[pi] == '*') {
+      starP = pi++;
+      starS = si;
+    } else if (starP != std::string_view::npos) {
+      pi = starP + 1;
+      si = ++starS;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size();
+}
+
+// Name and extension at the last '.' (a leading '.' belongs to the name).
+std::pair<std::string_view, std::string_view> NameAndExt(std::string_view s) {
+  size_t dot = s.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {s, {}};
+  return {s.substr(0, dot), s.substr(dot + 1)};
+}
+
+std::optional<DirEntry> Stat(const std::string& dir, const std::string& name) {
+  const std::string full = JoinPath(dir, name);
+  struct stat st {};
+  if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0) return std::nullopt;
+  DirEntry e;
+  e.name = name;
+  e.isDirectory = S_ISDIR(st.st_mode);
+  e.size = static_cast<uint64_t>(st.st_size);
+  e.stamp = DosStampFromTime(static_cast<int64_t>(st.st_mtime));
+  return e;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+mode_t NewFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+}  // namespace
+
+DosStamp PackDosStamp(int year, int month, int day, int hour, int minute, int second) {
+  return DosStamp{static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day),
+                  static_cast<uint16_t>(hour << 11 | minute << 5 | second / 2)};
+}
+
+DosStamp DosStampFromTime(int64_t unixSeconds) {
+  constexpr int kFirstYear = 1980, kLastYear = 1980 + 127;
+  time_t t = static_cast<time_t>(unixSeconds);
+  struct tm tm {};
+  if (!localtime_r(&t, &tm) || tm.tm_year + 1900 < kFirstYear) return PackDosStamp(kFirstYear, 1, 1, 0, 0, 0);
+  if (tm.tm_year + 1900 > kLastYear) return PackDosStamp(kLastYear, 12, 31, 23, 59, 58);
+  return PackDosStamp(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59));
+}
+
+std::optional<std::vector<DirEntry>> ListDirectory(const std::string& dir, std::string* error) {
+  const std::string where = dir.empty() ? "." : dir;
+  DIR* d = opendir(where.c_str());
+  if (!d) {
+    SetError(error, where, errno);
+    return std::nullopt;
+  }
+  const bool root = FullPath(where) == "/";
+  std::vector<DirEntry> entries;
+  bool parent = false;
+  while (struct dirent* de = readdir(d)) {
+    const std::string name = de->d_name;
+    if (name == ".") continue;
+    if (name == "..") {
+      parent = !root;
+      continue;
+    }
+    if (auto e = Stat(where, name)) entries.push_back(std::move(*e));
+  }
+  closedir(d);
+  std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return LessNoCase(a.name, b.name); });
+  if (parent) {
+    if (auto e = Stat(where, "..")) entries.insert(entries.begin(), std::move(*e));
+  }
+  return entries;
+}
+
+bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  if (Glob(name, pattern)) return true;
+  if (pattern.find('.') == std::string_view::npos) return false;
+  auto [pn, pe] = NameAndExt(pattern);
+  auto [nn, ne] = NameAndExt(name);
+  return Glob(nn, pn) && Glob(ne, pe);
+}
+
+std::optional<std::vector<DirEntry>> FindEntries(const std::string& dir, std::string_view pattern, size_t limit,
+                                                 bool* overflow, std::string* error) {
+  auto all = ListDirectory(dir, error);
+  if (overflow) *overflow = false;
+  if (!all) return std::nullopt;
+  std::vector<DirEntry> out;
+  auto take = [&](const DirEntry& e) {
+    if (out.size() == limit) {
+      if (overflow) *overflow = true;
+      return false;
+    }
+    out.push_back(e);
+    return true;
+  };
+  for (const auto& e : *all)
+    if (e.isDirectory && !take(e)) return out;
+  for (const auto& e : *all)
+    if (!e.isDirectory && MatchesPattern(e.name, pattern) && !take(e)) return out;
+  return out;
+}
+
+std::string CurrentDirectory() {
+  std::string buf(PATH_MAX, '\0');
+  if (!getcwd(buf.data(), buf.size())) return {};
+  buf.resize(std::strlen(buf.c_str()));
+  return buf;
+}
+
+bool ChangeDirectory(const std::string& dir, std::string* error) {
+  if (chdir(dir.c_str()) == 0) return true;
+  SetError(error, dir, errno);
+  return false;
+}
+
+PathParts SplitPath(std::string_view path) {
+  PathParts p;
+  size_t slash = path.rfind('/');
+  std::string_view rest = path;
+  if (slash != std::string_view::npos) {
+    p.dir = std::string(path.substr(0, slash + 1));
+    rest = path.substr(slash + 1);
+  }
+  size_t dot = rest.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || rest == "..") {
+    p.name = std::string(rest);
+  } else {
+    p.name = std::string(rest.substr(0, dot));
+    p.ext = std::string(rest.substr(dot));
+  }
+  return p;
+}
+
+std::string MergePath(const PathParts& parts) { return parts.dir + parts.name + parts.ext; }
+
+std::string JoinPath(std::string_view base, std::string_view path) {
+  if (base.empty() || (!path.empty() && path.front() == '/')) return std::string(path);
+  std::string out(base);
+  if (out.back() != '/') out.push_back('/');
+  out += path;
+  return out;
+}
+
+std::string FullPath(std::string_view path, std::string_view cwd) {
+  std::string base = cwd.empty() ? CurrentDirectory() : std::string(cwd);
+  std::string joined = JoinPath(base.empty() ? "/" : base, path);
+  std::vector<std::string_view> parts;
+  std::string_view rest = joined;
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out;
+  for (auto part : parts) {
+    out.push_back('/');
+    out += part;
+  }
+  return out.empty() ? "/" : out;
+}
+
+std::string DisplayPath(std::string_view path, std::string_view base) {
+  const std::string full = FullPath(path, base);
+  const std::string b = FullPath(base, base);
+  if (full == b) return {};
+  if (b == "/") return full.substr(1);
+  if (full.size() > b.size() && full.compare(0, b.size(), b) == 0 && full[b.size()] == '/')
+    return full.substr(b.size() + 1);
+  return full;
+}
+
+std::string ResolvePathCase(std::string_view path) {
+  std::string out;
+  std::string_view rest = path;
+  if (!rest.empty() && rest.front() == '/') {
+    out = "/";
+    rest.remove_prefix(1);
+  }
+  bool resolving = true;
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    std::string part(rest.substr(0, slash));
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+    const std::string dir = out.empty() ? "." : out;
+    if (resolving && !part.empty() && part != "." && part != ".." && !HasWildcard(part) &&
+        !PathExists(JoinPath(dir, part))) {
+      std::string found;
+      int matches = 0;
+      if (DIR* d = opendir(dir.c_str())) {
+        while (struct dirent* de = readdir(d)) {
+          if (EqualNoCase(de->d_name, part)) {
+            found = de->d_name;
+            ++matches;
+          }
+        }
+        closedir(d);
+      }
+      if (matches == 1) {
+        part = found;
+      } else {
+        resolving = false;
+      }
+    }
+    out += part;
+    if (slash != std::string_view::npos) out.push_back('/');
+  }
+  return out;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, path, errno);
+    return std::nullopt;
+  }
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetError(error, path, errno);
+      close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return data;
+}
+
+std::vector<std::string> SplitLines(std::string_view data) {
+  std::vector<std::string> lines;
+  while (!data.empty()) {
+    size_t lf = data.find('\n');
+    std::string_view line = data.substr(0, lf);
+    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (lf == std::string_view::npos) break;
+    data.remove_prefix(lf + 1);
+  }
+  return lines;
+}
+
+std::optional<std::vector<std::string>> ReadLines(const std::string& path, std::string* error) {
+  auto data = ReadWholeFile(path, error);
+  if (!data) return std::nullopt;
+  return SplitLines(*data);
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error) {
+  // Replace the file a link names, not the link.
+  std::string target = path;
+  struct stat lst {};
+  if (lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    if (char* real = realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  struct stat st {};
+  const bool existed = stat(target.c_str(), &st) == 0;
+  if (existed && !S_ISREG(st.st_mode)) {
+    SetError(error, path, EISDIR);
+    return false;
+  }
+  const mode_t mode = existed ? (st.st_mode & 07777) : NewFileMode();
+
+  const PathParts parts = SplitPath(target);
+  std::string tmp = parts.dir + "." + parts.name + parts.ext + ".XXXXXX";
+  int fd = mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, path, errno);
+    return false;
+  }
+  auto fail = [&](int err) {
+    close(fd);
+    unlink(tmp.c_str());
+    SetError(error, path, err);
+    return false;
+  };
+  if (!WriteAll(fd, data)) return fail(errno);
+  if (fchmod(fd, mode) != 0) return fail(errno);
+  if (fsync(fd) != 0) return fail(errno);
+  if (close(fd) != 0) {
+    int err = errno;
+    unlink(tmp.c_str());
+    SetError(error, path, err);
+    return false;
+  }
+  if (rename(tmp.c_str(), target.c_str()) != 0) {
+    int err = errno;
+    unlink(tmp.c_str());
+    SetError(error, path, err);
+    return false;
+  }
+  // The rename itself reaches the disk with the directory.
+  int dfd = open(parts.dir.empty() ? "." : parts.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  return true;
+}
+
+bool LocaleIsJapanese(const char* lcAll, const char* lcCtype, const char* lang) {
+  for (const char* v : {lcAll, lcCtype, lang})
+    if (v && *v) return std::strncmp(v, "ja", 2) == 0;
+  return false;
+}
+
+bool LocaleIsJapanese() { return LocaleIsJapanese(getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG")); }
+
+}  // namespace korv
