@@ -30,8 +30,9 @@ enum TransferResult : int {
 int ReceiveRecords(PagerLink& link, uint8_t command, std::array<uint8_t, kRomSize>& target,
                    const ImageArea& allowed);
 // Sends `command`, then image[first..last] as records with `recordDelayMs` after each,
-// then the end record. For 'E' the area's last byte becomes its checksum byte first.
-// A TransferResult (-2: no ACK after the end record).
+// then the end record. For 'E' the function area's last byte becomes its checksum first.
+// A TransferResult (-2: no ACK after the end record, or a range outside the image,
+// when nothing is sent). 'E' sends image.areas.function.
 int SendArea(PagerLink& link, uint8_t command, RomImage& image, int first, int last,
              uint32_t recordDelayMs);
 

@@ -57,8 +57,12 @@ int Handshake(Connection& c);
 // Whether `id` is one of the comma-separated pieces of `list` (exact comparison).
 bool IdListed(std::string_view list, std::string_view id);
 
-// Read/writer mode. 0 connected / hung up, kReaderFailed after its status screen.
-int ModemDial(Connection& c);
-int ModemHangUp(Connection& c);
+// The window that tells the technician this pager may not be written; waits for a key.
+void ShowNotPermitted(LinkScreens& screens);
+
+// Read/writer mode. 0 connected / hung up, kReaderFailed after its status screen
+// (which stays up) and a key.
+int ModemDial(PagerLink& link, LinkScreens& screens);
+int ModemHangUp(PagerLink& link, LinkScreens& screens);
 
 }  // namespace korv

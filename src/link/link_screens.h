@@ -8,6 +8,8 @@
 namespace korv {
 
 // The connection status screens; each stays up until the next attempt closes it.
+inline constexpr std::string_view kTextHitAnyKey = "HIT ANY KEY !";
+
 enum class StatusScreen : uint8_t { ConnectPager, NotConnected, NoAccess, LockedUp, ReaderNotConnected };
 
 class LinkScreens {

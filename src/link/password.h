@@ -17,6 +17,10 @@ int EnterPassword(Connection& c);
 // -2 no request for confirmation or no ACK after it.
 int SendNewPassword(PagerLink& link);
 
+// The retry window: the text, "HIT ANY KEY !" and the request to try again; waits
+// for a key.
+void RetryWindow(LinkScreens& screens, std::string_view text);
+
 // Whether the character is allowed by a list such as "0x30,0x39|0x41,0x5A": pieces
 // separated by '|', each one code or an inclusive range of two.
 bool PasswordCharAllowed(std::string_view allowed, uint8_t c);

@@ -1,0 +1,198 @@
+#include "RWROM/transfers.h"
+
+#include <string>
+#include <string_view>
+
+#include "RWROM/encode.h"
+#include "flex/flex_rules.h"
+#include "frequency/frequency_values.h"
+#include "link/records.h"
+#include "rommap/reader.h"
+#include "rommap/rommap.h"
+
+namespace korv {
+
+namespace {
+
+constexpr uint32_t kAfterCommandAckMs = 200;
+constexpr uint32_t kAfterEndRecordMs = 1000;
+
+constexpr std::string_view kTextReading = "Reading all data from Pager.";
+constexpr std::string_view kTextProgrammingFunction = "Programming the function data to Pager";
+constexpr std::string_view kTextVerifyingFunction = "Verifying the function data written into Pager";
+constexpr std::string_view kTextProgrammingAll = "Programming all data to Pager";
+constexpr std::string_view kTextVerifyingAll = "Verifying the all data written into Pager";
+constexpr std::string_view kTextChecksumError = "FAILED !! Check sum error";
+constexpr std::string_view kTextReadingError = "FAILED !! Reading data error";
+constexpr std::string_view kTextCannotWrite = "FAILED !! Cannot write code data";
+constexpr std::string_view kTextNoSection = "There Is No Section";
+constexpr std::string_view kTextVerifyFunction = "Data Verify Error !!";
+constexpr std::string_view kTextVerifyAll = "FAILED !! Data Verify error";
+constexpr std::string_view kTextSuccessful = "Successful";
+constexpr std::string_view kTextWriteCompleted = "ROM Write completed";
+constexpr std::string_view kTextReturnToIdSet = "Return to ID set screen";
+
+// More data records than the image has bytes can only come from a peer that never
+// stops; the transfer gives up instead of reading forever.
+constexpr int kMaxDataRecords = kRomSize;
+
+void FailureWindow(Transfer& t, std::string_view text) { t.screens.Notice(text, kTextHitAnyKey, kTextReturnToIdSet); }
+
+// The failure text of a receive result other than success.
+std::string_view ReceiveFailureText(int r) { return r == kTransferBadChecksum ? kTextChecksumError : kTextReadingError; }
+
+// A scratch image none of whose bytes equals the image's in `area`: a byte the pager
+// does not send back can never pass the comparison.
+std::array<uint8_t, kRomSize> VerificationScratch(const RomImage& image) {
+  std::array<uint8_t, kRomSize> scratch{};
+  for (size_t i = 0; i < scratch.size(); ++i) scratch[i] = static_cast<uint8_t>(~image.rom[i]);
+  return scratch;
+}
+
+bool SameBytes(const std::array<uint8_t, kRomSize>& scratch, const RomImage& image, const ImageArea& area) {
+  for (int a = area.first; a <= area.last; ++a)
+    if (scratch[static_cast<size_t>(a)] != image.rom[static_cast<size_t>(a)]) return false;
+  return true;
+}
+
+const ImageArea kWholeImage{0, kRomSize - 1, true};
+
+// One area of a write: program it, then (when `verifyCommand` is not 0) read it back
+// and compare. The failure text, or empty on success.
+std::string_view WriteArea(Transfer& t, uint8_t command, uint8_t verifyCommand, const ImageArea& area,
+                           std::string_view programmingText, std::string_view verifyingText,
+                           std::string_view mismatchText) {
+  MessageSink& sink = t.link.sink;
+  sink.BeginWait(programmingText);
+  int r = SendArea(t.link, command, t.image, area.first, area.last, kRecordDelayMs);
+  sink.EndWait();
+  if (r != kTransferOk) return kTextCannotWrite;
+  if (verifyCommand == 0) return {};
+
+  sink.BeginWait(verifyingText);
+  std::array<uint8_t, kRomSize> scratch = VerificationScratch(t.image);
+  r = ReceiveRecords(t.link, verifyCommand, scratch, kWholeImage);
+  sink.EndWait();
+  if (r != kTransferOk) return ReceiveFailureText(r);
+  if (!SameBytes(scratch, t.image, area)) return mismatchText;
+  return {};
+}
+
+int Finish(Transfer& t, std::string_view failure) {
+  if (!failure.empty()) {
+    FailureWindow(t, failure);
+    return 0;
+  }
+  t.link.sink.Message(kMsgOk, kTextWriteCompleted);
+  return 1;
+}
+
+}  // namespace
+
+int ReceiveRecords(PagerLink& link, uint8_t command, std::array<uint8_t, kRomSize>& target,
+                   const ImageArea& allowed) {
+  SendByte(link, command);
+  if (ReceiveByte(link) != kAck) return kTransferNoAck;
+
+  ImageArea inside = ClipToImage(allowed.first, allowed.last, allowed.defined);
+  RecordReader reader;
+  int dataRecords = 0;
+  for (;;) {
+    int c = ReceiveByte(link);
+    if (c < 0) return kTransferBadRecord;
+    switch (reader.Feed(static_cast<uint8_t>(c))) {
+      case RecordReader::kNeedMore: continue;
+      case RecordReader::kBadCharacter: return kTransferBadRecord;
+      case RecordReader::kBadChecksum: return kTransferBadChecksum;
+      case RecordReader::kComplete: break;
+    }
+    const Record& rec = reader.record();
+    if (rec.type != kRecordData) return kTransferOk;
+    if (++dataRecords > kMaxDataRecords) return kTransferBadRecord;
+    if (rec.count > 0 && !rec.FitsIn(inside.first, inside.last)) return kTransferBadRecord;
+    for (size_t i = 0; i < rec.count; ++i)
+      target[rec.address + i] = Scramble(rec.wire[i], link.settings.scrambleMask);
+  }
+}
+
+int SendArea(PagerLink& link, uint8_t command, RomImage& image, int first, int last, uint32_t recordDelayMs) {
+  if (first < 0 || last >= kRomSize || first > last) return kTransferBadRecord;
+  SendByte(link, command);
+  if (ReceiveByte(link) != kAck) return kTransferNoAck;
+  link.clock.WaitMs(kAfterCommandAckMs);
+
+  // 'E' always carries the function area, whose last byte is its checksum.
+  if (command == kCmdWriteFunction) StoreFunctionAreaChecksum(image);
+  for (const std::string& rec : EncodeAreaRecords(image.rom, first, last, link.settings.scrambleMask)) {
+    SendBytes(link, rec);
+    link.clock.WaitMs(recordDelayMs);
+  }
+  SendBytes(link, kEndRecord);
+  link.clock.WaitMs(kAfterEndRecordMs);
+  return ReceiveByte(link) == kAck ? kTransferOk : kTransferBadRecord;
+}
+
+int ReadAll(Transfer& t) {
+  MessageSink& sink = t.link.sink;
+  t.image.areas = AreasFromMap(t.map);
+  ClearRomArea(t.image);
+
+  const uint8_t passes[] = {kCmdReadAll, kCmdReadPreform};
+  std::string_view failure;
+  for (uint8_t command : passes) {
+    if (command == kCmdReadPreform && !t.image.areas.preform.defined) continue;
+    sink.BeginWait(kTextReading);
+    int r = ReceiveRecords(t.link, command, t.image.rom, t.image.areas.rom);
+    sink.EndWait();
+    if (r != kTransferOk) {
+      failure = ReceiveFailureText(r);
+      break;
+    }
+  }
+  if (!failure.empty()) {
+    FailureWindow(t, failure);
+    return 0;
+  }
+
+  sink.Message(kMsgOk, kTextSuccessful);
+  if (!DecodeImage(t.map, t.image, t.codec, sink)) return 0;
+  if (t.map.protocol == kFlex) DecodeFlexAddresses(t.map, t.codec.flex);
+  if (CheckAddressDisplay(t.map, 1, sink) != 0) return 0;
+  if (CheckFrequencyDisplay(t.map, sink) != 0) return 0;
+  if (FrequencyCheck(t.map, sink) != 0) return 0;
+  return 1;
+}
+
+int WriteFunctionData(Transfer& t) {
+  if (!EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink)) return 0;
+  const ImageArea& function = t.image.areas.function;
+  if (!function.defined || function.Size() == 0) {
+    t.link.sink.BeginWait(kTextProgrammingFunction);
+    t.link.sink.EndWait();
+    return Finish(t, kTextNoSection);
+  }
+  return Finish(t, WriteArea(t, kCmdWriteFunction, kCmdReadFunction, function, kTextProgrammingFunction,
+                             kTextVerifyingFunction, kTextVerifyFunction));
+}
+
+int WriteAllData(Transfer& t) {
+  if (!EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink)) return 0;
+  const struct {
+    const ImageArea& area;
+    uint8_t command;
+    uint8_t verify;
+  } areas[] = {
+      {t.image.areas.function, kCmdWriteFunction, kCmdReadFunction},
+      {t.image.areas.user, kCmdWriteUser, 0},
+      {t.image.areas.preform, kCmdWritePreform, kCmdReadPreform},
+  };
+  for (const auto& a : areas) {
+    if (!a.area.defined || a.area.Size() == 0) continue;
+    std::string_view failure =
+        WriteArea(t, a.command, a.verify, a.area, kTextProgrammingAll, kTextVerifyingAll, kTextVerifyAll);
+    if (!failure.empty()) return Finish(t, failure);
+  }
+  return Finish(t, {});
+}
+
+}  // namespace korv

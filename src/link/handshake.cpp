@@ -1,0 +1,204 @@
+#include "link/handshake.h"
+
+#include <array>
+
+#include "link/password.h"
+#include "platform/keys.h"
+#include "rommap/reader.h"
+#include "rommap/rommap.h"
+
+namespace korv {
+
+namespace {
+
+constexpr std::string_view kExceptionCpuKey = "EXCEPTION_CPU";
+constexpr std::string_view kReceiptPartKey = "RECEIPT_PART";
+
+// Pacing of the handshake.
+constexpr uint32_t kEnableSettleMs = 1000;
+constexpr uint32_t kFlushSettleMs = 500;
+constexpr uint32_t kQueryPauseMs = 2000;
+constexpr uint32_t kSelectPauseMs = 200;
+constexpr uint32_t kDialPauseMs = 500;
+constexpr uint32_t kEscapeGuardMs = 1500;
+
+// The read/writer's dialogue.
+constexpr std::string_view kAtReset = "AT&F\r";
+constexpr std::string_view kAtDial = "ATD";
+constexpr std::string_view kAtEscape = "+++";
+constexpr std::string_view kAtHangUp = "ATH0\r";
+constexpr std::string_view kAnswerOk = "\r\nOK\r\n";
+constexpr std::string_view kAnswerConnect = "\r\nCONNECT\r\n";
+
+const FunctionEntry* ExtraEntry(const RomMap& map, std::string_view key) {
+  for (const FunctionEntry& e : map.sections[kSlotExtra].entries)
+    if (e.key == key) return &e;
+  return nullptr;
+}
+
+// STX, four id bytes, ETX after `command`; false when any of them is missing.
+bool QueryId(PagerLink& link, uint8_t command, std::string* id) {
+  SendByte(link, command);
+  if (ReceiveByte(link) != kStx) return false;
+  std::array<uint8_t, kIdLength> bytes{};
+  if (!ReceiveBytes(link, bytes.data(), bytes.size())) return false;
+  if (ReceiveByte(link) != kEtx) return false;
+  id->assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+// Receives exactly answer.size() bytes and compares them with it.
+bool ExpectAnswer(PagerLink& link, std::string_view answer) {
+  std::string got(answer.size(), '\0');
+  if (!ReceiveBytes(link, reinterpret_cast<uint8_t*>(got.data()), got.size())) return false;
+  return got == answer;
+}
+
+int ReaderFailed(LinkScreens& screens) {
+  screens.ShowStatus(StatusScreen::ReaderNotConnected);
+  screens.GetKey();
+  return kReaderFailed;
+}
+
+}  // namespace
+
+PagerProfile ProfileFromMap(const RomMap& map, uint8_t modelCode) {
+  PagerProfile p;
+  p.modelCode = modelCode;
+  p.variant2 = map.Variant2 != 0;
+  p.flex3 = map.Flex3 != 0;
+  if (const FunctionEntry* e = ExtraEntry(map, kExceptionCpuKey)) {
+    p.hasExceptionCpu = true;
+    p.exceptionCpu = e->value;
+  }
+  if (const FunctionEntry* e = ExtraEntry(map, kReceiptPartKey)) {
+    p.hasReceiptPart = true;
+    p.receiptPart = e->value;
+  }
+  p.hasModelPassword = (map.ModelPasswordState & 0x01) != 0 && map.ModelPassword.size() == kPasswordLength;
+  if (p.hasModelPassword) p.modelPassword = map.ModelPassword;
+  return p;
+}
+
+bool IdListed(std::string_view list, std::string_view id) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    std::string_view piece = list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    if (piece == id) return true;
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return false;
+}
+
+int Handshake(Connection& c) {
+  PagerLink& link = c.link;
+  EnablePortInterrupt(link, 1);
+  link.clock.WaitMs(kEnableSettleMs);
+  FlushReceive(link);
+  link.clock.WaitMs(kFlushSettleMs);
+
+  SendByte(link, kStx);
+  if (ReceiveByte(link) != kAck) return kLinkNoAnswer;
+
+  link.writePermitted = 1;
+  if (c.profile.hasExceptionCpu) {
+    link.clock.WaitMs(kQueryPauseMs);
+    std::string cpu;
+    if (QueryId(link, kCmdCpuId, &cpu) && IdListed(c.profile.exceptionCpu, cpu)) link.writePermitted = 0;
+  }
+
+  link.partIdListed = false;
+  if (c.profile.hasReceiptPart) {
+    link.clock.WaitMs(kQueryPauseMs);
+    std::string part;
+    link.partIdListed = QueryId(link, kCmdPartId, &part) && IdListed(c.profile.receiptPart, part);
+  }
+
+  if (!c.profile.variant2) {
+    link.clock.WaitMs(kQueryPauseMs);
+    SendByte(link, kCmdModelCode);
+    if (ReceiveByte(link) != c.profile.modelCode) return kLinkRefused;
+  }
+
+  link.clock.WaitMs(kSelectPauseMs);
+  SendByte(link, c.profile.modelCode);
+  switch (ReceiveByte(link)) {
+    case kAck: return kLinkOpen;
+    case kAnsPasswordWanted: return kPasswordWanted;
+    case kAnsLocked: return kLinkLocked;
+    default: return kLinkRefused;
+  }
+}
+
+int ConnectAttempt(Connection& c) {
+  c.screens.CloseTop();
+  c.screens.ShowStatus(StatusScreen::ConnectPager);
+  if (c.screens.GetKey() == key::Esc) c.screens.QuitPrompt();
+
+  if (c.link.options.readerMode && ModemDial(c.link, c.screens) == kReaderFailed) {
+    // Only the read/writer's screen stays up until the next attempt.
+    c.screens.CloseTop();
+    c.screens.CloseTop();
+    c.screens.ShowStatus(StatusScreen::ReaderNotConnected);
+    return kReaderFailed;
+  }
+
+  int r = Handshake(c);
+  if (r != kPasswordWanted) c.screens.CloseTop();
+  static constexpr struct {
+    int result;
+    StatusScreen screen;
+  } kFailureScreens[] = {
+      {kLinkLocked, StatusScreen::LockedUp},
+      {kLinkNoAnswer, StatusScreen::NotConnected},
+      {kLinkRefused, StatusScreen::NoAccess},
+  };
+  for (const auto& row : kFailureScreens) {
+    if (row.result != r) continue;
+    c.screens.ShowStatus(row.screen);
+    c.screens.GetKey();
+  }
+  return r;
+}
+
+void ShowNotPermitted(LinkScreens& screens) {
+  screens.Notice("This Pager is not permitted to", "write Rom code data.", kTextHitAnyKey);
+}
+
+void ConnectLoop(Connection& c) {
+  int r;
+  do {
+    r = ConnectAttempt(c);
+    if (r == kPasswordWanted) r = EnterPassword(c);
+  } while (r != kLinkOpen);
+  if (c.link.writePermitted == 0) ShowNotPermitted(c.screens);
+  c.screens.ClearScreen();
+}
+
+int ModemDial(PagerLink& link, LinkScreens& screens) {
+  FlushReceive(link);
+  SendBytes(link, kAtReset);
+  if (!ExpectAnswer(link, kAnswerOk)) return ReaderFailed(screens);
+  std::string dial(kAtDial);
+  dial += link.settings.dialNumber;
+  dial += '\r';
+  SendBytes(link, dial);
+  link.clock.WaitMs(kDialPauseMs);
+  if (!ExpectAnswer(link, kAnswerConnect)) return ReaderFailed(screens);
+  return 0;
+}
+
+int ModemHangUp(PagerLink& link, LinkScreens& screens) {
+  FlushReceive(link);
+  link.clock.WaitMs(kEscapeGuardMs);
+  SendBytes(link, kAtEscape);
+  link.clock.WaitMs(kEscapeGuardMs);
+  if (!ExpectAnswer(link, kAnswerOk)) return ReaderFailed(screens);
+  SendBytes(link, kAtHangUp);
+  if (!ExpectAnswer(link, kAnswerOk)) return ReaderFailed(screens);
+  return 0;
+}
+
+}  // namespace korv
