@@ -1,0 +1,300 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+namespace korv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "korv_files_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  void Touch(const std::string& name, const std::string& data = "") const {
+    std::ofstream(Path(name), std::ios::binary) << data;
+  }
+  void Mkdir(const std::string& name) const { fs::create_directories(Path(name)); }
+  std::vector<std::string> Names(const std::vector<DirEntry>& entries) const {
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name + (e.isDirectory ? "/" : ""));
+    return names;
+  }
+
+  std::string dir;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST(DosStamp, PacksLocalTimeAndClampsTheDosRange) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  DosStamp s = DosStampFromTime(1700000000);  // 2023-11-14 22:13:20 UTC
+  EXPECT_EQ(s.Year(), 2023);
+  EXPECT_EQ(s.Month(), 11);
+  EXPECT_EQ(s.Day(), 14);
+  EXPECT_EQ(s.Hour(), 22);
+  EXPECT_EQ(s.Minute(), 13);
+  EXPECT_EQ(s.Second(), 20);
+  EXPECT_EQ(s, PackDosStamp(2023, 11, 14, 22, 13, 21));  // two-second resolution
+  EXPECT_EQ(DosStampFromTime(0), PackDosStamp(1980, 1, 1, 0, 0, 0));
+  EXPECT_EQ(DosStampFromTime(int64_t{5000000000}), PackDosStamp(2107, 12, 31, 23, 59, 58));
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST(MatchesPattern, DosStyleNamesAndExtensions) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool match;
+  };
+  for (auto c : {Case{"MODEL.ROM", "*.ROM", true}, Case{"model.rom", "*.ROM", true}, Case{"model.Rom", "*.rom", true},
+                 Case{"model", "*.ROM", false}, Case{"model.rom.bak", "*.ROM", false}, Case{"a.b.rom", "*.ROM", true},
+                 Case{"model", "*.*", true}, Case{"model.dat", "*.*", true}, Case{".hidden", "*.*", true},
+                 Case{"DATA", "DATA.*", true}, Case{"data.txt", "DATA.*", true}, Case{"data1.txt", "DATA.*", false},
+                 Case{"anything", "*", true}, Case{"A1.DAT", "A?.DAT", true}, Case{"A12.DAT", "A?.DAT", false},
+                 Case{"x.dat", "*.", false}, Case{"x", "*.", true}, Case{"MODEL.ROM", "MODEL.ROM", true}}) {
+    EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
+  }
+}
+
+TEST_F(TempDir, ListsEveryEntryWithParentFirstAndNamesWithoutRegardToCase) {
+  Touch("b.rom", "12345");
+  Touch("A.ROM");
+  Touch("c.txt");
+  Mkdir("Sub");
+  Mkdir("alpha");
+  auto entries = ListDirectory(dir);
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(Names(*entries), (Strings{"../", "A.ROM", "alpha/", "b.rom", "c.txt", "Sub/"}));
+  EXPECT_EQ((*entries)[3].size, 5u);
+}
+
+TEST_F(TempDir, RootHasNoParentEntryAndAMissingDirectoryIsAnError) {
+  auto root = ListDirectory("/");
+  ASSERT_TRUE(root);
+  for (const auto& e : *root) EXPECT_NE(e.name, "..");
+  std::string error;
+  EXPECT_FALSE(ListDirectory(Path("missing"), &error));
+  EXPECT_NE(error.find("missing"), std::string::npos);
+}
+
+TEST_F(TempDir, EntryCarriesTheModificationStamp) {
+  Touch("f.rom");
+  struct tm tm {};
+  tm.tm_year = 2024 - 1900;
+  tm.tm_mon = 2;
+  tm.tm_mday = 9;
+  tm.tm_hour = 13;
+  tm.tm_min = 5;
+  tm.tm_sec = 30;
+  tm.tm_isdst = -1;
+  struct utimbuf times {};
+  times.actime = times.modtime = mktime(&tm);
+  ASSERT_EQ(utime(Path("f.rom").c_str(), &times), 0);
+  auto entries = ListDirectory(dir);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 2u);
+  EXPECT_EQ(entries->back().stamp, PackDosStamp(2024, 3, 9, 13, 5, 30));
+}
+
+TEST_F(TempDir, FindEntriesListsDirectoriesFirstThenMatchingFiles) {
+  Touch("z.rom");
+  Touch("a.ROM");
+  Touch("notes.txt");
+  Mkdir("maps.rom");  // a directory is listed whatever its name
+  Mkdir("old");
+  bool overflow = true;
+  auto entries = FindEntries(dir, "*.ROM", 100, &overflow);
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(Names(*entries), (Strings{"../", "maps.rom/", "old/", "a.ROM", "z.rom"}));
+  EXPECT_FALSE(overflow);
+}
+
+TEST_F(TempDir, FindEntriesStopsAtTheLimitAndSaysSo) {
+  for (int i = 0; i < 5; ++i) Touch("f" + std::to_string(i) + ".rom");
+  bool overflow = false;
+  auto entries = FindEntries(dir, "*.rom", 6, &overflow);  // "..", five files: fits
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(entries->size(), 6u);
+  EXPECT_FALSE(overflow);
+  entries = FindEntries(dir, "*.rom", 4, &overflow);
+  EXPECT_EQ(Names(*entries), (Strings{"../", "f0.rom", "f1.rom", "f2.rom"}));
+  EXPECT_TRUE(overflow);
+}
+
+TEST(SplitPath, PartsJoinBackToThePath) {
+  struct Case {
+    const char* path;
+    PathParts parts;
+  };
+  for (const auto& c : {Case{"/home/u/MODEL.ROM", {"/home/u/", "MODEL", ".ROM"}}, Case{"MODEL.ROM", {"", "MODEL", ".ROM"}},
+                        Case{"dir/", {"dir/", "", ""}}, Case{"/a.b/c", {"/a.b/", "c", ""}},
+                        Case{"x.tar.gz", {"", "x.tar", ".gz"}}, Case{".profile", {"", ".profile", ""}},
+                        Case{"../..", {"../", "..", ""}}, Case{"*.ROM", {"", "*", ".ROM"}}, Case{"", {"", "", ""}}}) {
+    EXPECT_EQ(SplitPath(c.path), c.parts) << c.path;
+    EXPECT_EQ(MergePath(SplitPath(c.path)), c.path);
+  }
+}
+
+TEST(FullPath, FoldsDotsAndSlashes) {
+  struct Case {
+    const char* path;
+    const char* full;
+  };
+  for (auto c : {Case{"a/b", "/w/a/b"}, Case{"./a//b/", "/w/a/b"}, Case{"../x", "/x"}, Case{"../../..", "/"},
+                 Case{"/etc/./x/../y", "/etc/y"}, Case{"", "/w"}}) {
+    EXPECT_EQ(FullPath(c.path, "/w"), c.full) << c.path;
+  }
+  EXPECT_EQ(FullPath(".", ""), CurrentDirectory());
+}
+
+TEST(DisplayPath, RelativeInsideTheStartDirectoryElseFull) {
+  struct Case {
+    const char* path;
+    const char* shown;
+  };
+  for (auto c : {Case{"/start/MODEL.ROM", "MODEL.ROM"}, Case{"/start/sub/X.DAT", "sub/X.DAT"}, Case{"/start", ""},
+                 Case{"/startx/a", "/startx/a"}, Case{"/other/a", "/other/a"}, Case{"sub/../A.ROM", "A.ROM"}}) {
+    EXPECT_EQ(DisplayPath(c.path, "/start"), c.shown) << c.path;
+  }
+  EXPECT_EQ(DisplayPath("/etc/x", "/"), "etc/x");
+}
+
+TEST_F(TempDir, ResolvesTypedNamesExactFirstThenUniqueCaseInsensitive) {
+  Mkdir("Maps");
+  Touch("Maps/model.rom");
+  Touch("both.dat");
+  Touch("BOTH.DAT");
+  Touch("Twin.txt");
+  Touch("twin.TXT");
+  EXPECT_EQ(ResolvePathCase(Path("MAPS/MODEL.ROM")), Path("Maps/model.rom"));
+  EXPECT_EQ(ResolvePathCase(Path("BOTH.DAT")), Path("BOTH.DAT"));       // exact match wins
+  EXPECT_EQ(ResolvePathCase(Path("TWIN.TXT")), Path("TWIN.TXT"));       // two candidates: as typed
+  EXPECT_EQ(ResolvePathCase(Path("MAPS/NEW.DAT")), Path("Maps/NEW.DAT"));  // a new file in a found directory
+  EXPECT_EQ(ResolvePathCase(Path("NONE/MODEL.ROM")), Path("NONE/MODEL.ROM"));
+  EXPECT_EQ(ResolvePathCase(Path("MAPS/*.ROM")), Path("Maps/*.ROM"));
+}
+
+TEST_F(TempDir, ResolvesRelativeToTheCurrentDirectory) {
+  Touch("model.rom");
+  std::string old = CurrentDirectory();
+  ASSERT_TRUE(ChangeDirectory(dir));
+  EXPECT_EQ(ResolvePathCase("MODEL.ROM"), "model.rom");
+  EXPECT_EQ(ResolvePathCase("./MODEL.ROM"), "./model.rom");
+  ASSERT_TRUE(ChangeDirectory(old));
+  std::string error;
+  EXPECT_FALSE(ChangeDirectory(Path("missing"), &error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(SplitLines, KeepsBytesAndDropsLineEnds) {
+  struct Case {
+    std::string data;
+    Strings lines;
+  };
+  for (const auto& c : {Case{"a\r\nb\n", {"a", "b"}}, Case{"a\nb", {"a", "b"}}, Case{"\n\n", {"", ""}},
+                        Case{"", {}}, Case{"x\ry\r\n", {"x\ry"}}, Case{std::string("\0\xff\n", 3), {std::string("\0\xff", 2)}}}) {
+    EXPECT_EQ(SplitLines(c.data), c.lines);
+  }
+}
+
+TEST_F(TempDir, ReadsWholeFilesAndLinesInBinary) {
+  Touch("m.rom", std::string("[SYSTEM]\r\n\x1a\xff\n", 13));
+  auto data = ReadWholeFile(Path("m.rom"));
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->size(), 13u);
+  auto lines = ReadLines(Path("m.rom"));
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(*lines, (Strings{"[SYSTEM]", "\x1a\xff"}));
+  std::string error;
+  EXPECT_FALSE(ReadWholeFile(Path("none"), &error));
+  EXPECT_NE(error.find("none"), std::string::npos);
+}
+
+TEST_F(TempDir, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
+  Touch("d.dat", "old");
+  ASSERT_EQ(chmod(Path("d.dat").c_str(), 0640), 0);
+  ASSERT_TRUE(WriteFileAtomic(Path("d.dat"), "new contents"));
+  EXPECT_EQ(*ReadWholeFile(Path("d.dat")), "new contents");
+  struct stat st {};
+  ASSERT_EQ(stat(Path("d.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ListDirectory(dir)->size(), 2u);  // "..", d.dat
+
+  ASSERT_TRUE(WriteFileAtomic(Path("fresh.dat"), std::string("a\0b", 3)));
+  EXPECT_EQ(*ReadWholeFile(Path("fresh.dat")), std::string("a\0b", 3));
+}
+
+TEST_F(TempDir, AtomicWriteThroughALinkReplacesItsTarget) {
+  Touch("real.dat", "old");
+  ASSERT_EQ(symlink("real.dat", Path("link.dat").c_str()), 0);
+  ASSERT_TRUE(WriteFileAtomic(Path("link.dat"), "new"));
+  EXPECT_TRUE(fs::is_symlink(Path("link.dat")));
+  EXPECT_EQ(*ReadWholeFile(Path("real.dat")), "new");
+}
+
+TEST_F(TempDir, FailedAtomicWriteLeavesTheOldFileAndNoTemporary) {
+  Touch("d.dat", "old");
+  // A file size limit makes the write fail part way, whoever runs the test.
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 4;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string error;
+  const bool written = WriteFileAtomic(Path("d.dat"), std::string(100, 'n'), &error);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(*ReadWholeFile(Path("d.dat")), "old");
+  EXPECT_EQ(Names(*ListDirectory(dir)), (Strings{"../", "d.dat"}));
+}
+
+TEST_F(TempDir, AtomicWriteRefusesWhatCannotBeAFile) {
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomic(Path("missing/d.dat"), "x", &error));
+  EXPECT_FALSE(error.empty());
+  Mkdir("sub");
+  EXPECT_FALSE(WriteFileAtomic(Path("sub"), "x", &error));  // a directory is not replaced
+  EXPECT_TRUE(fs::is_directory(Path("sub")));
+}
+
+TEST(LocaleIsJapanese, FirstSetVariableDecides) {
+  struct Case {
+    const char* all;
+    const char* ctype;
+    const char* lang;
+    bool japanese;
+  };
+  for (auto c : {Case{nullptr, nullptr, "ja_JP.UTF-8", true}, Case{nullptr, nullptr, "en_US.UTF-8", false},
+                 Case{"", "ja_JP.eucJP", "C", true}, Case{"C", "ja_JP", "ja_JP", false},
+                 Case{nullptr, "", "ja", true}, Case{nullptr, nullptr, nullptr, false}, Case{"", "", "", false}}) {
+    EXPECT_EQ(LocaleIsJapanese(c.all, c.ctype, c.lang), c.japanese)
+        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
+  }
+}
+
+}  // namespace
+}  // namespace korv
