@@ -1,0 +1,399 @@
+#include "datafile/data_file.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "flex/flex_rules.h"
+#include "platform/files.h"
+#include "rommap/reader.h"
+#include "rommap/rommap.h"
+
+namespace korv {
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kPagingSystemKey = "PAGING_SYSTEM";
+constexpr std::string_view kModelNameKey = "MODELNAME";
+
+// Messages.
+constexpr const char* kMissingDataName = "Missing Data Name'%s'";
+constexpr const char* kUnusualDataName = "Unusual Data Name'%s'";
+constexpr std::string_view kLoadFileError = "Load File Error";
+constexpr std::string_view kCannotOpen = "Cannot open input file.";
+constexpr std::string_view kSuccessful = "Successful";
+constexpr std::string_view kMemoryEmpty = "MEMORY EMPTY";
+
+constexpr uint16_t kDisplayDigitsOn = 0x10;  // FrequencyDisplayState bit
+
+enum class Section { None, System, ModelName, Address, Capcode, Data, End, Frequency };
+
+struct SectionHeader {
+  std::string_view text;
+  Section section;
+};
+constexpr std::array<SectionHeader, 7> kSectionHeaders{{
+    {"[SYSTEM]", Section::System},
+    {"[MODEL_NAME]", Section::ModelName},
+    {"[ADDRESS]", Section::Address},
+    {"[CAPCODE]", Section::Capcode},
+    {"[DATA]", Section::Data},
+    {"[END]", Section::End},
+    {"[FREQUENCY]", Section::Frequency},
+}};
+
+std::string_view HeaderText(Section s) {
+  for (const auto& h : kSectionHeaders)
+    if (h.section == s) return h.text;
+  return {};
+}
+
+// Values stored as raw bytes of the entry's length.
+bool IsRawType(uint16_t type) { return type == kTypeNByte || type == kTypeNByteNull || type == kType4Bit; }
+
+// Address-list entries whose flag word says whether they hold a value (10) or not (0).
+bool IsAddressField(uint16_t type) {
+  switch (type) {
+    case kTypeAddress: case kTypeAddressMa: case kTypeCapcode: case kTypeFrame: case kTypePhase:
+    case kTypeType: case kTypeTone: case kTypeGrpF: case kTypeBsc:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The first `length` bytes of a raw value; positions the text does not reach are unfilled.
+std::string RawBytes(std::string_view value, size_t length) {
+  std::string s(value.substr(0, length));
+  s.resize(length, '\xFF');
+  return s;
+}
+
+long NumberOf(std::string_view text) {
+  long v = 0;
+  return ParseIntegerLiteral(text, v) ? v : 0;
+}
+
+// Running counters of the FLEX and display tables, one set per save or load.
+struct Counters {
+  size_t frame = 0, phase = 0, typeTone = 0, grpF = 0, bsc = 0, display = 0, freqDis = 0;
+};
+
+// A FLEX table slot, or null past its end (the map holds no more entries than slots).
+template <typename Table>
+uint16_t* Slot(Table& table, size_t& k) {
+  size_t i = k++;
+  return i < table.size() ? &table[i] : nullptr;
+}
+template <typename Table>
+uint16_t SlotValue(const Table& table, size_t& k) {
+  size_t i = k++;
+  return i < table.size() ? table[i] : uint16_t{0};
+}
+
+// ---- writing --------------------------------------------------------------------
+
+class Writer {
+ public:
+  // Byte by byte, so that the zero and 0xFF bytes of a raw value pass unchanged.
+  void Line(std::string_view plain) {
+    for (char c : plain) out_.push_back(static_cast<char>(ScrambleByte(static_cast<uint8_t>(c))));
+    out_ += kCrLf;
+  }
+  const std::string& Data() const { return out_; }
+
+ private:
+  std::string out_;
+};
+
+std::string AddressLineText(const DataFileModel& m, const FunctionEntry& e, Counters& k) {
+  const RomMap& map = m.map;
+  const FlexTables* t = m.flex;
+  auto flex = [&](auto member, size_t& counter) -> std::string {
+    if (!t) { ++counter; return "0"; }
+    return std::to_string(SlotValue(t->*member, counter));
+  };
+  switch (e.type) {
+    case kTypeAddress:
+    case kTypeAddressMa:
+    case kTypeCapcode:
+      return e.flags == kEntryAddressSet ? e.value : "N";
+    case kTypeFrame:
+      if (map.CapcodeE) return flex(&FlexTables::FRAME, k.frame);
+      return std::to_string(t ? t->frame : 0);
+    case kTypePhase: return flex(&FlexTables::PHASE, k.phase);
+    case kTypeType: return flex(&FlexTables::TYPE, k.typeTone);
+    case kTypeTone: return flex(&FlexTables::TONE, k.typeTone);
+    case kTypeGrpF: return flex(&FlexTables::GRP_F, k.grpF);
+    case kTypeBsc: return flex(&FlexTables::BSC, k.bsc);
+    case kTypeAddDis:
+    case kTypeCapDis:  // one counter over both, as the decoder and the load count them
+      return SlotValue(map.AddressDisplayFlag, k.display) ? "1" : "0";
+    default:
+      return e.value;
+  }
+}
+
+// The data file's bytes, or nullopt after the message of an entry without a value.
+std::optional<std::string> BuildDataFile(const DataFileModel& m, MessageSink& sink) {
+  const RomMap& map = m.map;
+  Writer w;
+  Counters k;
+  w.Line(std::string(HeaderText(Section::System)));
+  w.Line(FormatText("PAGING_SYSTEM :%s", map.pagingSystem.c_str()));
+  w.Line(std::string(HeaderText(Section::ModelName)));
+  w.Line("MODELNAME :" + std::string(m.modelName));
+
+  if (map.protocol == kPocsag || map.protocol == kErmes) w.Line(std::string(HeaderText(Section::Address)));
+  else if (map.protocol == kFlex) w.Line(std::string(HeaderText(Section::Capcode)));
+  for (const FunctionEntry& e : map.sections[kSlotAddress].entries) w.Line(e.key + ":" + AddressLineText(m, e, k));
+
+  w.Line(std::string(HeaderText(Section::Data)));
+  for (int slot = kSlotFirstMenu; slot <= kSlotLastMenu; ++slot) {
+    const FunctionSection& s = map.sections[static_cast<size_t>(slot)];
+    if (s.kind != kSlotKindListed) continue;
+    for (const FunctionEntry& e : s.entries) {
+      if (!(e.flags & (kEntryValueText | kEntryValueNumber)) && e.type != kTypeNByteNull && e.type != kType4Bit) {
+        sink.Message(kMsgOk, FormatText(kMissingDataName, e.key.c_str()));
+        return std::nullopt;
+      }
+      if (e.valueSize == 0 && e.type != kTypeNByteNull) {
+        sink.Message(kMsgOk, FormatText(kUnusualDataName, e.key.c_str()));
+        return std::nullopt;
+      }
+      if (IsRawType(e.type)) w.Line(e.key + ":" + RawBytes(e.value, e.valueLength));
+      else w.Line(e.key + ":" + e.value);
+    }
+  }
+
+  w.Line(std::string(HeaderText(Section::Frequency)));
+  for (const FunctionEntry& e : map.sections[kSlotFrequency].entries) {
+    if (e.type == kTypeFreqDis) {
+      // Whether the display digits are on; the digits themselves follow the frequency.
+      w.Line(e.key + ((SlotValue(map.FrequencyDisplayState, k.freqDis) & kDisplayDigitsOn) ? ":1" : ":0"));
+    } else {
+      w.Line(e.key + ":" + (e.value.empty() ? std::string("N") : e.value));
+    }
+  }
+  w.Line(std::string(HeaderText(Section::End)));
+  return w.Data();
+}
+
+// ---- reading --------------------------------------------------------------------
+
+class Loader {
+ public:
+  Loader(DataFileModel& m, std::string_view bytes, MessageSink& sink) : m_(m), map_(m.map), bytes_(bytes), sink_(sink) {}
+
+  int Run() {
+    while (pos_ < bytes_.size()) {
+      size_t eol = bytes_.find(kCrLf, pos_);
+      if (eol == std::string_view::npos && bytes_.size() - pos_ < kDataFileLineLimit) break;  // no CR LF: not a line
+      if (eol == std::string_view::npos || eol + kCrLf.size() - pos_ > kDataFileLineLimit) {
+        // Beyond the line buffer: refused as a whole.
+        if (!Error(kMsgIgnore)) return 0;
+        pos_ = eol == std::string_view::npos ? bytes_.size() : eol + kCrLf.size();
+        continue;
+      }
+      std::string line = Plain(bytes_.substr(pos_, eol - pos_));
+      size_t next = eol + kCrLf.size();
+      if (!Line(line, next)) return 0;
+      pos_ = next;
+    }
+    sink_.Message(kMsgOk, kSuccessful);
+    return 1;
+  }
+
+ private:
+  static std::string Plain(std::string_view stored) {
+    std::string s;
+    s.reserve(stored.size());
+    for (char c : stored) s.push_back(static_cast<char>(UnscrambleByte(static_cast<uint8_t>(c))));
+    return s;
+  }
+
+  // "Load File Error": false when the load stops (O.K.), true to skip the line (IGNORE).
+  bool Error(int kind) { return sink_.Message(kind, kLoadFileError) == 0 && kind != kMsgOk; }
+
+  // After its first colon; nullopt without one.
+  static std::optional<std::string_view> AfterColon(std::string_view line) {
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    return line.substr(colon + 1);
+  }
+
+  // One line without its CR LF. `next` may move on when a raw value holds CR LF bytes.
+  bool Line(std::string& line, size_t& next) {
+    if (!line.empty() && line[0] == '[') {
+      for (const auto& h : kSectionHeaders)
+        if (line == h.text) section_ = h.section;
+      return true;
+    }
+    switch (section_) {
+      case Section::None:
+        return Error(kMsgOk);
+      case Section::System:
+        if (line.starts_with(kPagingSystemKey)) {
+          auto text = AfterColon(line);
+          if (!text || *text != map_.pagingSystem) return Error(kMsgOk);
+        }
+        return true;
+      case Section::ModelName:
+        if (line.starts_with(kModelNameKey)) {
+          auto text = AfterColon(line);
+          if (!text || SameModelName(*text, m_.modelName) != 0) return Error(kMsgOk);
+        }
+        return true;
+      case Section::End:
+        return true;
+      case Section::Address:
+      case Section::Capcode:
+      case Section::Data:
+        return EntryLine(line, next);
+      case Section::Frequency:
+        return FrequencyLine(line);
+    }
+    return true;
+  }
+
+  FunctionEntry* FindKey(std::string_view key) {
+    for (int slot = kSlotAddress; slot <= kSlotLastMenu; ++slot) {
+      FunctionSection& s = map_.sections[static_cast<size_t>(slot)];
+      if (s.kind != kSlotKindListed) continue;
+      for (FunctionEntry& e : s.entries)
+        if (e.key == key) return &e;
+    }
+    return nullptr;
+  }
+
+  bool EntryLine(std::string& line, size_t& next) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) return Error(kMsgIgnore);
+    FunctionEntry* e = FindKey(std::string_view(line).substr(0, colon));
+    if (!e) return Error(kMsgIgnore);
+    std::string text = line.substr(colon + 1);
+    if (IsRawType(e->type)) {
+      // Exactly length raw bytes follow the colon, even when they hold CR LF.
+      size_t start = pos_ + colon + 1, end = start + e->valueLength;
+      if (text.size() < e->valueLength && end + kCrLf.size() <= bytes_.size() &&
+          end + kCrLf.size() - pos_ <= kDataFileLineLimit && bytes_.substr(end, kCrLf.size()) == kCrLf) {
+        text = Plain(bytes_.substr(start, e->valueLength));
+        next = end + kCrLf.size();
+      }
+    }
+    if (!SetEntry(*e, text)) return Error(kMsgIgnore);
+    return true;
+  }
+
+  bool FrequencyLine(const std::string& line) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) return Error(kMsgIgnore);
+    std::string_view key = std::string_view(line).substr(0, colon);
+    std::string_view text = std::string_view(line).substr(colon + 1);
+    FunctionEntry* found = nullptr;
+    for (FunctionEntry& e : map_.sections[kSlotFrequency].entries)
+      if (e.key == key) { found = &e; break; }
+    if (!found) return Error(kMsgIgnore);
+    if (text.empty()) return true;
+    if (found->type == kTypeFreqDis) {
+      uint16_t* state = Slot(map_.FrequencyDisplayState, k_.freqDis);
+      if (text[0] == '1') {
+        if (state) *state |= kDisplayDigitsOn;
+      } else {
+        if (state) *state &= static_cast<uint16_t>(~kDisplayDigitsOn);
+        found->value = "N";
+      }
+    } else {
+      found->value = std::string(text);
+    }
+    return true;
+  }
+
+  // False when the entry cannot take a value (it then counts as not found).
+  bool SetEntry(FunctionEntry& e, const std::string& text) {
+    const bool addressList = e.type == kTypeAddress || e.type == kTypeAddressMa || e.type == kTypeAddDis;
+    if (e.type <= kType4Bit && e.choices.empty() && !addressList) return true;  // fixed: keeps its value
+    if (e.valueSize == 0) {
+      uint32_t size = IsRawType(e.type) && e.type != kType4Bit ? PoolStringSize(e.valueLength)
+                                                               : PoolStringSize(text.size());
+      if (!PoolAlloc(map_.pool, size)) {
+        sink_.Message(kMsgOk, kMemoryEmpty);
+        return false;
+      }
+      e.valueSize = static_cast<uint16_t>(std::min<uint32_t>(size, 0xFFFF));
+    }
+    FlexTables* t = m_.flex;
+    auto flex = [&](auto member, size_t& counter) {
+      uint16_t* slot = t ? Slot(t->*member, counter) : (++counter, nullptr);
+      if (slot) *slot = static_cast<uint16_t>(NumberOf(text));
+    };
+    switch (e.type) {
+      case kTypeNByte:
+      case kTypeNByteNull:
+      case kType4Bit: {
+        e.value = RawBytes(text, e.valueLength);
+        bool empty = text.size() >= e.valueLength &&
+                     std::all_of(text.begin(), text.begin() + e.valueLength, [](char c) { return c == '\xFF'; });
+        if (empty) e.flags |= kEntryValueEmptied;
+        else e.flags &= static_cast<uint16_t>(~(kEntryValueNumber | kEntryValueEmptied));
+        break;
+      }
+      case kTypeAddDis:
+      case kTypeCapDis:
+        if (uint16_t* flag = Slot(map_.AddressDisplayFlag, k_.display)) *flag = static_cast<uint16_t>(NumberOf(text));
+        break;
+      case kTypeFrame:
+        if (map_.CapcodeE) flex(&FlexTables::FRAME, k_.frame);
+        else if (t) t->frame = static_cast<uint16_t>(NumberOf(text));
+        break;
+      case kTypePhase: flex(&FlexTables::PHASE, k_.phase); break;
+      case kTypeType: flex(&FlexTables::TYPE, k_.typeTone); break;
+      case kTypeTone: flex(&FlexTables::TONE, k_.typeTone); break;
+      case kTypeBsc: flex(&FlexTables::BSC, k_.bsc); break;
+      case kTypeGrpF: flex(&FlexTables::GRP_F, k_.grpF); break;
+      default:
+        e.value = text;
+        break;
+    }
+    if (IsAddressField(e.type)) e.flags = (!text.empty() && text[0] == 'N') ? kEntryAddressUnset : kEntryAddressSet;
+    else if (e.flags != kEntryFixedData) e.flags |= kEntryValueNumber;
+    return true;
+  }
+
+  DataFileModel& m_;
+  RomMap& map_;
+  std::string_view bytes_;
+  MessageSink& sink_;
+  size_t pos_ = 0;
+  Section section_ = Section::None;
+  Counters k_;
+};
+
+}  // namespace
+
+int LoadDataFileBytes(DataFileModel& model, std::string_view bytes, MessageSink& sink) {
+  return Loader(model, bytes, sink).Run();
+}
+
+int LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink) {
+  std::optional<std::string> bytes = ReadWholeFile(path);
+  if (!bytes) {
+    sink.Message(kMsgOk, kCannotOpen);
+    return 0;
+  }
+  return LoadDataFileBytes(model, *bytes, sink);
+}
+
+int SaveDataFile(const DataFileModel& model, const std::string& path, MessageSink& sink) {
+  std::optional<std::string> data = BuildDataFile(model, sink);
+  if (!data) return 0;
+  if (!WriteFileAtomic(path, *data)) {
+    sink.Message(kMsgOk, kCannotOpen);
+    return 0;
+  }
+  sink.Message(kMsgOk, kSuccessful);
+  return 1;
+}
+
+}  // namespace korv

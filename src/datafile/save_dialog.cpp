@@ -1,0 +1,33 @@
+#include "datafile/save_dialog.h"
+
+#include "control/session.h"
+#include "datafile/file_picker.h"
+#include "platform/files.h"
+#include "ui/ui.h"
+
+namespace korv {
+
+namespace {
+constexpr int kWinX = 20, kWinY = 3, kWinW = 40, kWinH = 5, kTextX = 22;
+constexpr std::string_view kEnterFileName = "Enter file name";
+constexpr std::string_view kIncludingPath = "Including pathname in input parameter";
+}  // namespace
+
+DataFileModel SessionDataFileModel(Session& session) {
+  return DataFileModel{*session.map, session.run.modelName, session.codec ? &session.codec->flex : nullptr};
+}
+
+int SaveDataFileDialog(Session& session) {
+  Ui& ui = session.ui;
+  std::string path = CurrentDirectory();
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  OpenWindow(ui, kWinX, kWinY, kWinW, kWinH, attr::Popup);
+  PutText(ui, kEnterFileName, kTextX, kWinY + 1, attr::Popup);
+  PutText(ui, kIncludingPath, kTextX, kWinY + 2, attr::Popup);
+  const int k = FileNameField(ui, false, path, kPathFieldWidth, kTextX, kWinY + 3);
+  CloseWindow(ui);
+  if (k != key::Enter) return 0;
+  return SaveDataFile(SessionDataFileModel(session), FullPath(path), session.sink);
+}
+
+}  // namespace korv

@@ -1,0 +1,435 @@
+#include "setdata/set_data.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "control/session.h"
+#include "rommap/reader.h"
+#include "rommap/rommap.h"
+#include "screens/main_screen.h"
+#include "setdata/editor_common.h"
+#include "setdata/entry_view.h"
+#include "setdata/password_screen.h"
+#include "setdata/value_readers.h"
+#include "ui/field_editor.h"
+#include "ui/ui.h"
+
+namespace korv {
+
+namespace {
+
+// Geometry of the editor.
+constexpr int kFrameX = 3, kFrameTop = 2, kFrameBottom = 18, kFrameInner = 72, kTeeRow = 5;
+constexpr int kListX = 5, kListY = 6, kListRows = 12;
+constexpr int kChoiceBoxX = 3, kChoiceBoxY = 19, kChoiceBoxW = 74, kChoiceBoxH = 3, kChoiceRow = 20;
+constexpr int kDialogX = 5, kDialogY = 21, kDialogH = 3;
+constexpr int kWideDialogY = 19, kWideDialogW = 73, kWideDialogH = 4;  // fields over 64 bytes
+constexpr int kOneLineField = 64;
+
+constexpr std::string_view kItemHeading = "Item";
+constexpr std::string_view kSetDataHeading = "Set Data";
+constexpr std::string_view kDataPrompt = "DATA:";
+constexpr std::string_view kZeroValue = "0x00";
+constexpr std::string_view kZeroDigits = "00000000";
+
+enum class Applied { Done, Escaped, Ignored };
+
+struct Editor {
+  SetDataContext& ctx;
+  Ui& ui;
+  int slot;
+  int depth = 0;  // windows open below the editor's own
+  std::array<int, kListRows> visible{};  // entry index per row, -1 none
+  int row = 0;
+  ChoiceView choice;
+  uint16_t pendingKey = 0;
+  int pendingCount = 0;
+  bool defaultsApplied = false;
+
+  Editor(SetDataContext& c, int s) : ctx(c), ui(c.session.ui), slot(s) { visible.fill(-1); }
+
+  RomMap& Map() { return *ctx.session.map; }
+  FunctionSection& Section() { return Map().sections[static_cast<size_t>(slot)]; }
+  FunctionEntry* EntryOnRow(int r) {
+    int i = visible[static_cast<size_t>(r)];
+    return i < 0 ? nullptr : &Section().entries[static_cast<size_t>(i)];
+  }
+
+  // Walks the list from `from` (exclusive) in direction `step` to the next listed entry.
+  int NextListed(int from, int step) {
+    if (Section().kind != kSlotKindListed) return -1;
+    const auto& entries = Section().entries;
+    for (int i = from + step; i >= 0 && i < static_cast<int>(entries.size()); i += step)
+      if (EntryListed(entries[static_cast<size_t>(i)])) return i;
+    return -1;
+  }
+
+  void DrawRow(int r, bool highlighted) {
+    ClearArea(ui, kListX, kListY + r, kEntryLineWidth, 1, attr::List);
+    if (FunctionEntry* e = EntryOnRow(r)) PutText(ui, EntryLine(*e), kListX, kListY + r, attr::List);
+    if (highlighted && EntryOnRow(r)) PaintAttr(ui, kListX, kListY + r, kEntryLineWidth, attr::Normal);
+  }
+
+  void RedrawList() {
+    visible.fill(-1);
+    int i = NextListed(-1, 1);
+    for (int r = 0; r < kListRows && i >= 0; ++r, i = NextListed(i, 1)) visible[static_cast<size_t>(r)] = i;
+    row = 0;
+    for (int r = 0; r < kListRows; ++r) DrawRow(r, r == row);
+    RebuildChoice();
+  }
+
+  void RebuildChoice() {
+    if (FunctionEntry* e = EntryOnRow(row)) {
+      choice.Build(*e);
+    } else {
+      choice = ChoiceView{};
+    }
+    choice.Draw(ui, kListX, kChoiceRow);
+  }
+
+  void MoveHighlight(int to) {
+    DrawRow(row, false);
+    row = to;
+    DrawRow(row, true);
+    RebuildChoice();
+  }
+
+  bool Up() {
+    if (!EntryOnRow(row)) return false;
+    if (row > 0) {
+      MoveHighlight(row - 1);
+      return true;
+    }
+    int prev = NextListed(visible[0], -1);
+    if (prev < 0) return false;
+    ScrollArea(ui, kListX, kListY, kListX + kEntryLineWidth - 1, kListY + kListRows - 1, 1);
+    std::move_backward(visible.begin(), visible.end() - 1, visible.end());
+    visible[0] = prev;
+    DrawRow(1, false);
+    DrawRow(0, true);
+    RebuildChoice();
+    return true;
+  }
+
+  bool Down() {
+    if (!EntryOnRow(row)) return false;
+    if (row < kListRows - 1) {
+      if (!EntryOnRow(row + 1)) return false;
+      MoveHighlight(row + 1);
+      return true;
+    }
+    int next = NextListed(visible[kListRows - 1], 1);
+    if (next < 0) return false;
+    ScrollArea(ui, kListX, kListY, kListX + kEntryLineWidth - 1, kListY + kListRows - 1, 0);
+    std::move(visible.begin() + 1, visible.end(), visible.begin());
+    visible[kListRows - 1] = next;
+    DrawRow(kListRows - 2, false);
+    DrawRow(kListRows - 1, true);
+    RebuildChoice();
+    return true;
+  }
+
+  int LastFilledRow() {
+    int last = -1;
+    for (int r = 0; r < kListRows; ++r)
+      if (EntryOnRow(r)) last = r;
+    return last;
+  }
+
+  void CloseDown() {
+    while (WindowCount(ui) > depth) CloseWindow(ui);
+    ClearArea(ui, 1, 2, kScreenCols, kScreenRows - 1, attr::Normal);
+  }
+
+  void DrawFrame() {
+    auto put = [&](int x, int y, uint8_t ch) { ui.screen.Put(x, y, ch, attr::Popup); };
+    const int right = kFrameX + kFrameInner + 1;
+    auto hline = [&](int y, LinePart l, LinePart r) {
+      put(kFrameX, y, LineChar(ui, l));
+      for (int x = kFrameX + 1; x < right; ++x) put(x, y, LineChar(ui, LinePart::Horizontal));
+      put(right, y, LineChar(ui, r));
+    };
+    hline(kFrameTop, LinePart::TopLeft, LinePart::TopRight);
+    hline(kFrameBottom, LinePart::BottomLeft, LinePart::BottomRight);
+    for (int y = kFrameTop + 1; y < kFrameBottom; ++y) {
+      put(kFrameX, y, LineChar(ui, LinePart::Vertical));
+      put(right, y, LineChar(ui, LinePart::Vertical));
+    }
+    hline(kTeeRow, LinePart::LeftJunction, LinePart::RightJunction);
+    const std::string& title = Section().title;
+    PutText(ui, Displayable(title), (78 - static_cast<int>(title.size())) / 2, 3, attr::Popup);
+    PutText(ui, kItemHeading, 16, 4, attr::Popup);
+    PutText(ui, kSetDataHeading, 53, 4, attr::Popup);
+  }
+
+  // ---- entry dialogs ------------------------------------------------------------
+
+  // NBIT (decimal) and 1BYTE (hexadecimal title) range boxes.
+  Applied NumberBox(FunctionEntry& e, const DataChoice& c, NumberRange bounds) {
+    const char sep = ui.doubleByte ? '~' : static_cast<char>(0xC4);
+    const bool nbit = e.type == kTypeNBit;
+    std::string title = bounds.min < 0 ? std::string(kDataPrompt)
+                        : nbit ? FormatText("DATA(DEC:0%ld%c0%ld):", bounds.min, sep, bounds.max)
+                               : FormatText("DATA(HEX:0%lX%c0%lX):", bounds.min, sep, bounds.max);
+    const int len = static_cast<int>(title.size());
+    OpenWindow(ui, kDialogX, kDialogY, len + 6, kDialogH, attr::Popup);
+    PutText(ui, title, WinX(ui, 1), WinY(ui, 1), attr::Popup);
+    const PieceList pieces = ReadPieceList(c.value);
+    std::string text = nbit ? std::to_string(ReadHexText(e.value)) : e.value;
+    for (;;) {
+      int k = InputLine(ui, text, 4, WinX(ui, 1) + len, WinY(ui, 1));
+      if (k == key::Esc) {
+        CloseWindow(ui);
+        return Applied::Escaped;
+      }
+      if (k != key::Enter) continue;
+      long v = 0;
+      if (!ParseIntegerLiteral(std::string_view(text).substr(0, 4), v)) v = 0;
+      bool ok = v >= 0 && (nbit ? v >= bounds.min && v <= bounds.max : pieces.Contains(v));
+      if (!ok) continue;
+      e.value = v == 0 ? std::string(kZeroValue) : HexValueText(static_cast<unsigned long>(v));
+      e.flags |= kEntryValueNumber;
+      CloseWindow(ui);
+      return Applied::Done;
+    }
+  }
+
+  Applied BinaryBox(FunctionEntry& e, const BinaryRange& b) {
+    const char sep = ui.doubleByte ? '~' : static_cast<char>(0xC4);
+    const int w = std::clamp(b.width, 1, 31);
+    std::string title = FormatText("DATA(BIN:%sB%c%sB):", std::string(b.lowText).c_str(), sep,
+                                   std::string(b.highText).c_str());
+    const int len = static_cast<int>(title.size());
+    OpenWindow(ui, kDialogX, kDialogY, len + w + 2, kDialogH, attr::Popup);
+    PutText(ui, title, WinX(ui, 1), WinY(ui, 1), attr::Popup);
+    std::string text = e.value;
+    for (;;) {
+      int k = InputLine(ui, text, w, WinX(ui, 1) + len, WinY(ui, 1));
+      if (k == key::Esc) {
+        CloseWindow(ui);
+        return Applied::Escaped;
+      }
+      if (k != key::Enter) continue;
+      std::string typed = text.substr(0, text.find_last_not_of(' ') + 1);
+      long v = ReadBinaryText(typed);
+      if (typed.empty() || !b.range.Contains(v)) continue;
+      std::string digits;
+      for (long x = v; x > 0; x >>= 1) digits.insert(digits.begin(), static_cast<char>('0' + (x & 1)));
+      if (digits.empty()) digits = std::string(kZeroDigits.substr(0, static_cast<size_t>(std::min(w, 8))));
+      if (static_cast<int>(digits.size()) < w) digits.insert(0, static_cast<size_t>(w) - digits.size(), '0');
+      e.value = digits;
+      e.flags |= kEntryValueNumber;
+      CloseWindow(ui);
+      return Applied::Done;
+    }
+  }
+
+  // A byte field edited in place: NBYTE templates and 4BIT character tables.
+  int FieldBox(std::vector<uint8_t>& buffer, const AllowedList& allowed) {
+    const int len = static_cast<int>(buffer.size());
+    if (len > kOneLineField) OpenWindow(ui, kDialogX, kWideDialogY, kWideDialogW, kWideDialogH, attr::Popup);
+    else OpenWindow(ui, kDialogX, kDialogY, len + 9, kDialogH, attr::Popup);
+    PutText(ui, kDataPrompt, WinX(ui, 1), WinY(ui, 1), attr::Popup);
+    int k = EditField(ui, WinX(ui, 6), WinY(ui, 1), allowed, buffer, false);
+    CloseWindow(ui);
+    return k;
+  }
+
+  Applied TemplateBox(FunctionEntry& e, const DataChoice& c) {
+    const size_t len = std::min<size_t>(e.valueLength, kMaxFieldLength);
+    if (len == 0) return Applied::Ignored;
+    std::vector<uint8_t> buffer(len, 0xFF);
+    for (size_t i = 0; i < len && i < e.value.size() && e.value[i] != '\0'; ++i)
+      buffer[i] = static_cast<uint8_t>(e.value[i]);
+    if (FieldBox(buffer, BuildAllowedList(c.value)) != key::Enter) return Applied::Escaped;
+    if (std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == 0xFF; })) {
+      e.value.assign(e.valueLength, '\xFF');
+      e.flags |= kEntryValueEmptied;
+    } else {
+      e.value.assign(buffer.begin(), buffer.end());
+      e.value.resize(e.valueLength, '\xFF');
+      e.flags |= kEntryValueText;
+      e.flags &= static_cast<uint16_t>(~kEntryValueEmptied);
+    }
+    return Applied::Done;
+  }
+
+  Applied CharTableBox(FunctionEntry& e) {
+    const size_t len = std::min<size_t>(e.valueLength, kMaxFieldLength);
+    if (len == 0 || e.choices.empty()) return Applied::Ignored;
+    std::string table = e.choices.front().value.substr(0, 16);
+    std::replace(table.begin(), table.end(), '|', '\x7F');  // a digit value without a character
+    std::vector<uint8_t> buffer(len, 0xFF);
+    for (size_t i = 0; i < len && i < e.value.size(); ++i) {
+      auto b = static_cast<uint8_t>(e.value[i]);
+      buffer[i] = (b < 0x20 || table.find(static_cast<char>(b)) == std::string::npos) ? uint8_t{0xFF} : b;
+    }
+    AllowedList allowed;
+    for (char ch : table)
+      if (ch != '\x7F') allowed.push_back(static_cast<uint8_t>(ch));
+    if (FieldBox(buffer, allowed) != key::Enter) return Applied::Escaped;
+    e.value.assign(buffer.begin(), buffer.end());
+    e.flags |= kEntryValueText;
+    return Applied::Done;
+  }
+
+  Applied Apply(FunctionEntry& e) {
+    const int c = choice.Cell();
+    if (choice.line.dataOnly) return Applied::Ignored;
+    if (e.type == kType4Bit) return CharTableBox(e);
+    if (choice.line.nullCell && c == 0) {
+      e.value.assign(e.valueLength, '\0');
+      e.flags |= kEntryValueNumber;
+      return Applied::Done;
+    }
+    const size_t index = static_cast<size_t>(c - (choice.line.nullCell ? 1 : 0));
+    if (index >= e.choices.size()) return Applied::Ignored;
+    const DataChoice& dc = e.choices[index];
+    switch (e.type) {
+      case kTypeNByte:
+      case kTypeNByteNull:
+        if (dc.kind == kChoiceRange) return TemplateBox(e, dc);
+        e.value = dc.value.substr(0, e.valueLength);
+        e.value.resize(e.valueLength, '\xFF');
+        e.flags |= kEntryValueNumber;
+        return Applied::Done;
+      case kTypeNBit:
+      case kType1Byte: {
+        NumberRange bounds = ReadRange(dc.value);
+        if (bounds.max >= 0) return NumberBox(e, dc, bounds);
+        break;
+      }
+      case kTypeBBit: {
+        BinaryRange b = ReadBinaryRange(dc.value);
+        if (b.range.max >= 0) return BinaryBox(e, b);
+        break;
+      }
+      default:
+        break;
+    }
+    e.value = dc.value;
+    e.flags |= kEntryValueNumber;
+    return Applied::Done;
+  }
+
+  // ---- the visit ----------------------------------------------------------------
+
+  int Run() {
+    DrawFrame();
+    ClearArea(ui, kListX, kListY, kEntryLineWidth, kListRows, attr::List);
+    OpenWindow(ui, kChoiceBoxX, kChoiceBoxY, kChoiceBoxW, kChoiceBoxH, attr::Popup);
+    ClearArea(ui, kListX, kChoiceRow, kEntryLineWidth, 1, attr::List);
+    ctx.functionKeyBar(kBarSetData);
+    defaultsApplied = false;
+    RedrawList();
+
+    for (;;) {
+      uint16_t k;
+      if (pendingCount > 0) {
+        k = pendingKey;
+        --pendingCount;
+      } else {
+        k = GetKey(ui);
+      }
+      switch (k) {
+        case key::Up:
+          if (!Up()) pendingCount = 0;
+          break;
+        case key::Down:
+          if (!Down()) pendingCount = 0;
+          break;
+        case key::PgUp:  // pages toward the end of the list
+          if (int last = LastFilledRow(); last >= 0) {
+            MoveHighlight(last);
+            pendingKey = key::Down;
+            pendingCount = kListRows;
+          }
+          break;
+        case key::PgDn:  // pages toward the start
+          if (EntryOnRow(0)) {
+            MoveHighlight(0);
+            pendingKey = key::Up;
+            pendingCount = kListRows;
+          }
+          break;
+        case key::Left:
+          if (EntryOnRow(row)) choice.Left(ui, kListX, kChoiceRow);
+          break;
+        case key::Right:
+          if (EntryOnRow(row)) choice.Right(ui, kListX, kChoiceRow);
+          break;
+        case key::Enter:
+          if (FunctionEntry* e = EntryOnRow(row)) {
+            Applied a = Apply(*e);
+            if (a == Applied::Ignored) break;
+            DrawRow(row, true);
+            RebuildChoice();
+            if (a == Applied::Done) {
+              pendingKey = key::Down;
+              pendingCount = 1;
+            }
+          }
+          break;
+        case key::F4: {
+          int chosen = ctx.editMenu();
+          if (chosen >= 0) {
+            ctx.editSectionIndex = chosen;
+            CloseDown();
+            return kNextSetDataAgain;
+          }
+          break;
+        }
+        case key::F9:
+          if (ctx.confirmDefault() == 0) {
+            // The dialog leaves its window for the caller; the choice box stays ours.
+            while (WindowCount(ui) > depth + 1) CloseWindow(ui);
+            defaultsApplied = true;
+            DrawFrame();
+            RedrawList();
+          }
+          ctx.functionKeyBar(kBarSetData);
+          break;
+        case key::F10:
+          CloseDown();
+          return MainScreenResult(Map(), defaultsApplied);
+        default:
+          break;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+int MainScreenResult(const RomMap& map, bool defaultsApplied) {
+  switch (map.protocol) {
+    case kFlex: return defaultsApplied ? kNextFlexMainFresh : kNextFlexMain;
+    case kErmes: return kNextErmesMain;
+    default: return kNextPocsagMain;
+  }
+}
+
+int OpenEditorArea(Ui& ui) {
+  ClearArea(ui, 1, 2, kScreenCols, kScreenRows - 1, attr::Normal);
+  ShowWait(ui, "%s", "Wait");
+  return CloseWindow(ui);
+}
+
+int SetDataEditor(SetDataContext& ctx, int section) {
+  Ui& ui = ctx.session.ui;
+  const int depth = OpenEditorArea(ui);
+  RomMap& map = *ctx.session.map;
+  if (section < 0 || section >= kSectionSlots) return MainScreenResult(map, false);
+  const FunctionSection& s = map.sections[static_cast<size_t>(section)];
+  if (s.kind == kSlotKindPassword && !s.entries.empty()) {
+    if (!ctx.session.run.onLine) return MainScreenResult(map, false);
+    return PasswordScreen(ctx, section, depth);
+  }
+  Editor editor(ctx, section);
+  editor.depth = depth;
+  return editor.Run();
+}
+
+}  // namespace korv
