@@ -1,16 +1,31 @@
 #pragma once
-// The pager loop: after the map is loaded and the model row chosen, serve one pager
-// after another until the technician leaves.
+// The pager loop: after the map is loaded and checked, open the link, choose the
+// model and serve one pager after another until the technician leaves.
+#include <string>
+
+#include "control/exit.h"
+#include "link/serial.h"
+
 namespace korv {
 
 struct Session;
 
-// Opens the link on the chosen port with the map's line settings. When the port
-// cannot be used, tells the technician and ends the program through the orderly exit.
-void OpenPagerLink(Session& session);
+// Thrown instead of ProgramExit when the port could not be opened: the program's entry
+// prints `note` (device and reason, one line) on standard error once the terminal is
+// restored.
+struct PortOpenExit : ProgramExit {
+  std::string note;
+};
 
-// One pass per pager: connect, check the password and part verdicts, run the main
-// screen. Returns only through the orderly exit (its value is the exit status).
-int RunPagerLoop(Session& session);
+// Opens the link on the chosen port slot through `opener` (the device lines for the
+// program, a simulator in tests), lets the technician choose the model and runs the
+// pager loop. Ends only through the orderly exit (ProgramExit / PortOpenExit).
+[[noreturn]] void RunPagerSteps(Session& session, const LineOpener& opener);
+// The same over the port devices of session.settings.
+[[noreturn]] void RunPagerSteps(Session& session);
+
+// The loop alone, once session.link is open and session.linkScreens set: one pass per
+// pager (connect, password and part verdicts, main screen). Ends through ExitProgram.
+[[noreturn]] void RunPagerLoop(Session& session);
 
 }  // namespace korv

@@ -1,0 +1,93 @@
+#include "control/confirm.h"
+
+#include <array>
+#include <string_view>
+
+#include "RWROM/ermes_addresses.h"
+#include "RWROM/transfers.h"
+#include "control/exit.h"
+#include "control/session.h"
+#include "rommap/reader.h"
+#include "screens/main_screen.h"
+#include "ui/field_editor.h"
+#include "ui/ui.h"
+
+namespace korv {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kOperationTitles = {
+    " Read ",
+    " Write-Function data ",
+    " Write-All data ",
+    " Default ",
+};
+constexpr std::string_view kChoiceLine = "    OK        CANCEL  ";
+constexpr int kDialogX = 7, kDialogY = 19, kDialogW = 24;
+constexpr int kChoiceCells = 9;
+
+// The bar the dialog blanked, as the calling screen shows it.
+void RedrawBar(Session& s, int screenState) {
+  if (screenState == kStateEditMenu || screenState == kStateSetDataAgain) {
+    FunctionKeyBar(s, kBarSetData);
+  } else if (s.map && s.map->protocol != kPocsag) {
+    DrawFlexErmesBar(s);
+  } else {
+    FunctionKeyBar(s, s.run.onLine ? kBarPocsag : kBarPocsagEditOnly);
+  }
+}
+
+int RunTransfer(Session& s, int op) {
+  if (!s.link || !s.linkScreens || !s.map || !s.image || !s.codec) return 0;
+  using Operation = int (*)(Transfer&);
+  static constexpr Operation kOperations[] = {ReadAll, WriteFunctionData, WriteAllData};
+  Transfer t{*s.link, *s.linkScreens, *s.map, *s.image, *s.codec, s.run.multiGroup};
+  EnablePortInterrupt(*s.link, 1);
+  int r = kOperations[op](t);
+  EnablePortInterrupt(*s.link, 0);
+  return r;
+}
+
+}  // namespace
+
+int ConfirmOperation(Session& s, int op, int screenState) {
+  Ui& ui = s.ui;
+  BlankKeyBar(ui);
+  const std::string_view title =
+      (op >= 0 && op < static_cast<int>(kOperationTitles.size())) ? kOperationTitles[static_cast<size_t>(op)] : "";
+  OpenChoiceBox(ui, kDialogX, kDialogY, kDialogW, title, kChoiceLine);
+  const int chosen = ChooseTwo(ui, TwoChoice{WinX(ui, 1) + 1, WinX(ui, 1) + 12, WinY(ui, 1), kChoiceCells}, 0);
+  if (chosen != 0) {
+    CloseWindow(ui);
+    RedrawBar(s, screenState);
+    return 1;
+  }
+  switch (op) {
+    case kOpRead:
+      RunTransfer(s, op);
+      CloseWindow(ui);  // the dialog: a Read leaves the screen to be drawn afresh
+      break;
+    case kOpWriteFunction:
+    case kOpWriteAll:
+      RunTransfer(s, op);
+      break;
+    case kOpDefault:
+      ReloadDefaults(s);
+      CloseWindow(ui);  // the wait box
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void ReloadDefaults(Session& s) {
+  ShowWaitText(s.ui, kTextWait);
+  if (!s.map) return;
+  // The model is emptied before the file is read; a map that no longer loads would
+  // leave it half built, so the program ends after the reader's message.
+  if (!LoadRomMap(s.run.romMapPath, s.mapOptions, s.sink, *s.map)) ExitProgram(s);
+  if (s.map->protocol == kErmes && s.codec) CheckErmesAddresses(*s.map, s.codec->ermes, s.sink);
+}
+
+}  // namespace korv

@@ -1,0 +1,110 @@
+#include "control/main_loop.h"
+
+#include <string_view>
+
+#include "control/options.h"
+#include "control/select_model.h"
+#include "control/session.h"
+#include "control/status_screens.h"
+#include "link/handshake.h"
+#include "link/link.h"
+#include "screens/main_screen.h"
+#include "ui/ui.h"
+
+namespace korv {
+
+namespace {
+
+constexpr std::string_view kTextPortUnusable = " Memory Empty (Rs Buffer)";
+constexpr std::string_view kTextPasswordCheckError = "PASSWORD CHECK ERROR !";
+constexpr std::string_view kTextProhibitedWrite = "Warnning! Prohibited of Data Write ";
+constexpr uint32_t kPassSettleMs = 500;
+
+// The map's password state once the pager refused the map's own password.
+constexpr uint16_t kModelPasswordGiven = 0x01;
+constexpr uint16_t kModelPasswordRefused = 0x10;
+
+// The session points at the link only while it exists.
+struct LinkInSession {
+  Session& s;
+  LinkInSession(Session& session, PagerLink& link, LinkScreens& screens) : s(session) {
+    s.link = &link;
+    s.linkScreens = &screens;
+  }
+  ~LinkInSession() {
+    s.link = nullptr;
+    s.linkScreens = nullptr;
+  }
+  LinkInSession(const LinkInSession&) = delete;
+  LinkInSession& operator=(const LinkInSession&) = delete;
+};
+
+void BlankScreen(Ui& ui) { ClearArea(ui, 0, 0, kScreenCols, kScreenRows, attr::Black); }
+
+[[noreturn]] void PortUnusable(Session& s, const PagerLink& link) {
+  ShowMessageText(s.ui, kMsgOk, kTextPortUnusable);
+  const std::string note = OpenFailure(link);
+  try {
+    ExitProgram(s);
+  } catch (const ProgramExit& e) {
+    PortOpenExit exit;
+    exit.status = e.status;
+    exit.note = note;
+    throw exit;
+  }
+}
+
+}  // namespace
+
+void RunPagerSteps(Session& s, const LineOpener& opener) {
+  SerialPort port(s.clock, opener);
+  PagerLink link(port, s.clock, s.sink, s.settings, LinkOptionsFrom(s.options));
+  // Until a handshake says otherwise the part counts as listed (so -T warns every pass).
+  link.partIdListed = true;
+  StatusScreens screens(s);
+  LinkInSession inSession(s, link, screens);
+
+  if (OpenLink(link, s.map->line) == -1) PortUnusable(s, link);
+  ChooseModel(s);
+  RunPagerLoop(s);
+}
+
+void RunPagerSteps(Session& s) { RunPagerSteps(s, DeviceLineOpener(s.settings)); }
+
+void RunPagerLoop(Session& s) {
+  PagerLink& link = *s.link;
+  RomMap& map = *s.map;
+  ScreenContext screen;
+  bool editFirst = s.options.editFirst;
+  for (;;) {
+    if (editFirst && s.run.onLine == 0) {
+      editFirst = false;
+      CloseWindow(s.ui);
+      BlankScreen(s.ui);
+      if (MainScreen(s, screen) == kMainEndProgram) ExitProgram(s);
+    }
+
+    EnablePortInterrupt(link, 1);
+    s.clock.WaitMs(kPassSettleMs);
+    FlushReceive(link);
+    BlankScreen(s.ui);
+    if (!s.options.skipConnection) {
+      const PagerProfile profile = ProfileFromMap(map, s.run.modelCode);
+      Connection c{link, *s.linkScreens, profile};
+      ConnectLoop(c);
+      if (c.modelPasswordRefused) map.ModelPasswordState |= kModelPasswordRefused;
+    }
+    EnablePortInterrupt(link, 0);
+
+    const uint16_t refused = kModelPasswordGiven | kModelPasswordRefused;
+    if ((map.ModelPasswordState & refused) == refused) {
+      ShowMessageText(s.ui, kMsgOk, kTextPasswordCheckError);
+      ExitProgram(s);
+    }
+    if (link.partIdListed && ShowMessageText(s.ui, kMsgAbort, kTextProhibitedWrite) == 0) ExitProgram(s);
+
+    if (MainScreen(s, screen) != kMainNextUnit) ExitProgram(s);
+  }
+}
+
+}  // namespace korv
