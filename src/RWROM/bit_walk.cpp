@@ -85,10 +85,11 @@ uint32_t ReadWalkValue(const RomImage& image, const BitWalk& walk) {
   return v;
 }
 
-void WriteWalkValue(RomImage& image, const BitWalk& walk, uint32_t value) {
+void WriteWalkValue(RomImage& image, const BitWalk& walk, uint64_t value) {
+  const bool negative = (value >> 63) != 0;
   for (int i = 0; i < walk.length; ++i) {
     const int shift = walk.length - 1 - i;
-    const bool on = shift < 32 && ((value >> shift) & 1u) != 0;
+    const bool on = shift < 64 ? ((value >> shift) & 1u) != 0 : negative;
     WriteBit(image, walk.At(i), on);
   }
 }

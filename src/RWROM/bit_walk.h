@@ -48,8 +48,9 @@ void WriteBit(RomImage& image, BitPos p, bool on);
 std::vector<bool> ReadWalkBits(const RomImage& image, const BitWalk& walk);
 // The walk's bits as a number, first position most significant (at most 32 bits used).
 uint32_t ReadWalkValue(const RomImage& image, const BitWalk& walk);
-// The low `walk.length` bits of value, most significant first, to the walk positions.
-void WriteWalkValue(RomImage& image, const BitWalk& walk, uint32_t value);
+// The low `walk.length` bits of value, most significant first, to the walk positions
+// (a negative number cast to uint64_t gives ones above its 64 bits, so -1 is all ones).
+void WriteWalkValue(RomImage& image, const BitWalk& walk, uint64_t value);
 
 // One-byte bit field between two bit numbers of one byte, in either order; the lower
 // bit number is the value's least significant bit.

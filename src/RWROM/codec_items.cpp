@@ -1,0 +1,57 @@
+#include "RWROM/codec_items.h"
+
+#include "rommap/reader.h"
+
+namespace korv {
+
+const RomMapItem* ItemNamed(const RomMap& map, std::string_view name) {
+  if (name.empty()) return nullptr;
+  const int i = FindItem(map, name);
+  if (i < 0 || static_cast<size_t>(i) >= map.items.size()) return nullptr;
+  return &map.items[static_cast<size_t>(i)];
+}
+
+std::string_view MapName(const FunctionEntry& entry, size_t k) {
+  if (k == 0) return EntryItemName(entry);
+  return Reference(entry, k);
+}
+
+std::string_view Reference(const FunctionEntry& entry, size_t k) {
+  return k < entry.references.size() ? std::string_view(entry.references[k]) : std::string_view();
+}
+
+size_t MapNameCount(const FunctionEntry& entry) {
+  return entry.references.empty() ? 1 : std::min<size_t>(entry.references.size(), kMaxReferences);
+}
+
+void ReadItemBytes(const RomImage& image, int address, uint8_t* out, int n) {
+  for (int i = 0; i < n; ++i) out[i] = ImageByte(image, address + i);
+}
+
+void WriteItemBytes(RomImage& image, int address, const uint8_t* in, int n) {
+  for (int i = 0; i < n; ++i) SetImageByte(image, address + i, in[i]);
+}
+
+long LeadingDecimal(std::string_view text) {
+  long v = 0;
+  if (!ParseDecimal(text, v)) return 0;
+  return v;
+}
+
+bool PartIsZero(std::string_view text) { return LeadingDecimal(text) % 65536 == 0; }
+
+std::vector<std::string_view> SplitParts(std::string_view text) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    if (comma == std::string_view::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+}
+
+}  // namespace korv

@@ -1,0 +1,44 @@
+#pragma once
+// Item lookups the decoder, the encoder and the address rules share.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "RWROM/bit_walk.h"
+#include "RWROM/image.h"
+#include "rommap/rommap.h"
+
+namespace korv {
+
+// The item of a name; null for an empty name or one the map does not define.
+const RomMapItem* ItemNamed(const RomMap& map, std::string_view name);
+
+// Map name k of an entry: 0 is the entry's own place (first reference, else its
+// key); later ones are the references as written (empty when not given).
+std::string_view MapName(const FunctionEntry& entry, size_t k);
+// Reference k exactly as written, without falling back to the key.
+std::string_view Reference(const FunctionEntry& entry, size_t k);
+size_t MapNameCount(const FunctionEntry& entry);
+
+inline BitPos ItemBit(const RomMapItem& item) { return BitPos{item.address, item.bit}; }
+
+// n bytes from an item's byte address, bounded by the image.
+void ReadItemBytes(const RomImage& image, int address, uint8_t* out, int n);
+void WriteItemBytes(RomImage& image, int address, const uint8_t* in, int n);
+
+// Leading decimal number, as strtol reads it (0 when none).
+long LeadingDecimal(std::string_view text);
+// A part counts as 0 when its leading decimal number modulo 65536 is 0.
+bool PartIsZero(std::string_view text);
+
+// The comma-separated parts of a text.
+std::vector<std::string_view> SplitParts(std::string_view text);
+
+// Walk every entry of a slot's list.
+template <typename F>
+void ForEachEntry(RomMap& map, int slot, F&& f) {
+  auto& entries = map.sections[static_cast<size_t>(slot)].entries;
+  for (size_t i = 0; i < entries.size(); ++i) f(entries[i], EntryRef{static_cast<int16_t>(slot), static_cast<int16_t>(i)});
+}
+
+}  // namespace korv

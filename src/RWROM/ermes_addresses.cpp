@@ -1,0 +1,156 @@
+#include "RWROM/ermes_addresses.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "RWROM/bit_walk.h"
+#include "RWROM/codec_items.h"
+#include "RWROM/codec_messages.h"
+#include "rommap/reader.h"
+#include "ui/sink.h"
+
+namespace korv {
+
+bool ErmesDecimalValues(const RomMap& map) {
+  return map.ErmesAddressHD && (map.ErmesAddressForm == 2 || map.ErmesAddressForm == 4);
+}
+
+long ParseErmesText(std::string_view text, bool decimal, size_t* used) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  const int base = decimal ? 10 : 16;
+  if (!decimal && i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+      i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+    i += 2;
+  }
+  long v = 0;
+  for (; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    int d;
+    if (std::isdigit(c)) d = c - '0';
+    else if (!decimal && std::isxdigit(c)) d = std::tolower(c) - 'a' + 10;
+    else break;
+    if (v > (0x7FFFFFFFL - d) / base) v = 0x7FFFFFFFL;  // far beyond any address; keeps the sum defined
+    else v = v * base + d;
+  }
+  if (used) *used = i;
+  return negative ? -v : v;
+}
+
+long ParseErmesText(std::string_view text, bool decimal) { return ParseErmesText(text, decimal, nullptr); }
+
+long ParseErmesValue(const RomMap& map, std::string_view text) {
+  return ParseErmesText(text, ErmesDecimalValues(map));
+}
+
+long ErmesEntryValue(const RomMap& map, const FunctionEntry& entry) {
+  std::string_view text = entry.value;
+  if (entry.type == kTypeAddressMa && !text.empty()) text.remove_suffix(1);
+  return ParseErmesValue(map, text);
+}
+
+ErmesRange ErmesAddressRange(const RomMap& map, const FunctionEntry& entry) {
+  ErmesRange r;
+  if (!entry.choices.empty()) {
+    r.given = true;
+    const bool decimal = ErmesDecimalValues(map);
+    const std::string& text = entry.choices.front().value;
+    size_t used = 0;
+    r.lo = ParseErmesText(text, decimal, &used);
+    const size_t comma = text.find(',');
+    if (comma != std::string::npos) r.hi = ParseErmesText(std::string_view(text).substr(comma + 1), decimal);
+  }
+  if (std::labs(r.hi) > kErmesAddressMax) r.hi = kErmesAddressMax;
+  return r;
+}
+
+namespace {
+
+bool IsAddress(const FunctionEntry& e) { return e.type == kTypeAddress || e.type == kTypeAddressMa; }
+
+}  // namespace
+
+int CheckErmesAddresses(RomMap& map, ErmesBatchState& batch, MessageSink& sink) {
+  if (!map.ErmesAddressHD) return 0;
+  batch.BatchTable.fill(0);
+  batch.SlotValid = 0;  // recomputed from the values below, not left from an earlier image
+  int slot = 0;
+  for (const FunctionEntry& e : map.sections[kSlotAddress].entries) {
+    if (!IsAddress(e)) continue;
+    const int k = slot++;
+    if (e.flags != kEntryAddressSet) continue;
+    const long v = ErmesEntryValue(map, e);
+    const ErmesRange r = ErmesAddressRange(map, e);
+    if (r.given && (v < r.lo || v > r.hi)) {
+      sink.Message(kMsgOk, FormatText(msg::kErmesAddressOverflow, k + 1));
+      return 1;
+    }
+    if (k >= kErmesSlots) continue;
+    batch.BatchTable[static_cast<size_t>(k)] = static_cast<uint16_t>(v & 0xF);
+    if (batch.SlotValid != 0) {
+      int j = 0;
+      while (!(batch.SlotValid & (1u << j))) ++j;
+      if (batch.BatchTable[static_cast<size_t>(k)] != batch.BatchTable[static_cast<size_t>(j)]) {
+        sink.Message(kMsgOk, msg::kBatchMismatch);
+        return 1;
+      }
+    }
+    batch.SlotValid = static_cast<uint16_t>(batch.SlotValid | (1u << k));
+  }
+  return 0;
+}
+
+int EncodeErmesAddresses(RomMap& map, RomImage& image, const ErmesBatchState& batch, MessageSink& sink) {
+  bool batchWritten = false;
+  const FunctionEntry* basic = nullptr;  // the first address entry
+  for (const FunctionEntry& e : map.sections[kSlotAddress].entries) {
+    if (e.type == kTypeAddress) {
+      if (!basic) basic = &e;
+      const RomMapItem* item = ItemNamed(map, EntryItemName(e));
+      if (!item || item->kind != kItemByte) {
+        sink.Message(kMsgOk, msg::kRomMapError74);
+        return 0;
+      }
+      uint32_t word = 0xFFFFFFFFu;
+      if (e.flags == kEntryAddressSet) {
+        const long v = ErmesEntryValue(map, e);
+        word = map.ErmesAddressHD ? ((static_cast<uint32_t>(v) & ~0xFu) & 0x3FFFFFu) << 2 : static_cast<uint32_t>(v);
+      }
+      const uint8_t bytes[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+                                static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+      WriteItemBytes(image, item->address, bytes, 4);
+    } else if (e.type == kTypeBatch && !batchWritten) {
+      const std::string_view secondName = Reference(e, 1).empty() ? std::string_view(e.key) : Reference(e, 1);
+      const RomMapItem* a = ItemNamed(map, EntryItemName(e));
+      const RomMapItem* b = ItemNamed(map, secondName);
+      if (!a || !b || a->kind != kItemBit || b->kind != kItemBit) {
+        sink.Message(kMsgOk, msg::kRomMapError74);
+        return 0;
+      }
+      if (a->address != b->address) {
+        sink.Message(kMsgOk, FormatText(msg::kBatchUnusualName, e.display.c_str(), std::string(secondName).c_str()));
+        return 0;
+      }
+      unsigned value = 0;
+      if (map.ErmesAddressHD) {
+        for (int j = 0; j < kErmesSlots; ++j) {
+          if (batch.SlotValid & (1u << j)) {
+            value = batch.BatchTable[static_cast<size_t>(j)];
+            break;
+          }
+        }
+      } else if (basic && basic->flags == kEntryAddressSet) {
+        value = static_cast<unsigned>(ErmesEntryValue(map, *basic)) & 0xF;
+      } else {
+        value = batch.BatchTable[0];
+      }
+      WriteField(image, FieldBetween(a->address, a->bit, b->bit), value);
+      batchWritten = true;
+    }
+  }
+  return 1;
+}
+
+}  // namespace korv

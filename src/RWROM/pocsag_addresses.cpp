@@ -1,0 +1,170 @@
+#include "RWROM/pocsag_addresses.h"
+
+#include <cstdlib>
+
+#include "RWROM/bit_walk.h"
+#include "RWROM/codec_items.h"
+#include "RWROM/codec_messages.h"
+#include "RWROM/display_digits.h"
+#include "rommap/reader.h"
+#include "ui/sink.h"
+
+namespace korv {
+
+namespace {
+
+bool IsAddressType(uint16_t type) { return type == kTypeAddress || type == kTypeAddressMa; }
+
+// 0..3 for 'A'..'D' / 'a'..'d', -1 for any other character.
+int LetterIndex(char c) {
+  if (c >= 'A' && c <= 'D') return c - 'A';
+  if (c >= 'a' && c <= 'd') return c - 'a';
+  return -1;
+}
+
+bool Fail(MessageSink& sink, const std::string& text) {
+  sink.Message(kMsgOk, text);
+  return false;
+}
+
+}  // namespace
+
+AddressRange PocsagAddressRange(const FunctionEntry& entry) {
+  AddressRange r;
+  if (!entry.choices.empty()) {
+    const std::string& text = entry.choices.front().value;
+    long lo = 0;
+    size_t used = 0;
+    if (ParseDecimal(text, lo, &used)) {
+      r.lo = lo;
+      if (used < text.size() && text[used] == ',') {
+        long hi = 0;
+        if (ParseDecimal(std::string_view(text).substr(used + 1), hi)) r.hi = hi;
+      }
+    }
+  }
+  if (std::labs(r.lo) < kPocsagAddressMin) r.lo = kPocsagAddressMin;
+  if (std::labs(r.hi) > kPocsagAddressMax) r.hi = kPocsagAddressMax;
+  return r;
+}
+
+long PocsagAddressValue(const FunctionEntry& entry) { return LeadingDecimal(entry.value); }
+
+unsigned PocsagFunctionOf(const FunctionEntry& entry) {
+  if (entry.type != kTypeAddressMa || entry.value.empty()) return 0;
+  const int f = LetterIndex(entry.value.back());
+  return f < 0 ? 0u : static_cast<unsigned>(f);
+}
+
+int EncodePocsagAddresses(RomMap& map, RomImage& image, int multiGroup, MessageSink& sink,
+                          AddressFrameTable* frames) {
+  AddressFrameTable table;
+  auto& entries = map.sections[kSlotAddress].entries;
+
+  // 1. Codewords.
+  for (const FunctionEntry& e : entries) {
+    if (!IsAddressType(e.type)) continue;
+    const std::string_view name = EntryItemName(e);
+    const RomMapItem* item = ItemNamed(map, name);
+    if (!item || item->kind != kItemByte) return Fail(sink, FormatText(msg::kAddressDefinition, e.display.c_str()));
+    AddressFrameRow row;
+    row.name = std::string(name.substr(0, 21));
+    uint32_t codeword = 0xFFFFFFFFu;
+    if (AddressSet(e)) {
+      const long v = PocsagAddressValue(e);
+      row.frame = static_cast<int>(v % 8);
+      row.used = 1;
+      codeword = PocsagAddressCodeword(static_cast<uint32_t>(v), PocsagFunctionOf(e));
+    }
+    table.push_back(row);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(codeword >> 24), static_cast<uint8_t>(codeword >> 16),
+                              static_cast<uint8_t>(codeword >> 8), static_cast<uint8_t>(codeword)};
+    WriteItemBytes(image, item->address, bytes, 4);
+  }
+  if (frames) *frames = table;
+
+  auto firstUsed = [&]() -> int {
+    for (const auto& row : table)
+      if (row.used) return row.frame;
+    return -1;
+  };
+
+  // 2. Group fields.
+  for (const FunctionEntry& e : entries) {
+    if (e.type != kTypeGroup) continue;
+    if (e.choices.empty()) return Fail(sink, msg::kGroupCode);
+    int g = -1;
+    if (multiGroup) {
+      for (std::string_view member : SplitParts(e.choices.front().value)) {
+        for (const auto& row : table) {
+          if (!row.used || row.name != member) continue;
+          if (g < 0) g = row.frame;
+          else if (row.frame != g) return Fail(sink, msg::kGroupMismatch);
+          break;
+        }
+      }
+    } else {
+      g = firstUsed();
+    }
+    if (g < 0) g = firstUsed();
+    if (g < 0) g = 15;
+    const RomMapItem* a = ItemNamed(map, Reference(e, 0));
+    if (!a || a->kind != kItemBit) {
+      return Fail(sink, FormatText(msg::kGroupOutOfRange, e.display.c_str(), std::string(Reference(e, 0)).c_str()));
+    }
+    const RomMapItem* b = ItemNamed(map, Reference(e, 1));
+    if (!b || b->kind != kItemBit || b->address != a->address) {
+      return Fail(sink, FormatText(msg::kGroupOutOfRange, e.display.c_str(), std::string(Reference(e, 1)).c_str()));
+    }
+    WriteField(image, FieldBetween(a->address, a->bit, b->bit), static_cast<unsigned>(g));
+  }
+
+  // 3. One frame for the whole model unless groups may differ.
+  if (!multiGroup) {
+    const int g = firstUsed();
+    for (const auto& row : table)
+      if (row.used && row.frame != g) return Fail(sink, msg::kGroupMismatch);
+  }
+
+  // 4. Display codes.
+  for (size_t k = 0; k < map.addressDisplayCount && k < kDisplaySlots; ++k) {
+    const AddressDisplaySlot& d = map.addressDisplay[k];
+    FunctionEntry* display = EntryAt(map, d.display);
+    const FunctionEntry* address = EntryAt(map, d.address);
+    if (!map.AddressDisplayFlag[k] || !display || !address) continue;
+    if (!address->value.empty()) display->value = address->value;
+    if (address->flags != kEntryAddressSet) continue;
+    const RomMapItem* item = ItemNamed(map, EntryItemName(*display));
+    if (!item) continue;
+    uint8_t bytes[4];
+    PackDisplayDigits(LeadingDecimal(display->value), 7, bytes);
+    WriteItemBytes(image, item->address, bytes, 4);
+  }
+  return 1;
+}
+
+int PropagateIncDec(RomMap& map, EntryRef edited, int32_t incDecStep, int incDecMode) {
+  const FunctionEntry* self = EntryAt(map, edited);
+  if (!self || incDecStep == 0) return 0;
+  const long low = LeadingDecimal(self->value) % 8;
+  const std::string selfKey = self->key;
+  for (FunctionEntry& e : map.sections[kSlotAddress].entries) {
+    if (e.key == selfKey || e.flags != kEntryAddressSet) continue;
+    if (e.type != kTypeAddress && e.type != kTypeAddressMa && e.type != kTypeCapcode) continue;
+    int letter = 0;
+    std::string digits = e.value;
+    if (e.type == kTypeAddressMa && !digits.empty()) {
+      letter = std::max(LetterIndex(digits.back()), 0);
+      digits.pop_back();
+    }
+    long v = LeadingDecimal(digits);
+    if (incDecMode == kIncDecMode1) v += incDecStep;
+    else if (e.type == kTypeCapcode) v = (v & ~0xCL) + low;
+    else v = v - v % 8 + low;
+    e.value = std::to_string(v);
+    if (e.type == kTypeAddressMa) e.value.push_back(static_cast<char>('A' + letter));
+  }
+  return 1;
+}
+
+}  // namespace korv

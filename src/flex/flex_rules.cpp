@@ -1,0 +1,335 @@
+#include "flex/flex_rules.h"
+
+#include <algorithm>
+
+#include "RWROM/bit_walk.h"
+#include "RWROM/codec_items.h"
+#include "RWROM/codec_messages.h"
+#include "RWROM/display_digits.h"
+#include "RWROM/image.h"
+#include "rommap/reader.h"
+#include "ui/sink.h"
+
+namespace korv {
+
+int FlexSlotCount(const RomMap& map) { return map.CapcodeE ? 16 : 4; }
+
+int FlexWordCount(const RomMap& map) {
+  if (map.CapcodeE) return 32;
+  return map.LongCapcodes ? 8 : 4;
+}
+
+std::vector<EntryRef> FlexSlots(const RomMap& map) {
+  std::vector<EntryRef> slots;
+  const auto& entries = map.sections[kSlotAddress].entries;
+  for (size_t i = 0; i < entries.size() && static_cast<int>(slots.size()) < FlexSlotCount(map); ++i) {
+    if (entries[i].type == kTypeCapcode) slots.push_back(EntryRef{kSlotAddress, static_cast<int16_t>(i)});
+  }
+  return slots;
+}
+
+bool FlexSlotSet(const RomMap& map, EntryRef slot) {
+  const FunctionEntry* e = EntryAt(map, slot);
+  return e && e->flags == kEntryAddressSet;
+}
+
+int64_t FlexSlotValue(const RomMap& map, EntryRef slot) {
+  const FunctionEntry* e = EntryAt(map, slot);
+  return e ? LeadingDecimal(e->value) : 0;
+}
+
+namespace {
+
+struct SlotView {
+  const RomMap& map;
+  std::vector<EntryRef> refs;
+  explicit SlotView(const RomMap& m) : map(m), refs(FlexSlots(m)) {}
+  int count() const { return static_cast<int>(refs.size()); }
+  bool Set(int i) const { return i >= 0 && i < count() && FlexSlotSet(map, refs[static_cast<size_t>(i)]); }
+  int64_t Value(int i) const { return i >= 0 && i < count() ? FlexSlotValue(map, refs[static_cast<size_t>(i)]) : 0; }
+};
+
+size_t U(int i) { return static_cast<size_t>(i); }
+
+}  // namespace
+
+int DerivePhase(RomMap& map, FlexTables& t, int i) {
+  if (i < 0 || i >= kFlexSlotsMax) return 0;
+  const SlotView slots(map);
+  const bool set = slots.Set(i);
+  if (set) {
+    const uint16_t phase = static_cast<uint16_t>(PhaseOfCapcode(slots.Value(i), t.CapcodeLetter[U(i)]));
+    t.PHASE[U(i)] = phase;
+    if (t.TYPE[U(i)] != 0 && !map.LongCapcodes && i + 1 < kFlexSlotsMax) t.PHASE[U(i + 1)] = phase;
+  }
+  if (!set && t.TYPE[U(i)] == 0) t.PHASE[U(i)] = 0;
+  if (t.TYPE[U(i)] == 0 && i + 1 < kFlexSlotsMax && !slots.Set(i + 1)) t.PHASE[U(i + 1)] = 0;
+  const int last = FlexSlotCount(map) - 1;
+  if (!slots.Set(last) && t.TYPE[U(last)] == 0) t.PHASE[U(last)] = 0;
+  if (!set) return 0;
+  return t.TYPE[U(i)] != 0 ? 2 : 1;
+}
+
+int DeriveFrame(const RomMap& map, FlexTables& t, int a, int b) {
+  const SlotView slots(map);
+  for (int i = std::max(a, 0); i < b && i < kFlexSlotsMax; ++i) {
+    if (slots.Set(i)) {
+      t.frame = static_cast<uint16_t>(FrameOfCapcode(slots.Value(i), t.CapcodeLetter[U(i)]));
+      break;
+    }
+  }
+  return t.frame;
+}
+
+int CheckFlexType(RomMap& map, FlexTables& t, int i, MessageSink& sink) {
+  const SlotView slots(map);
+  if (!slots.Set(i) || i >= kFlexSlotsMax) return kFlexNotCapcode;
+  const int64_t v = slots.Value(i);
+  FunctionEntry* self = EntryAt(map, slots.refs[U(i)]);
+  FunctionEntry* next = i + 1 < slots.count() ? EntryAt(map, slots.refs[U(i + 1)]) : nullptr;
+  if (v >= kFlexShortMin && v <= kFlexShortMax) {
+    const bool wasLong = t.TYPE[U(i)] != 0;
+    t.TYPE[U(i)] = 0;
+    self->flags = kEntryAddressSet;
+    if (wasLong && !map.LongCapcodes) {
+      if (i + 1 < kFlexSlotsMax) t.TYPE[U(i + 1)] = 0;
+      if (next) next->flags = kEntryAddressUnset;
+      return kFlexPairDissolved;
+    }
+    return kFlexShort;
+  }
+  if (v < kFlexLongMin || v > kFlexLongMax) return kFlexNotCapcode;
+
+  self->flags = kEntryAddressSet;
+  if (!map.LongCapcodes) {
+    if (next) next->flags = kEntryAddressSet;
+    if (i + 2 < kFlexSlotsMax && t.TYPE[U(i + 1)] != 0 && t.TYPE[U(i + 1)] == t.TYPE[U(i + 2)]) {
+      t.TYPE[U(i + 2)] = 0;
+      if (FunctionEntry* broken = i + 2 < slots.count() ? EntryAt(map, slots.refs[U(i + 2)]) : nullptr) {
+        broken->value.clear();
+        broken->flags = kEntryAddressUnset;
+      }
+    }
+  }
+  uint16_t pair = 0;
+  if (i <= 2) pair = static_cast<uint16_t>(i + 1);
+  else if (i == 3 && map.LongCapcodes) pair = 4;
+  else if (map.CapcodeE) pair = static_cast<uint16_t>(i + 1);
+  if (pair == 0) {
+    sink.Message(kMsgOk, msg::kLongTypeNotAllowed);
+    return kFlexLong;
+  }
+  t.TYPE[U(i)] = pair;
+  if (i <= 2 && !map.LongCapcodes) t.TYPE[U(i + 1)] = pair;
+  return kFlexLong;
+}
+
+bool SameFrameAccepted(const RomMap& map, FlexTables& t, int i, int64_t v, bool sameFrameOption) {
+  if (!sameFrameOption || i < 0 || i >= kFlexSlotsMax) return true;
+  const SlotView slots(map);
+  const int newFrame = static_cast<int>((v >> 4) & 127);
+  int reference = -1;
+  if (map.CapcodeE) {
+    if (t.GRP_F[U(i)] == 2) return true;
+    for (int j = 0; j < slots.count() && j < kFlexSlotsMax; ++j) {
+      if (j != i && t.GRP_F[U(j)] == t.GRP_F[U(i)] && slots.Set(j)) {
+        reference = DeriveFrame(map, t, j, j + 1);
+        break;
+      }
+    }
+  } else {
+    for (int j = 0; j < 4; ++j) {
+      if (j != i && slots.Set(j)) {
+        reference = DeriveFrame(map, t, j, j + 1);
+        break;
+      }
+    }
+  }
+  return reference < 0 || reference == newFrame;
+}
+
+void PropagateGroupBsc(const RomMap& map, FlexTables& t) {
+  if (!map.CapcodeE) return;
+  for (size_t j = 0; j < kFlexSlotsMax; ++j) {
+    if (t.GRP_F[j] < kFlexGroups) t.BSC[j] = t.groupBSC[t.GRP_F[j]];
+  }
+}
+
+void RenumberFlexTypes(const RomMap& map, FlexTables& t) {
+  const int last = FlexSlotCount(map) - 1;
+  for (int i = 0; i <= last; ++i) {
+    if (t.TYPE[U(i)] != 1) continue;
+    if (i <= 2) {
+      t.TYPE[U(i)] = static_cast<uint16_t>(i + 1);
+      if (!map.LongCapcodes) {
+        t.TYPE[U(i + 1)] = static_cast<uint16_t>(i + 1);
+        ++i;  // the partner
+      }
+    } else if (i >= 4) {
+      t.TYPE[U(i)] = static_cast<uint16_t>(i + 1);
+    }
+  }
+}
+
+namespace {
+
+// Whether slot i of a walk over `count` words at word w can take a long pair: its
+// second word must lie inside the table.
+bool LongFits(int w, int count) { return w + 1 < count; }
+
+}  // namespace
+
+int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink& sink) {
+  const SlotView slots(map);
+  const int count = FlexWordCount(map);
+  const bool longCaps = map.LongCapcodes != 0;
+
+  // 1. Address words.
+  for (int i = 0, w = 0; w < count && i < slots.count();) {
+    t.words[U(w)] = 0;
+    if (longCaps && w + 1 < count) t.words[U(w + 1)] = 0;
+    const bool isLong = t.TYPE[U(i)] != 0 && LongFits(w, count);
+    if (slots.Set(i)) {
+      const int64_t v = slots.Value(i);
+      if (!isLong) {
+        t.words[U(w)] = FlexShortWord(v);
+        ++i;
+        w += longCaps ? 2 : 1;
+      } else {
+        const auto [first, second] = FlexLongWords(v);
+        t.words[U(w)] = first;
+        t.words[U(w + 1)] = second;
+        i += longCaps ? 1 : 2;
+        w += 2;
+      }
+    } else if (isLong && !longCaps) {
+      t.words[U(w + 1)] = 0;
+      i += 2;
+      w += 2;
+    } else {
+      ++i;
+      w += longCaps ? 2 : 1;
+    }
+  }
+
+  // 2. Capcode bytes.
+  int wi = 0;
+  for (const FunctionEntry& e : map.sections[kSlotAddress].entries) {
+    if (e.type != kTypeCapcode) continue;
+    const RomMapItem* item = ItemNamed(map, EntryItemName(e));
+    if (!item || item->kind != kItemByte) {
+      sink.Message(kMsgOk, msg::kRomMapError74);
+      return 0;
+    }
+    const int words = longCaps ? 2 : 1;
+    for (int k = 0; k < words && wi + k < count; ++k) {
+      const uint32_t word = t.words[U(wi + k)];
+      const uint8_t bytes[3] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                                static_cast<uint8_t>(word >> 16)};
+      WriteItemBytes(image, item->address + 3 * k, bytes, 3);
+    }
+    wi += words;
+  }
+
+  // 3. Field values.
+  size_t frameK = 0, phaseK = 0, bscK = 0, grpK = 0;
+  for (const FunctionEntry& e : map.sections[kSlotAddress].entries) {
+    size_t* k = nullptr;
+    const std::array<uint16_t, kFlexSlotsMax>* table = nullptr;
+    switch (e.type) {
+      case kTypeFrame: k = &frameK; table = map.CapcodeE ? &t.FRAME : nullptr; break;
+      case kTypePhase: k = &phaseK; table = &t.PHASE; break;
+      case kTypeBsc: k = &bscK; table = &t.BSC; break;
+      case kTypeGrpF: k = &grpK; table = &t.GRP_F; break;
+      default: continue;
+    }
+    const RomMapItem* a = ItemNamed(map, Reference(e, 0));
+    const RomMapItem* b = ItemNamed(map, Reference(e, 1));
+    if (!a || !b || a->kind != kItemBit || b->kind != kItemBit || a->address != b->address) {
+      sink.Message(kMsgOk, msg::kRomMapError77);
+      return 0;
+    }
+    const size_t slot = (*k)++;
+    if (table && slot >= table->size()) continue;  // more fields than slots: nothing to put there
+    const unsigned value = table ? (*table)[slot] : t.frame;
+    WriteField(image, FieldBetween(a->address, a->bit, b->bit), value);
+  }
+
+  // 4. Display codes.
+  for (size_t k = 0; k < map.addressDisplayCount && k < kDisplaySlots; ++k) {
+    const AddressDisplaySlot& d = map.addressDisplay[k];
+    FunctionEntry* display = EntryAt(map, d.display);
+    const FunctionEntry* capcode = EntryAt(map, d.address);
+    if (!display || display->type != kTypeCapDis || !map.AddressDisplayFlag[k] || !capcode) continue;
+    if (!capcode->value.empty()) display->value = capcode->value;
+    if (capcode->flags != kEntryAddressSet) continue;
+    const RomMapItem* item = ItemNamed(map, EntryItemName(*display));
+    if (!item) continue;
+    uint8_t bytes[5];
+    PackDisplayDigits(LeadingDecimal(capcode->value), 10, bytes);
+    WriteItemBytes(image, item->address, bytes, 5);
+  }
+  return 1;
+}
+
+void DecodeFlexAddresses(RomMap& map, FlexTables& t) {
+  const SlotView slots(map);
+  const int count = FlexWordCount(map);
+  const bool longCaps = map.LongCapcodes != 0;
+  for (int i = 0, w = 0; w < count && i < slots.count();) {
+    FunctionEntry* e = EntryAt(map, slots.refs[U(i)]);
+    const bool isLong = t.TYPE[U(i)] != 0 && LongFits(w, count);
+    if (!isLong) {
+      if (e) e->value = std::to_string(FlexShortCapcode(t.words[U(w)]));
+      ++i;
+      w += longCaps ? 2 : 1;
+    } else {
+      if (e) e->value = std::to_string(FlexLongCapcode(t.words[U(w)], t.words[U(w + 1)]));
+      i += longCaps ? 1 : 2;
+      w += 2;
+    }
+  }
+}
+
+int CheckFlexDefaults(RomMap& map, FlexTables& t, MessageSink& sink) {
+  const SlotView slots(map);
+  for (int i = 0; i < slots.count(); ++i) DerivePhase(map, t, i);
+  for (int j = 0; j < slots.count(); ++j) {
+    if (!slots.Set(j)) continue;
+    const FunctionEntry* e = EntryAt(map, slots.refs[U(j)]);
+    long lo = kFlexShortMin, hi = kFlexLongMax;
+    if (e && !e->choices.empty()) {
+      const std::string& range = e->choices.front().value;
+      size_t used = 0;
+      if (ParseDecimal(range, lo, &used) && used < range.size() && range[used] == ',') {
+        ParseDecimal(std::string_view(range).substr(used + 1), hi);
+      }
+    }
+    const int64_t v = slots.Value(j);
+    if (v < lo || v > hi) {
+      sink.Message(kMsgOk, FormatText(msg::kCapcodeOverflow, j));
+      return 1;
+    }
+    if (t.PHASE[U(j)] > 6) {
+      sink.Message(kMsgOk, FormatText(msg::kPhaseOverflow, j));
+      return 2;
+    }
+    if (map.CapcodeE) {
+      const int frame = DeriveFrame(map, t, j, j + 1);
+      if (frame < 0 || frame > 127) {
+        sink.Message(kMsgOk, msg::kFrameOverflow);
+        return 3;
+      }
+    }
+  }
+  if (!map.CapcodeE) {
+    const int frame = DeriveFrame(map, t, 0, 4);
+    if (frame < 0 || frame > 127) {
+      sink.Message(kMsgOk, msg::kFrameOverflow);
+      return 3;
+    }
+  }
+  return 0;
+}
+
+}  // namespace korv
