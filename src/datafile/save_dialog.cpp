@@ -18,6 +18,10 @@ DataFileModel SessionDataFileModel(Session& session) {
 }
 
 int SaveDataFileDialog(Session& session) {
+  return SaveDataFileDialog(session, session.codec ? &session.codec->flex : nullptr);
+}
+
+int SaveDataFileDialog(Session& session, FlexTables* flex) {
   Ui& ui = session.ui;
   std::string path = CurrentDirectory();
   if (path.empty() || path.back() != '/') path.push_back('/');
@@ -27,7 +31,8 @@ int SaveDataFileDialog(Session& session) {
   const int k = FileNameField(ui, false, path, kPathFieldWidth, kTextX, kWinY + 3);
   CloseWindow(ui);
   if (k != key::Enter) return 0;
-  return SaveDataFile(SessionDataFileModel(session), FullPath(path), session.sink);
+  DataFileModel model{*session.map, session.run.modelName, flex};
+  return SaveDataFile(model, FullPath(path), session.sink);
 }
 
 }  // namespace korv

@@ -11,6 +11,8 @@ DataFileModel SessionDataFileModel(Session& session);
 
 // Offers the current directory in the file-name field ("Enter file name"); Enter saves
 // to the typed path. 1 saved, 0 cancelled or failed (shown).
+int SaveDataFileDialog(Session& session, FlexTables* flex);
+// The same with the session's own FLEX tables.
 int SaveDataFileDialog(Session& session);
 
 }  // namespace korv
