@@ -12,14 +12,16 @@
 //             the loaded ROM map, the code-data image and the codec's side tables;
 //             owned by the program's entry (or the test), set before the model-file
 //             loop and never null afterwards
-//   link      the pager link, set once the port is open (null before, and in tests
-//             that never open one)
+//   link, linkScreens
+//             the pager link and the screens it shows, set once the port is open
+//             (null before, and in tests that never open one)
 #include <cstdint>
 #include <string>
 
 #include "RWROM/decode.h"
 #include "RWROM/image.h"
 #include "link/link.h"
+#include "link/link_screens.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "rommap/reader.h"
@@ -57,6 +59,8 @@ struct RunState {
   bool hasExceptionCpu = false; // [EXTRA] holds an entry keyed "EXCEPTION_CPU"
   bool hasReceiptPart = false;  // [EXTRA] holds an entry keyed "RECEIPT_PART"
   std::string romMapPath;       // the ROM map chosen at start-up (Default reloads it)
+  std::string startDirectory;   // where the program started; paths inside it are shown relative
+  bool exiting = false;         // ExitProgram has begun (a prompt during hang-up cannot recurse)
 };
 
 struct Session {
@@ -74,6 +78,7 @@ struct Session {
   RomImage* image = nullptr;
   CodecTables* codec = nullptr;
   PagerLink* link = nullptr;
+  LinkScreens* linkScreens = nullptr;
 };
 
 }  // namespace korv

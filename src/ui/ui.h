@@ -18,6 +18,8 @@
 namespace korv {
 
 constexpr int kMaxWindows = 20;
+// The wait box shown while a ROM map loads or reloads.
+constexpr std::string_view kTextWait = "Wait";
 constexpr size_t kSaveAreaBytes = 65000;
 
 // PC text attributes the screens use.
