@@ -43,10 +43,6 @@ inline constexpr int kMaxScreenItems = 40;
 inline constexpr int kListFirstRow = 5;    // screen row of the first list row
 inline constexpr int kListRows = 12;       // list rows shown
 
-// INC/DEC modes of the address field.
-inline constexpr int kIncDecMode1 = 1;
-inline constexpr int kIncDecMode2 = 2;
-
 // The main screen's own state, kept by the pager loop from one pager to the next.
 struct ScreenContext {
   int screenState = kStatePocsagMain;
@@ -65,6 +61,8 @@ struct ScreenContext {
 int MainScreen(Session& session, ScreenContext& screen);
 
 // ---- title line and function-key bar ---------------------------------------------
+
+inline constexpr std::string_view kVersionText = "6.71";
 
 // Row 0 of a main screen for the protocol and the map's file name.
 std::string TitleLineText(int protocol, std::string_view mapFileName);
@@ -115,10 +113,5 @@ int IncDecModeBox(Session& session);
 // The edit-menu titles: the chosen FunctionSection slot (2..11), or -1. `screenState`
 // picks the bar drawn on Escape (bar 3 in states 2 and 3, else the POCSAG bar).
 int EditMenu(Session& session, int screenState);
-
-// ---- address entries -------------------------------------------------------------
-
-// An address or capcode entry counts as set when its flag word / 10 is not 0.
-inline bool AddressIsSet(const FunctionEntry& entry) { return entry.flags / 10 != 0; }
 
 }  // namespace korv

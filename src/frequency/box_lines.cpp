@@ -1,0 +1,28 @@
+#include "frequency/box_lines.h"
+
+#include "ui/ui.h"
+
+namespace korv {
+
+std::string BoxLine(const Ui& ui, std::string_view pattern) {
+  std::string line;
+  line.reserve(pattern.size());
+  for (char c : pattern) {
+    switch (c) {
+      case 'L': line.push_back(static_cast<char>(LineChar(ui, LinePart::TopLeft))); break;
+      case 'R': line.push_back(static_cast<char>(LineChar(ui, LinePart::TopRight))); break;
+      case 'l': line.push_back(static_cast<char>(LineChar(ui, LinePart::BottomLeft))); break;
+      case 'r': line.push_back(static_cast<char>(LineChar(ui, LinePart::BottomRight))); break;
+      case '-': line.push_back(static_cast<char>(LineChar(ui, LinePart::Horizontal))); break;
+      case '|': line.push_back(static_cast<char>(LineChar(ui, LinePart::Vertical))); break;
+      case 'T': line.push_back(static_cast<char>(LineChar(ui, LinePart::DownJunction))); break;
+      case 'U': line.push_back(static_cast<char>(LineChar(ui, LinePart::UpJunction))); break;
+      case '[': line.push_back(static_cast<char>(LineChar(ui, LinePart::LeftJunction))); break;
+      case ']': line.push_back(static_cast<char>(LineChar(ui, LinePart::RightJunction))); break;
+      default: line.push_back(c);
+    }
+  }
+  return line;
+}
+
+}  // namespace korv

@@ -1,0 +1,259 @@
+// The band chooser and the frequency input.
+#include "frequency/frequency_editor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "control/session.h"
+#include "frequency/frequency_values.h"
+#include "ui/field_editor.h"
+#include "ui/ui.h"
+
+namespace korv {
+namespace {
+
+constexpr int kFieldWidth = 8;
+constexpr int kBandLabelWidth = 18;
+
+std::string Mhz(long double f) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%08.04Lf", f);
+  return text;
+}
+
+// A band's label: the text after the range's sixth comma, or the choice's own label
+// when the range carries none.
+std::string BandLabel(const FunctionEntry& entry, const Band& band) {
+  const DataChoice& choice = entry.choices[static_cast<size_t>(band.range)];
+  std::string label = RangeLabel(choice.value);
+  if (label.empty()) label = choice.label;
+  char text[64];
+  std::snprintf(text, sizeof text, "%-18.18s", label.c_str());
+  return text;
+}
+
+bool RangeOf(const FunctionEntry& entry, int choice, FrequencyRange& range) {
+  if (choice < 0 || choice >= static_cast<int>(entry.choices.size())) return false;
+  return ParseFrequencyRange(entry.choices[static_cast<size_t>(choice)].value, range);
+}
+
+bool IsSwallowModel(const RomMap& map) { return map.FlexCounters != 0; }
+
+bool IsFieldChar(uint16_t k) { return (k >= '0' && k <= '9') || k == '.'; }
+
+void ShowField(Ui& ui, const std::string& text, int x, int y, uint8_t a, bool cursor) {
+  std::string shown = text.substr(0, kFieldWidth);
+  if (cursor && shown.size() < static_cast<size_t>(kFieldWidth)) shown.push_back('_');
+  shown.resize(kFieldWidth, ' ');
+  PutText(ui, shown, x, y, a);
+}
+
+}  // namespace
+
+std::vector<Band> BandsOf(const FunctionEntry& frequencyEntry) {
+  const std::vector<int> ranges = RangeChoices(frequencyEntry);
+  std::vector<Band> bands;
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    Band band{ranges[i], -1};
+    if (i + 1 < ranges.size()) {
+      const std::string& a = frequencyEntry.choices[static_cast<size_t>(ranges[i])].value;
+      const std::string& b = frequencyEntry.choices[static_cast<size_t>(ranges[i + 1])].value;
+      if (a.compare(0, kBandKeyLength, b, 0, kBandKeyLength) == 0) {
+        band.alternative = ranges[i + 1];
+        ++i;
+      }
+    }
+    bands.push_back(band);
+  }
+  return bands;
+}
+
+void InputDataError(Ui& ui) {
+  OpenWindow(ui, 40, 10, 39, 5, attr::Popup);
+  PutText(ui, "Input Data Error !!", 44, 11, attr::Popup);
+  PutText(ui, "HIT ANY KEY !", 44, 12, attr::Popup);
+  PutText(ui, "Please Try again to set Data !!", 44, 13, attr::Popup);
+  GetKey(ui);
+  CloseWindow(ui);
+}
+
+int FrequencyField(Ui& ui, std::string& text, int x, int y, bool& typedBefore, bool& present) {
+  const std::string old = text;
+  ShowField(ui, typedBefore ? text : std::string(), x, y, attr::Normal, false);
+  std::string work;
+  for (;;) {
+    const uint16_t k = GetKey(ui);
+    if (k == key::Enter || k == key::Esc) {
+      ShowField(ui, typedBefore ? text : std::string(), x, y, attr::List, false);
+      return k == key::Enter ? kAccepted : kAbandoned;
+    }
+    if (IsFieldChar(k)) {
+      work.assign(1, static_cast<char>(k));
+      present = true;
+      break;
+    }
+    if (k == key::Left || k == key::Right) {
+      work.assign(1, ' ');
+      break;
+    }
+  }
+  typedBefore = true;
+  for (;;) {
+    ShowField(ui, work, x, y, attr::Normal, true);
+    const uint16_t k = GetKey(ui);
+    if (k == key::Enter) {
+      text = work;
+      ShowField(ui, text, x, y, attr::List, false);
+      return kAccepted;
+    }
+    if (k == key::Esc) {
+      text = old;
+      ShowField(ui, text, x, y, attr::List, false);
+      return kAbandoned;
+    }
+    if (k == key::Backspace || k == key::Left || k == key::Delete) {
+      if (!work.empty()) work.pop_back();
+    } else if (IsFieldChar(k) && work.size() < static_cast<size_t>(kFieldWidth)) {
+      work.push_back(static_cast<char>(k));
+    }
+  }
+}
+
+int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, const Band& band,
+                   FrequencyDialog placement) {
+  Ui& ui = session.ui;
+  RomMap& map = *session.map;
+  FunctionEntry* entry = FrequencyEntry(map, slot);
+  FrequencyRange range, alternative;
+  if (entry == nullptr || !RangeOf(*entry, band.range, range)) return kAbandoned;
+  const bool hasAlternative = RangeOf(*entry, band.alternative, alternative);
+
+  const bool onMain = placement == FrequencyDialog::MainScreen;
+  const int ax = panel.dialogX, ay = panel.dialogY;
+  const int winX = onMain ? ax + 1 : ax, winY = onMain ? ay + 1 : ay - 6;
+  const int winW = onMain ? 35 : 40;
+  const int dispX = onMain ? ax + 2 : ax + 1, dispY = onMain ? ay + 2 : ay - 5;
+  const int row = panel.y + 3 + (panel.selected - panel.first);
+  const int shownX = onMain ? panel.x + 24 : panel.x + 19, shownY = onMain ? row : panel.y + 3;
+  const int markX = onMain ? panel.x + 33 : panel.x + 28;
+  const int displaySlot = onMain ? slot : 0;
+
+  OpenWindow(ui, winX, winY, winW, 3, attr::Popup);
+  char prompt[96];
+  std::snprintf(prompt, sizeof prompt, onMain ? "Data(%08.04Lf~%08.04Lf):" : "Frequency(%08.04Lf~%08.04Lf):",
+                range.lo, range.hi);
+  PutText(ui, prompt, winX + 1, winY + 1, attr::Popup);
+  const int fieldX = winX + 1 + static_cast<int>(std::string_view(prompt).size());
+
+  const bool none = !entry->value.empty() && entry->value[0] == 'N';
+  std::string text = Mhz(none ? 0.0L : ReadFrequencyText(*entry));
+  bool typedBefore = false, present = false;
+  for (;;) {
+    if (FrequencyField(ui, text, fieldX, winY + 1, typedBefore, present) == kAbandoned) {
+      CloseWindow(ui);
+      return kAbandoned;
+    }
+    if (!present) {
+      InputDataError(ui);
+      continue;
+    }
+    const long double f = Round4(std::strtold(text.c_str(), nullptr));
+    CounterValues values;
+    if (f < range.lo || f > range.hi ||
+        !CountersFromFrequency(f, range, hasAlternative ? &alternative : nullptr, IsSwallowModel(map), values)) {
+      InputDataError(ui);
+      text.clear();
+      continue;
+    }
+    uint16_t state = FrequencyDisplayWord(map, displaySlot);
+    if (map.FrequencyDisplay) {
+      OpenWindow(ui, dispX, dispY, 28, 3, attr::Popup);
+      PutText(ui, "Frequency Display", dispX + 7, dispY, attr::Popup);
+      PutText(ui, "     Yes           No     ", dispX + 1, dispY + 1, attr::List);
+      const int yes = AddressDisplayBox(ui, (state & 0x10) ? 1 : 0, dispX + 2, dispY + 1);
+      if (yes < 0) continue;  // back to the input with the text as typed
+      if (yes == 0) state &= 0x01;
+      else if (state & 0x01) state |= 0x10;
+      SetFrequencyDisplayWord(map, displaySlot, state);
+    }
+    const int used = values.usedAlternative ? band.alternative : band.range;
+    FrequencySlot& fs = map.frequencySlots[static_cast<size_t>(slot)];
+    ApplyCounters(map, fs, f, values, RangeLabel(entry->choices[static_cast<size_t>(used)].value));
+    fs.F = f;
+    const std::vector<int> ranges = RangeChoices(*entry);
+    const auto at = std::find(ranges.begin(), ranges.end(), used);
+    fs.selectedRange = static_cast<int16_t>(at == ranges.end() ? -1 : at - ranges.begin());
+    PutText(ui, Mhz(f), shownX, shownY, attr::List);
+    CloseWindow(ui);
+    ShowDisplayMark(session, displaySlot, markX, shownY);
+    return kAccepted;
+  }
+}
+
+int ChooseBand(Session& session, FrequencyPanel& panel, int slot) {
+  Ui& ui = session.ui;
+  RomMap& map = *session.map;
+  const FunctionEntry* entry = FrequencyEntry(map, slot);
+  if (entry == nullptr) return kAbandoned;
+  const std::vector<Band> bands = BandsOf(*entry);
+  const int count = static_cast<int>(bands.size());
+  const int ax = panel.dialogX, ay = panel.dialogY;
+
+  int left = 0, current = 0;
+  bool blank = true;  // a slot without a selected range shows empty cells at first
+  const FrequencySlot& fs = map.frequencySlots[static_cast<size_t>(slot)];
+  if (fs.selectedRange >= 0) {
+    blank = false;
+    const long double f = ReadFrequencyText(*entry);
+    for (int k = 0; k < count; ++k) {
+      FrequencyRange r;
+      if (!RangeOf(*entry, bands[static_cast<size_t>(k)].range, r) || f < r.lo || f > r.hi) continue;
+      if (k >= 1) {
+        left = k - 1;
+        current = k;
+      }
+      break;
+    }
+  }
+
+  OpenWindow(ui, ax, ay, 40, 3, attr::Popup);
+  auto draw = [&] {
+    for (int cell = 0; cell < 2; ++cell) {
+      const int k = left + cell;
+      const int x = ax + (cell == 0 ? 2 : 20);
+      std::string label(kBandLabelWidth, ' ');
+      if (!blank && k < count) label = BandLabel(*entry, bands[static_cast<size_t>(k)]);
+      PutText(ui, label, x, ay + 1, k == current ? attr::Normal : attr::List);
+    }
+  };
+  draw();
+  for (;;) {
+    const uint16_t k = GetKey(ui);
+    if (k == key::Esc) {
+      CloseWindow(ui);
+      return kAbandoned;
+    }
+    if (count == 0) continue;
+    if (k == key::Left && current > 0) {
+      --current;
+      if (current < left) left = current;
+    } else if (k == key::Right && current < count - 1) {
+      ++current;
+      if (current > left + 1) left = current - 1;
+    } else if (k == key::Enter) {
+      if (EnterFrequency(session, panel, slot, bands[static_cast<size_t>(current)], FrequencyDialog::MainScreen) ==
+          kAccepted) {
+        CloseWindow(ui);
+        return kAccepted;
+      }
+    } else {
+      continue;
+    }
+    blank = false;
+    draw();
+  }
+}
+
+}  // namespace korv

@@ -1,0 +1,240 @@
+// Changing one POCSAG address.
+#include "screens/address_editor.h"
+
+#include <cstdio>
+
+#include "RWROM/pocsag_addresses.h"
+#include "control/session.h"
+#include "rommap/reader.h"
+#include "screens/pocsag_address_screen.h"
+#include "ui/field_editor.h"
+#include "ui/ui.h"
+
+namespace korv {
+namespace {
+
+constexpr std::string_view kFreshDigits = "0000000";
+
+bool IsInc(uint16_t k) { return k == key::F6 || k == key::Up; }
+bool IsDec(uint16_t k) { return k == key::F7 || k == key::Down; }
+
+void ShowAddressText(Ui& ui, const std::string& text, int x, int y, uint8_t a) {
+  std::string shown = text.substr(0, kAddressFieldWidth);
+  shown.resize(kAddressFieldWidth, ' ');
+  PutText(ui, shown, x, y, a);
+}
+
+long ReadAddressText(std::string_view text) {
+  long v = 0;
+  return ParseDecimal(text, v) ? v : 0;
+}
+
+// One Inc or Dec step inside [lo, hi], wrapping at the ends.
+long Step(long v, bool inc, long lo, long hi) {
+  if (inc) return v < hi ? v + 1 : v == hi ? lo : v;
+  return v > lo ? v - 1 : v == lo ? hi : v;
+}
+
+}  // namespace
+
+void InputIdErrorBox(Ui& ui) {
+  OpenWindow(ui, 1, 7, 39, 5, attr::Popup);
+  PutText(ui, "Input ID Error !!", 5, 8, attr::Popup);
+  PutText(ui, "HIT ANY KEY !", 5, 9, attr::Popup);
+  PutText(ui, "Please Try again to set ID !!", 5, 10, attr::Popup);
+  GetKey(ui);
+  CloseWindow(ui);
+}
+
+int AddressField(Session& session, std::string& text, int x, int y, long hi, long lo, int32_t& incDecStep) {
+  Ui& ui = session.ui;
+  incDecStep = 0;
+  for (;;) {  // step 2: (re)start with the text as it was
+    const std::string copy = text;
+    const bool fresh = copy == kFreshDigits;
+    ShowAddressText(ui, text, x, y, attr::Normal);
+    if (!fresh) FunctionKeyBar(session, kBarIncDec);
+    HideCursor(ui);
+
+    uint16_t k;
+    do k = GetKey(ui);
+    while (k == 0);
+
+    bool restart = false;
+    if (k < 0x100 && k != key::Enter && k != key::Esc) {
+      // Typing: a fresh 7-place text with an underscore as the cursor.
+      BlankKeyBar(ui);
+      std::string work(kAddressFieldWidth, ' ');
+      work[0] = k < 0x20 ? ' ' : static_cast<char>(k);
+      size_t cursor = 1;
+      for (;;) {
+        std::string shown = work;
+        if (cursor < shown.size()) shown[cursor] = '_';
+        ShowAddressText(ui, shown, x, y, attr::Normal);
+        k = GetKey(ui);
+        if (k == key::Enter) {
+          text = work;
+          ShowAddressText(ui, text, x, y, attr::List);
+          return key::Enter;
+        }
+        if (k == key::Esc) {
+          text = copy;
+          incDecStep = 0;
+          restart = true;
+          break;
+        }
+        if (IsInc(k) || IsDec(k)) break;  // the typed characters are dropped
+        if (k == key::Backspace || k == key::Left || k == key::Delete) {
+          if (cursor > 0) --cursor;
+        } else if (k >= 0x20 && k < 0x100 && cursor < work.size()) {
+          work[cursor++] = static_cast<char>(k);
+        }
+      }
+      if (restart) continue;
+    }
+    if (k == key::Enter) {
+      ShowAddressText(ui, text, x, y, attr::List);
+      return key::Enter;
+    }
+    if (k == key::Esc) {
+      text = copy;
+      incDecStep = 0;
+      ShowAddressText(ui, text, x, y, attr::List);
+      return key::Esc;
+    }
+    if (fresh) {
+      if (IsInc(k) || IsDec(k) || k >= 0x100) {
+        ShowAddressText(ui, text, x, y, attr::List);
+        return k;
+      }
+      continue;
+    }
+    if (!IsInc(k) && !IsDec(k)) continue;  // other keys do not end a field that holds an address
+    // Stepping: from now on only Inc, Dec, Enter and Esc count.
+    for (;;) {
+      if (IsInc(k) || IsDec(k)) {
+        text = std::to_string(Step(ReadAddressText(text), IsInc(k), lo, hi));
+        incDecStep += IsInc(k) ? 1 : -1;
+      }
+      ShowAddressText(ui, text, x, y, attr::Normal);
+      k = GetKey(ui);
+      if (k == key::Enter) {
+        ShowAddressText(ui, text, x, y, attr::List);
+        return key::Enter;
+      }
+      if (k == key::Esc) {
+        text = copy;
+        incDecStep = 0;
+        restart = true;
+        break;
+      }
+    }
+  }
+}
+
+int SubAddressBox(Ui& ui, FunctionEntry& entry, int startLetter, int32_t& incDecStep) {
+  OpenWindow(ui, 10, 20, 15, 4, attr::Popup);
+  PutText(ui, " Sub Address ", 11, 21, attr::Popup);
+  PutText(ui, " A  B  C  D  ", 11, 22, attr::List);
+  int letter = startLetter >= 0 && startLetter <= 3 ? startLetter : 0;
+  auto cellX = [](int l) { return 12 + 3 * l; };
+  PaintAttr(ui, cellX(letter), 22, 1, attr::Normal);
+  for (;;) {
+    const uint16_t k = GetKey(ui);
+    if ((k == key::Left && letter > 0) || (k == key::Right && letter < 3)) {
+      PaintAttr(ui, cellX(letter), 22, 1, attr::List);
+      letter += k == key::Left ? -1 : 1;
+      PaintAttr(ui, cellX(letter), 22, 1, attr::Normal);
+    } else if (k == key::Enter) {
+      entry.value.push_back(static_cast<char>('A' + letter));
+      CloseWindow(ui);
+      return kEditClosed;
+    } else if (k == key::Esc) {
+      incDecStep = 0;
+      CloseWindow(ui);
+      return kEditEscaped;
+    }
+  }
+}
+
+int AddressEditor(Session& session, ScreenContext& screen, EntryRef ref, bool wasSet, int slot) {
+  Ui& ui = session.ui;
+  RomMap& map = *session.map;
+  FunctionEntry* entry = EntryAt(map, ref);
+  if (entry == nullptr) return kEditEscaped;
+  const AddressRange range = PocsagAddressRange(*entry);
+  OpenWindow(ui, 4, 18, 32, 3, attr::Popup);
+  char prompt[64];
+  std::snprintf(prompt, sizeof prompt, "Data(%07ld~%07ld):", range.lo, range.hi);
+  PutText(ui, prompt, 5, 19, attr::Popup);
+
+  std::string edit;
+  int startLetter = 0;
+  if (entry->type == kTypeAddressMa) {
+    edit = AddressDigitsText(*entry);
+    startLetter = static_cast<int>(PocsagFunctionOf(*entry));
+  } else if (entry->type == kTypeAddress) {
+    edit = entry->value;
+  }
+  // The whole old value (an ADDRESSMA text keeps its letter) for putting back.
+  const std::string oldValue = entry->value;
+  bool accepted = false;
+  int32_t incDecStep = 0;
+
+  for (;;) {
+    const int k = AddressField(session, edit, 27, 19, range.hi, range.lo, incDecStep);
+    if (k == key::Esc) {
+      if (accepted) entry->value = oldValue;
+      CloseWindow(ui);
+      return kEditEscaped;
+    }
+    if (k != key::Enter) continue;
+
+    if (edit.size() > static_cast<size_t>(kAddressFieldWidth)) edit.resize(kAddressFieldWidth);
+    long v = 0;
+    if (!ParseDecimal(edit, v) || v < range.lo || v > range.hi) {
+      InputIdErrorBox(ui);
+      continue;
+    }
+    accepted = true;
+    PutText(ui, edit, 27, 19, attr::Popup);
+    entry->value = edit.substr(0, kAddressFieldWidth);
+    if (entry->type == kTypeAddressMa) {
+      if (SubAddressBox(ui, *entry, startLetter, incDecStep) != kEditClosed) {
+        if (!wasSet) entry->flags = kEntryAddressUnset;
+        else entry->value = oldValue;
+        continue;
+      }
+    }
+    // The entry is being set: encode it as set.
+    entry->flags = kEntryAddressSet;
+    PropagateIncDec(map, ref, incDecStep, session.run.incDecMode);
+    if (EncodePocsagAddresses(map, *session.image, session.run.multiGroup, session.sink) == 0) {
+      accepted = false;
+      if (!wasSet) entry->flags = kEntryAddressUnset;
+      else entry->value = oldValue;
+    } else {
+      entry->flags = kEntryAddressSet;
+    }
+
+    if (map.DisplayCodes && AddressSet(*entry) && accepted && slot >= 0 && slot < kDisplaySlots) {
+      OpenWindow(ui, 5, 19, 28, 3, attr::Popup);
+      PutText(ui, "Address Display", 12, 19, attr::Popup);
+      PutText(ui, "     Yes           No     ", 6, 20, attr::List);
+      auto& flag = map.AddressDisplayFlag[static_cast<size_t>(slot)];
+      const int yes = AddressDisplayBox(ui, flag, 7, 20);
+      if (yes < 0) continue;
+      const bool linked = slot < map.addressDisplayCount && map.addressDisplay[static_cast<size_t>(slot)].display.valid();
+      if (yes == 1) {
+        if (linked) flag = 1;
+      } else {
+        flag = 0;
+      }
+      ShowAddressDisplayMark(session, screen, slot);
+    }
+    CloseWindow(ui);
+    return kEditClosed;
+  }
+}
+
+}  // namespace korv

@@ -1,0 +1,46 @@
+// The main screens' calls into the data files and the link.
+#include "screens/peer_seams.h"
+
+#include "control/session.h"
+#include "control/status_screens.h"
+#include "datafile/data_file.h"
+#include "datafile/file_picker.h"
+#include "datafile/save_dialog.h"
+#include "link/handshake.h"
+#include "link/link.h"
+#include "platform/files.h"
+
+namespace korv {
+namespace {
+
+FlexTables* FlexTablesOf(Session& session) {
+  return session.map->protocol == kFlex && session.codec != nullptr ? &session.codec->flex : nullptr;
+}
+
+}  // namespace
+
+bool SaveDataFromScreen(Session& session) { return SaveDataFileDialog(session, FlexTablesOf(session)) == 1; }
+
+bool LoadDataFromScreen(Session& session) {
+  std::string dir = CurrentDirectory();
+  if (dir.empty() || dir.back() != '/') dir.push_back('/');
+  std::string path;
+  if (FilePicker(session.ui, path, dir, "*", ".*", CurrentDirectory()) != 1) return false;
+  DataFileModel model{*session.map, session.run.modelName, FlexTablesOf(session)};
+  return LoadDataFile(model, path, session.sink) == 1;
+}
+
+void ShowWriteNotPermitted(Session& session) {
+  StatusScreens screens(session);
+  ShowNotPermitted(screens);
+}
+
+void HangUpReader(Session& session) {
+  if (session.link == nullptr) return;
+  StatusScreens screens(session);
+  EnablePortInterrupt(*session.link, 1);
+  ModemHangUp(*session.link, screens);
+  EnablePortInterrupt(*session.link, 0);
+}
+
+}  // namespace korv

@@ -1,0 +1,115 @@
+// The POCSAG address list.
+#include "screens/pocsag_address_screen.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "RWROM/pocsag_addresses.h"
+#include "control/session.h"
+#include "frequency/box_lines.h"
+#include "frequency/frequency_list.h"
+#include "ui/ui.h"
+
+namespace korv {
+namespace {
+
+constexpr int kBoxX = 1;
+constexpr int kRowTextWidth = 33;
+constexpr int kAddressX = 17;
+constexpr int kMarkX = 25;
+constexpr int kSubX = 32;
+
+}  // namespace
+
+std::vector<EntryRef> PocsagAddressEntries(const RomMap& map) {
+  std::vector<EntryRef> refs;
+  const auto& entries = map.sections[kSlotAddress].entries;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const uint16_t t = entries[i].type;
+    if (t == kTypeAddress || t == kTypeAddressMa)
+      refs.push_back(EntryRef{static_cast<int16_t>(kSlotAddress), static_cast<int16_t>(i)});
+  }
+  return refs;
+}
+
+std::string AddressDigitsText(const FunctionEntry& entry) {
+  std::string text = entry.value;
+  if (entry.type == kTypeAddressMa && !text.empty()) text.pop_back();
+  return text;
+}
+
+void DrawPocsagAddressBox(Ui& ui) {
+  PutText(ui, BoxLine(ui, "L" + Rep('-', 13) + "T" + Rep('-', 19) + "R"), kBoxX, 2, attr::Popup);
+  PutText(ui, BoxLine(ui, "|" + Rep(' ', 13) + "|" + Rep(' ', 19) + "|"), kBoxX, 3, attr::Popup);
+  PutText(ui, "Item", 6, 3, attr::Popup);
+  PutText(ui, "Address", 18, 3, attr::Popup);
+  PutText(ui, "Sub", 31, 3, attr::Popup);
+  PutText(ui, BoxLine(ui, "[" + Rep('-', 13) + "U" + Rep('-', 19) + "]"), kBoxX, 4, attr::Popup);
+  for (int row = kListFirstRow; row < kListFirstRow + kListRows; ++row)
+    PutText(ui, BoxLine(ui, "|" + Rep(' ', 33) + "|"), kBoxX, row, attr::Popup);
+  PutText(ui, BoxLine(ui, "l" + Rep('-', 33) + "r"), kBoxX, 17, attr::Popup);
+}
+
+void ShowAddressDisplayMark(Session& session, const ScreenContext& screen, int slot) {
+  const RomMap& map = *session.map;
+  if (!map.DisplayCodes || slot < 0 || slot >= kDisplaySlots) return;
+  if (slot >= static_cast<int>(screen.screenItems.size())) return;
+  const FunctionEntry* entry = EntryAt(map, screen.screenItems[static_cast<size_t>(slot)]);
+  if (entry == nullptr || !AddressSet(*entry)) return;
+  PutText(session.ui, map.AddressDisplayFlag[static_cast<size_t>(slot)] ? "*" : "-", kMarkX, kListFirstRow + slot,
+          attr::List);
+}
+
+void DrawPocsagAddressRow(Session& session, const ScreenContext& screen, int index) {
+  if (index < 0 || index >= static_cast<int>(screen.screenItems.size())) return;
+  FunctionEntry* entry = EntryAt(*session.map, screen.screenItems[static_cast<size_t>(index)]);
+  if (entry == nullptr) return;
+  Ui& ui = session.ui;
+  const int y = kListFirstRow + index;
+  std::string title = entry->display;
+  std::replace(title.begin(), title.end(), '"', ' ');
+  if (title.size() > 12) title.resize(12);
+  char line[64];
+  std::snprintf(line, sizeof line, " %-12s                    ", title.c_str());
+  PutText(ui, line, kItemCellX, y, attr::List);
+
+  bool shown = false;
+  if (AddressSet(*entry)) {
+    const AddressRange range = PocsagAddressRange(*entry);
+    const long v = PocsagAddressValue(*entry);
+    if (v < range.lo || v > range.hi) {
+      entry->flags = kEntryAddressUnset;  // an address outside its range is no address
+    } else {
+      std::snprintf(line, sizeof line, "%07ld", v);
+      PutText(ui, line, kAddressX, y, attr::List);
+      shown = true;
+    }
+  }
+  if (!shown) PutText(ui, "No Function", kAddressX, y, attr::List);
+  else ShowAddressDisplayMark(session, screen, index);
+  if (entry->type == kTypeAddressMa) {
+    const char sub = AddressSet(*entry) && !entry->value.empty() ? entry->value.back() : 'A';
+    PutText(ui, std::string(1, sub), kSubX, y, attr::List);
+  }
+}
+
+void ShowRowCursor(Ui& ui, int row, bool on) {
+  PaintAttr(ui, kItemCellX, kListFirstRow + row, kItemCellWidth, on ? attr::Normal : attr::List);
+}
+
+int PocsagAddressScreen(Session& session, ScreenContext& screen) {
+  Ui& ui = session.ui;
+  std::vector<EntryRef> refs = PocsagAddressEntries(*session.map);
+  if (refs.size() > static_cast<size_t>(kMaxScreenItems)) refs.resize(kMaxScreenItems);
+  screen.screenItems = refs;
+  DrawTitleLine(session);
+  DrawPocsagAddressBox(ui);
+  DrawFrequencyList(session, screen.frequencyPanel);
+  const int shown = std::min<int>(static_cast<int>(refs.size()), kListRows);
+  for (int i = 0; i < shown; ++i) DrawPocsagAddressRow(session, screen, i);
+  for (int row = kListFirstRow; row < kListFirstRow + kListRows; ++row) PaintAttr(ui, kItemCellX, row, kRowTextWidth, attr::List);
+  DrawPocsagBar(session, session.map->AreaMode != 0, screen.singleArea != 0);
+  return static_cast<int>(PocsagAddressEntries(*session.map).size());
+}
+
+}  // namespace korv

@@ -1,0 +1,39 @@
+#pragma once
+// The POCSAG address list (models without areas; the area screen shares its box and
+// rows), its row cursor, and the POCSAG main screen that reads the keys.
+#include <string>
+
+#include "rommap/rommap.h"
+#include "screens/main_screen.h"
+
+namespace korv {
+
+struct Session;
+struct Ui;
+
+// Address entries (ADDRESS, ADDRESSMA) of the address section in map order.
+std::vector<EntryRef> PocsagAddressEntries(const RomMap& map);
+// The address digits of a value text (an ADDRESSMA text without its letter).
+std::string AddressDigitsText(const FunctionEntry& entry);
+
+// The box of columns 1..35, rows 2..17 with the "Item", "Address" and "Sub" heads.
+void DrawPocsagAddressBox(Ui& ui);
+// List row `index` (screen row 5 + index) of screen.screenItems; applies the range rule
+// (an address outside its range becomes "No Function").
+void DrawPocsagAddressRow(Session& session, const ScreenContext& screen, int index);
+// The "*" / "-" display mark of list slot `slot` at column 25.
+void ShowAddressDisplayMark(Session& session, const ScreenContext& screen, int slot);
+// Title, box, frequency list, rows and bar: the number of address entries (all of them).
+int PocsagAddressScreen(Session& session, ScreenContext& screen);
+
+// The row cursor: the Item cell (column 2, 13 cells) of the current row in 0x07.
+inline constexpr int kItemCellX = 2;
+inline constexpr int kItemCellWidth = 13;
+inline constexpr int kAddressCellX = 16;
+void ShowRowCursor(Ui& ui, int row, bool on);
+
+// The POCSAG main screen (with or without areas) for one full redraw cycle: 2 to stay in
+// the state machine, 0, 1 or 3 to leave it.
+int PocsagMainScreen(Session& session, ScreenContext& screen);
+
+}  // namespace korv
