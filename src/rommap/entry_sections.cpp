@@ -1,0 +1,355 @@
+// Function, message, address, capcode, password and [EXTRA] sections: entries with
+// their choices, defaults and value buffers.
+#include <cstdlib>
+#include <cstring>
+
+#include "rommap/reader_internal.h"
+
+namespace korv::detail {
+namespace {
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool IsAddressSection(int section) {
+  return section == kSecAddress || section == kSecAddressH || section == kSecAddressD;
+}
+
+const RomMapItem* ItemOf(const RomMap& map, const FunctionEntry& e, int index) {
+  int i = e.items[static_cast<size_t>(index)];
+  return i >= 0 ? &map.items[static_cast<size_t>(i)] : nullptr;
+}
+
+// Where a list that starts with this section's first entry goes.
+void NewListPlace(const ReaderContext& ctx, int& slot, uint16_t& kind) {
+  switch (ctx.section) {
+    case kSecSystemFunction:
+    case kSecUserFunction:
+    case kSecPreformMessage: slot = ctx.map.editMenuCount + 1; kind = kSlotKindListed; return;
+    case kSecPassword: slot = ctx.map.editMenuCount + 1; kind = kSlotKindPassword; return;
+    case kSecExtra: slot = kSlotExtra; kind = kSlotKindListed; return;
+    default: slot = kSlotAddress; kind = kSlotKindListed; return;
+  }
+}
+
+// Type keyword -> type code in these sections; false: the type is not allowed here.
+bool EntryType(const ReaderContext& ctx, int code, uint16_t& type) {
+  const RomMap& map = ctx.map;
+  switch (code) {
+    case kType1Bit: case kTypeNBit: case kTypeGBit: case kType1Byte: case kTypeNByte: case kTypeNByteNull:
+    case kTypeMBitL: case kTypeMBitM: case kType4Bit: case kTypeBBit: case kTypeBatch:
+      type = static_cast<uint16_t>(code);
+      return true;
+    case kTypeAddDis: type = kTypeAddDis; return true;
+    case kTypeAddress: type = kTypeAddress; return map.protocol != kFlex;
+    case kTypeAddressMa: case kTypeGroup: type = static_cast<uint16_t>(code); return map.protocol == kPocsag;
+    case kTypeCapcode: case kTypeFrame: case kTypePhase: case kTypeType: case kTypeBsc: case kTypeGrpF:
+      type = static_cast<uint16_t>(code);
+      return map.protocol == kFlex;
+    case kTypeCapDis: type = kTypeCapDis; return ctx.section != kSecCapcode;
+    case kTypeTone: return false;
+    default: type = kTypeNone; return true;  // frequency and area keywords mean nothing here
+  }
+}
+
+bool IsBitRun(uint16_t type) {
+  switch (type) {
+    case kTypeNBit: case kTypeGroup: case kTypeFrame: case kTypePhase: case kTypeBBit: case kTypeBatch:
+    case kTypeBsc: case kTypeGrpF: return true;
+    default: return false;
+  }
+}
+
+// Value buffer size of the design for a header just read; false after a message.
+bool SizeValue(ReaderContext& ctx, FunctionEntry& e, bool extra) {
+  const RomMap& map = ctx.map;
+  const RomMapItem* a = ItemOf(map, e, 0);
+  const RomMapItem* b = e.references.size() >= 2 ? ItemOf(map, e, 1) : a;
+  switch (e.type) {
+    case kType1Bit: case kTypeType: e.valueSize = 4; return true;
+    case kTypeGBit: e.valueSize = static_cast<uint16_t>(2 * e.resolvedCount + 2); return true;
+    case kType1Byte: e.valueSize = 6; return true;
+    case kTypeNByte: case kTypeNByteNull: e.valueSize = static_cast<uint16_t>(e.valueLength + 2); return true;
+    case kTypeAddress: case kTypeAddressMa: case kTypeAddDis: case kTypeCapDis: e.valueSize = 10; return true;
+    case kTypeCapcode: e.valueSize = 20; return true;
+    case kTypeMBitL: case kTypeMBitM: case kType4Bit: {
+      // Both ends must be items; [EXTRA] leaves references unresolved.
+      if (extra || !a || !b || e.references.size() < 2) return FailLine(ctx, msg::kFunctionGrammar);
+      if (a->address > b->address || (a->address == b->address && a->bit < b->bit))
+        return FailLine(ctx, msg::kFunctionGrammar);
+      int bytes = (b->address - a->address) * 8;
+      int n = e.type == kTypeMBitL ? bytes + b->bit - a->bit + 1 : bytes + a->bit - b->bit + 1;
+      if (n < 1) return FailLine(ctx, msg::kFunctionGrammar);
+      if (e.type == kType4Bit) {
+        e.valueLength = static_cast<uint16_t>((n / 2) / 2);
+        e.valueSize = static_cast<uint16_t>(e.valueLength + 2);
+      } else {
+        e.valueSize = static_cast<uint16_t>(4 * (n / 2) + 2);
+      }
+      return true;
+    }
+    default:
+      if (IsBitRun(e.type)) {
+        if (extra) {
+          e.valueSize = 100;
+          return true;
+        }
+        if (!a || !b) return FailLine(ctx, msg::kFunctionGrammar);
+        if (a->address != b->address) return Fail(ctx, msg::kGroupNbit);
+        int n = std::abs(a->bit - b->bit) + 1;
+        e.valueSize = static_cast<uint16_t>(2 * n + 2);
+        return true;
+      }
+      e.valueSize = 2;  // types without a meaning here
+      return true;
+  }
+}
+
+bool ReadHeader(ReaderContext& ctx, std::string_view line) {
+  RomMap& map = ctx.map;
+  if (!PoolAlloc(map.pool, kPoolEntrySize)) return FailLine(ctx, msg::kEntryMemoryLine);
+  int slot = 0;
+  uint16_t kind = 0;
+  NewListPlace(ctx, slot, kind);
+  bool started = false;
+  FunctionEntry& e = AppendEntry(ctx, slot, kind, &started);
+  if (started) {
+    if (ctx.section == kSecSystemFunction) map.functionAreaFlag = 2;
+    if (ctx.section == kSecUserFunction) map.userAreaFlag = 2;
+    if (ctx.section == kSecPreformMessage) map.preformAreaFlag = 2;
+  }
+  HeaderParts parts;
+  if (!SplitHeader(line, parts) || parts.key.size() > kMaxKeyLength) return FailLine(ctx, msg::kEntryGrammar);
+  e.key = parts.key;
+  e.display = parts.display;
+  if (!PoolAlloc(map.pool, PoolStringSize(e.display.size()))) return FailLine(ctx, msg::kEntryMemoryLine);
+  int code = LookupItemType(parts.type);
+  if (code < 0) return FailLine(ctx, msg::kEntryType);
+  if (!EntryType(ctx, code, e.type)) return FailLine(ctx, msg::kTypeNotAllowed);
+  for (std::string& r : parts.references) {
+    if (e.references.size() >= static_cast<size_t>(kMaxReferences)) return FailLine(ctx, msg::kReference8Over);
+    if (!PoolAlloc(map.pool, PoolStringSize(r.size()))) return FailLine(ctx, msg::kEntryMemoryLine);
+    e.references.push_back(std::move(r));
+  }
+  bool extra = ctx.section == kSecExtra;
+  if (!extra) {
+    for (int i = kMaxReferences - 1; i >= 0; --i) {
+      std::string_view name;
+      if (static_cast<size_t>(i) < e.references.size() && !e.references[static_cast<size_t>(i)].empty())
+        name = e.references[static_cast<size_t>(i)];
+      else if (i == 0)
+        name = e.key;
+      else
+        continue;
+      int item = FindItem(map, name);
+      if (item < 0) return Fail(ctx, FormatText(msg::kEntryUndefined, ctx.lineNumber, std::string(name).c_str()));
+      e.items[static_cast<size_t>(i)] = static_cast<int16_t>(item);
+    }
+    e.valueLength = map.items[static_cast<size_t>(e.items[0])].count;
+    uint16_t r = 0;
+    while (r < kMaxReferences && e.items[r] >= 0) ++r;
+    e.resolvedCount = r;
+  }
+  if (!SizeValue(ctx, e, extra)) return false;
+  if (!PoolAlloc(map.pool, e.valueSize)) return FailLine(ctx, msg::kEntryMemoryLine);
+  if (e.type == kTypeAddDis || e.type == kTypeCapDis) map.DisplayCodes = 1;
+  ctx.state = 1;
+  return true;
+}
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The first NBYTE choice of [PASSWORD], on its value as written.
+bool ExamineModelPassword(ReaderContext& ctx, std::string_view value) {
+  RomMap& map = ctx.map;
+  bool quoted = !value.empty() && (value.front() == '"' || value.back() == '"');
+  if (!quoted) {
+    // Byte numbers of four characters (0xHH), a separator at every fifth position.
+    bool ok = !value.empty() && (value.size() + 1) % 5 == 0;
+    for (size_t i = 0; ok && i < value.size(); i += 5) {
+      ok = value[i] == '0' && (value[i + 1] == 'x' || value[i + 1] == 'X') && IsHexDigit(value[i + 2]) &&
+           IsHexDigit(value[i + 3]);
+      if (ok && i + 4 < value.size()) ok = value[i + 4] == ',' || value[i + 4] == '|';
+    }
+    if (!ok) return Fail(ctx, msg::kPassword);
+    map.ModelPasswordState = 0;
+    map.ModelPassword.clear();
+    return true;
+  }
+  bool ok = value.size() >= 6 && value[0] == '"' && value[5] == '"';
+  for (size_t i = 1; ok && i <= 4; ++i) ok = value[i] >= 0x20 && value[i] <= 0x7E;
+  std::string password = ok ? std::string(value.substr(1, 4)) : std::string();
+  if (!ok || password == ctx.options.defaultPassword) return Fail(ctx, msg::kPassword);
+  map.ModelPassword = password;
+  map.ModelPasswordState = 1;
+  return true;
+}
+
+// The first valueLength bytes of a '@' byte list, zero-filled past the listed bytes.
+std::string ByteListValue(std::string_view text, size_t valueLength) {
+  std::string bytes = ParseByteList(text);
+  bytes.resize(valueLength, '\0');
+  return bytes;
+}
+
+// A C string ends at its first zero byte.
+std::string_view TextPart(const std::string& s) {
+  size_t nul = s.find('\0');
+  return nul == std::string::npos ? std::string_view(s) : std::string_view(s).substr(0, nul);
+}
+
+std::string FirstWord(const std::string& s) {
+  size_t start = s.find_first_not_of(" \t");
+  if (start == std::string::npos) return {};
+  size_t end = s.find_first_of(" \t", start);
+  return s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool ReadChoice(ReaderContext& ctx, FunctionEntry& e, std::string_view line) {
+  RomMap& map = ctx.map;
+  bool first = e.choices.empty();
+  if (!PoolAlloc(map.pool, kPoolChoiceSize))
+    return first ? FailLine(ctx, msg::kEntryMemoryLine) : Fail(ctx, msg::kEntryMemory);
+  size_t colon = line.find(':');
+  std::string_view value = line.substr(colon + 1);
+  DataChoice c;
+  c.label = Unquote(line.substr(0, colon));
+  c.kind = kChoiceSingle;
+  switch (e.type) {
+    case kTypeNBit: case kType1Byte: case kTypeBatch:
+      if (value.find(',') != std::string_view::npos) {
+        c.kind = kChoiceRange;
+        c.value = std::string(value);
+      } else {
+        long v = 0;
+        ParseIntegerLiteral(Unquote(value), v);
+        c.value = HexValueText(static_cast<unsigned long>(v) & 0xFFFF);
+      }
+      break;
+    case kTypeNByte: case kTypeNByteNull:
+      c.kind = (!value.empty() && (value[0] == '"' || value[0] == '@')) ? kChoiceSingle : kChoiceRange;
+      c.value = (!value.empty() && value[0] == '@') ? ByteListValue(value, e.valueLength) : Unquote(value);
+      if (ctx.section == kSecPassword && !ctx.passwordChoiceSeen) {
+        ctx.passwordChoiceSeen = true;
+        if (!ExamineModelPassword(ctx, value)) return false;
+      }
+      {
+        std::string text(TextPart(e.value));
+        if (text.size() < e.valueLength) text.append(e.valueLength - text.size(), '\xFF');
+        e.value = std::move(text);
+      }
+      break;
+    case kTypeMBitL: case kTypeMBitM:
+      if (value.size() + 3 != e.valueSize) return FailLine(ctx, msg::kMbitSize);
+      c.value = std::string(value);
+      break;
+    case kType4Bit:
+      if (!first) return FailLine(ctx, msg::k4BitSelectOne);
+      c.kind = kChoiceCharTable;
+      c.value = Unquote(value);
+      break;
+    case kTypeBBit:
+      if (value.find(',') != std::string_view::npos) {
+        c.kind = kChoiceRange;
+        c.value = std::string(value);
+      } else {
+        c.value = FirstWord(Unquote(value));
+      }
+      break;
+    default: c.value = std::string(value); break;
+  }
+  bool byteList = !value.empty() && value[0] == '@' && (e.type == kTypeNByte || e.type == kTypeNByteNull);
+  size_t valueBytes = byteList ? e.valueLength : c.value.size();
+  if (!PoolAlloc(map.pool, PoolStringSize(c.label.size())) || !PoolAlloc(map.pool, PoolStringSize(valueBytes)))
+    return Fail(ctx, msg::kEntryMemory);
+  e.choices.push_back(std::move(c));
+  e.flags |= kEntryHasChoices;
+  return true;
+}
+
+bool ReadDefault(ReaderContext& ctx, FunctionEntry& e, std::string_view line) {
+  std::string_view value = line.substr(std::strlen("DEFAULT:"));
+  bool extra = ctx.section == kSecExtra;
+  switch (e.type) {
+    case kTypeNBit: case kType1Byte:
+      if (extra) {
+        e.value = std::string(value);
+      } else {
+        long v = 0;
+        ParseIntegerLiteral(Unquote(value), v);
+        e.value = HexValueText(static_cast<unsigned long>(v) & 0xFFFF);
+      }
+      break;
+    case kTypeNByte: case kTypeNByteNull:
+      e.value = (!value.empty() && value[0] == '@') ? ByteListValue(value, e.valueLength) : Unquote(value);
+      break;
+    case kTypeMBitL: case kTypeMBitM:
+      if (value.size() + 3 != e.valueSize) return FailLine(ctx, msg::kMbitSize);
+      e.value = std::string(value);
+      break;
+    case kType4Bit:
+      if (!value.empty() && value[0] == '@') {
+        std::string digits = ByteListValue(value, e.valueLength);
+        if (!e.choices.empty()) {
+          const std::string& table = e.choices.front().value;
+          for (char& d : digits) {
+            unsigned v = static_cast<unsigned char>(d);
+            if (v > 15) return FailLine(ctx, msg::k4Bit16Over);
+            // A table shorter than the value is treated like a '|' there.
+            if (v >= table.size() || table[v] == '|') return FailLine(ctx, msg::k4BitIllegal);
+            d = table[v];
+          }
+          e.value = digits;
+        } else {
+          e.value = std::string(TextPart(digits));
+        }
+      } else {
+        if (e.choices.empty()) return FailLine(ctx, msg::k4BitDefault);
+        e.value = Unquote(value);
+      }
+      break;
+    default: e.value = std::string(value); break;
+  }
+  if (IsAddressSection(ctx.section)) e.flags = kEntryAddressSet;
+  else e.flags |= kEntryValueText;
+  return true;
+}
+
+}  // namespace
+
+bool ReadEntryLine(ReaderContext& ctx, std::string_view line) {
+  RomMap& map = ctx.map;
+  if (line == "END") {
+    if (ctx.state == 0) return FailLine(ctx, msg::kEntryEnd);
+    if (map.protocol == kErmes && IsAddressSection(ctx.section) && ctx.listCount == 0 && ctx.state < 10)
+      return FailLine(ctx, msg::kFirstAddressDefault);
+    ctx.state = 0;
+    ++ctx.listCount;
+    if (ctx.section == kSecSystemFunction) {
+      ctx.resumeSlot = ctx.listSlot;
+      ctx.resumeCount = ctx.listCount;
+    }
+    return true;
+  }
+  int before = ctx.state;
+  if (StartsWith(line, "DEFAULT:")) ctx.state += 10;
+  if (StartsWith(line, "DATA:") && ctx.state == 0) return FailLine(ctx, msg::kEntryGrammar);
+  if (line.find(':') == std::string_view::npos) return FailLine(ctx, msg::kEntryNoColon);
+  switch (ctx.state) {
+    case 0: return ReadHeader(ctx, line);
+    case 1: {
+      FunctionEntry* e = OpenEntry(ctx);
+      return e ? ReadChoice(ctx, *e, line) : FailLine(ctx, msg::kEntryGrammar);
+    }
+    case 10: return FailLine(ctx, msg::kEntryDefault);
+    case 11: {
+      if (before != 1) return true;  // a line after the DEFAULT: ignored up to END
+      FunctionEntry* e = OpenEntry(ctx);
+      return e ? ReadDefault(ctx, *e, line) : FailLine(ctx, msg::kEntryGrammar);
+    }
+    default: return true;
+  }
+}
+
+}  // namespace korv::detail

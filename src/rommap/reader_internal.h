@@ -1,0 +1,65 @@
+#pragma once
+// State the reader keeps across lines and the section grammars share.
+#include <string>
+#include <string_view>
+
+#include "rommap/messages.h"
+#include "rommap/reader.h"
+#include "ui/sink.h"
+
+namespace korv::detail {
+
+struct ReaderContext {
+  RomMap& map;
+  RomMapOptions& options;
+  MessageSink& sink;
+
+  int lineNumber = 0;    // physical lines read so far
+  int sectionCount = 0;  // section headers read
+  int section = kSecNone;  // current SectionCode
+
+  // List position: the slot the next entry is appended to, -1 when it starts a new list.
+  int listSlot = -1;
+  int listCount = 0;  // entries closed with END in the current list
+  // Where a later [SYSTEM_FUNCTION]/[CALL_NO] section goes on.
+  bool systemFunctionSeen = false;
+  int resumeSlot = -1;
+  int resumeCount = 0;
+
+  EntryRef openEntry;  // the entry whose lines are being read
+  int state = 0;       // ReaderState
+  bool passwordChoiceSeen = false;  // the model password is taken from the first one only
+};
+
+// Shows `text` in an O.K. box; returns false so a grammar can `return Fail(...)`.
+bool Fail(ReaderContext& ctx, const std::string& text);
+inline bool FailLine(ReaderContext& ctx, const char* format) {
+  return Fail(ctx, FormatText(format, ctx.lineNumber));
+}
+
+// Appends a fresh entry to the current list (starting one at `newListSlot` with
+// `slotKind` when none is open) and makes it the open entry.
+FunctionEntry& AppendEntry(ReaderContext& ctx, int newListSlot, uint16_t slotKind, bool* startedList = nullptr);
+FunctionEntry* OpenEntry(ReaderContext& ctx);
+
+// "KEY:DISPLAY,TYPE[,REFS]" split as every entry section reads it.
+struct HeaderParts {
+  std::string key;
+  std::string display;  // Unquoted
+  std::string type;
+  std::string referenceText;  // everything after TYPE's comma (empty without one)
+  bool hasReferences = false;
+  std::vector<std::string> references;
+};
+// False when the line has no ',' (callers report their own grammar error).
+bool SplitHeader(std::string_view line, HeaderParts& parts);
+
+inline constexpr size_t kMaxKeyLength = 17;
+inline constexpr size_t kMaxItemNameLength = 17;
+
+bool ReadItemLine(ReaderContext& ctx, std::string_view line);
+bool ReadEntryLine(ReaderContext& ctx, std::string_view line);
+bool ReadFrequencyLine(ReaderContext& ctx, std::string_view line);
+bool ReadAreaLine(ReaderContext& ctx, std::string_view line);
+
+}  // namespace korv::detail
