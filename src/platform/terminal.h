@@ -26,10 +26,29 @@ struct TerminalSize {
   bool Holds(int c, int r) const { return cols >= c && rows >= r; }
 };
 
-class SjisCodec;
+// How PC attributes become terminal colours. PC colour numbers run BLACK BLUE
+// GREEN CYAN RED MAGENTA BROWN LIGHTGREY (then the bright eight); terminal
+// (ANSI) colours run BLACK RED GREEN YELLOW BLUE MAGENTA CYAN WHITE.
+enum class ColourDepth : uint8_t { None, Eight, Sixteen };
+// The terminal colour of PC colour 0..15 (bright ones as 8..15).
+int TerminalColourOf(int pcColour);
+struct CellStyle {
+  int pair = 0;          // colour pair; 0 is lightgrey on black
+  bool bold = false;     // bright foreground on an 8-colour terminal, or without colour
+  bool reverse = false;  // a non-black background without colour
+  bool operator==(const CellStyle&) const = default;
+};
+// The colour pair of a foreground (0..15) on a background (0..7), pairs 1.. for
+// every other combination: 1..63 for 8 colours, 1..127 for 16.
+int ColourPair(int fg, int bg, ColourDepth depth);
+// The style of a PC attribute (bit 7, blink, is not shown).
+CellStyle StyleOf(uint8_t attr, ColourDepth depth);
+// The depth a terminal with these counts shows (pairs must cover every combination).
+ColourDepth DepthFor(bool hasColours, int colours, int pairs);
 
 // Copies the cell screen to the terminal. Keeps the copy it last sent and sends
 // only the cells that changed; after a resize everything is drawn again.
+// Made by TerminalSession once curses has started.
 class TerminalScreen : public Presenter {
  public:
   TerminalScreen();
@@ -54,6 +73,8 @@ class TerminalKeys : public KeySource {
   uint16_t PollFull() override;
 
   void SetDoubleByte(bool on) { decoder_.SetDoubleByte(on); }
+  // Typed text follows this screen's double-byte flag (nullptr: SetDoubleByte decides).
+  void FollowScreen(const CellScreen* screen) { follow_ = screen; }
   // Called when a resize was noticed while reading (the session redraws there).
   std::function<void()> onResize;
   // Called before ReadFull blocks, and before PollFull looks (the session
@@ -66,6 +87,7 @@ class TerminalKeys : public KeySource {
 
   int fd_;
   Clock& clock_;
+  const CellScreen* follow_ = nullptr;
   uint32_t escDelayMs_;
   KeyDecoder decoder_;
   std::vector<uint16_t> ready_;
