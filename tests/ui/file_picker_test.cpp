@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "datafile/file_picker.h"
+#include "ui/ui_test_support.h"
+
+namespace korv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::UiFixture;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string templ = (fs::temp_directory_path() / "korv_picker_XXXXXX").string();
+    path_ = mkdtemp(templ.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name, int year = 2024, int mon = 3, int day = 7, int hour = 9, int min = 15) {
+    const std::string p = path_ + "/" + name;
+    fs::create_directories(fs::path(p).parent_path());
+    std::ofstream(p) << "x";
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = mon - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = min;
+    tm.tm_isdst = -1;
+    const utimbuf times{std::mktime(&tm), std::mktime(&tm)};
+    utime(p.c_str(), &times);
+    return p;
+  }
+  void Dir(const std::string& name) { fs::create_directories(path_ + "/" + name); }
+
+ private:
+  std::string path_;
+};
+
+struct PickerFixture : UiFixture {
+  TempDir dir;
+  std::string path;
+  int Run() { return FilePicker(ui, path, dir.path(), "*", ".ROM", dir.path()); }
+  void Type(std::string_view text) { keys.script.PushText(text); }
+  void Repeat(uint16_t k, int n) {
+    for (int i = 0; i < n; ++i) keys.script.Push(k);
+  }
+  // The name part of the list row on the screen as it stood at key i.
+  std::string ListRow(size_t i, int row) const {
+    std::string s = keys.snaps.at(i).Row(7 + row, 22, 15);
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+  }
+};
+
+TEST(FilePicker, ListsDirectoriesFirstThenMatchingFiles) {
+  PickerFixture f;
+  f.dir.File("b.rom", 2023, 12, 31, 13, 5);
+  f.dir.File("A.ROM", 2024, 1, 2, 12, 30);
+  f.dir.File("notes.txt");
+  f.dir.Dir("SUB");
+  f.Keys({key::Esc, key::Esc});
+  EXPECT_EQ(f.Run(), -1);
+  const CellScreen& s = f.keys.snaps.at(0);
+  EXPECT_EQ(s.Row(4, 22, 8), "Filename");
+  EXPECT_EQ(s.Row(6, 22, 32), "files          date        time ");
+  EXPECT_EQ(s.Row(5, 22, 6), "*.ROM ");  // shown relative to the start directory
+  EXPECT_EQ(s.At(22, 5).attr, attr::List);
+  EXPECT_EQ(f.ListRow(0, 0), "../");
+  EXPECT_EQ(f.ListRow(0, 1), "SUB/");
+  EXPECT_EQ(f.ListRow(0, 2), "A.ROM");
+  EXPECT_EQ(f.ListRow(0, 3), "b.rom");
+  EXPECT_EQ(f.ListRow(0, 4), "");
+  EXPECT_EQ(s.Row(9, 37, 18), "01-02-2024  12:30a");
+  EXPECT_EQ(s.Row(10, 37, 18), "12-31-2023  01:05p");
+  EXPECT_EQ(s.At(22, 7).attr, attr::Normal);  // the cursor row
+  EXPECT_EQ(s.At(55, 7).attr, attr::Normal);
+  EXPECT_EQ(s.At(22, 8).attr, attr::List);
+  EXPECT_EQ(f.ui.windows.size(), 0u);
+}
+
+TEST(FilePicker, EnterOnAFileReturnsItsFullPath) {
+  PickerFixture f;
+  f.dir.File("A.ROM");
+  f.dir.File("B.ROM");
+  f.Keys({key::Down, key::Down, key::Up, key::Down, key::Enter});
+  EXPECT_EQ(f.Run(), 1);
+  EXPECT_EQ(f.path, f.dir.path() + "/B.ROM");
+  EXPECT_EQ(f.ui.windows.size(), 0u);
+}
+
+TEST(FilePicker, EnterOnADirectoryThenEnterListsIt) {
+  PickerFixture f;
+  f.dir.File("A.ROM");
+  f.dir.File("SUB/X.ROM");
+  f.dir.File("SUB/Y.ROM");
+  // Row 1 is SUB; its name comes into the field, Enter lists it with the patterns.
+  f.Keys({key::Down, key::Enter, key::Enter, key::Down, key::Down, key::Enter});
+  EXPECT_EQ(f.Run(), 1);
+  EXPECT_EQ(f.path, f.dir.path() + "/SUB/Y.ROM");
+  EXPECT_EQ(f.keys.snaps.at(3).Row(5, 22, 10), "SUB/*.ROM ");
+}
+
+TEST(FilePicker, TypedPathIsUpperCasedAndResolvedWithoutRegardToCase) {
+  PickerFixture f;
+  f.dir.File("A.ROM");
+  const std::string target = f.dir.File("models/pocsag.rom");
+  f.Keys({key::Esc});
+  f.Repeat(key::Backspace, 5);
+  f.Type("models/pocsag.rom");
+  f.Keys({key::Enter});
+  EXPECT_EQ(f.Run(), 1);  // no wildcard and exactly one file: chosen at once
+  EXPECT_EQ(f.path, target);
+  const CellScreen& typed = f.keys.snaps.back();
+  EXPECT_EQ(typed.Row(5, 22, 17), "MODELS/POCSAG.ROM");
+}
+
+TEST(FilePicker, TypedNameWithoutExtensionIsADirectory) {
+  PickerFixture f;
+  f.dir.File("DATA/ONE.ROM");
+  f.dir.File("DATA/TWO.ROM");
+  f.Keys({key::Esc});
+  f.Repeat(key::Backspace, 5);
+  f.Type("data");
+  f.Keys({key::Enter, key::Esc, key::Esc});
+  EXPECT_EQ(f.Run(), -1);
+  // After Enter the listing of DATA with the patterns.
+  const size_t listed = 1 + 5 + 4 + 1;
+  EXPECT_EQ(f.keys.snaps.at(listed).Row(5, 22, 11), "DATA/*.ROM ");
+  EXPECT_EQ(f.ListRow(listed, 1), "ONE.ROM");
+}
+
+TEST(FilePicker, WildcardPatternListsOnlyMatchingFiles) {
+  PickerFixture f;
+  f.dir.File("A.ROM");
+  f.dir.File("save.dat");
+  f.dir.Dir("SUB");
+  f.Keys({key::Esc});
+  f.Repeat(key::Backspace, 5);
+  f.Type("*.dat");
+  f.Keys({key::Enter, key::Esc, key::Esc});
+  f.Run();
+  const size_t listed = 1 + 5 + 5 + 1;
+  EXPECT_EQ(f.ListRow(listed, 1), "SUB/");
+  EXPECT_EQ(f.ListRow(listed, 2), "save.dat");
+  EXPECT_EQ(f.ListRow(listed, 3), "");
+}
+
+TEST(FilePicker, MissingDirectoryShowsFileNotFound) {
+  PickerFixture f;
+  f.Keys({key::Esc});
+  f.Repeat(key::Backspace, 5);
+  f.Type("NOPE/*.ROM");
+  f.Keys({key::Enter, key::Esc});
+  EXPECT_EQ(f.Run(), -1);
+  EXPECT_EQ(f.keys.snaps.back().Row(7, 22, 14), "File not found");
+}
+
+TEST(FilePicker, PagesOfTenRows) {
+  PickerFixture f;
+  for (int i = 0; i < 14; ++i) f.dir.File("F" + std::to_string(10 + i) + ".ROM");  // ".." and 14 files
+  f.Repeat(key::Down, 10);
+  f.Keys({key::Up, key::Down, key::Down, key::Down, key::Down, key::Down, key::Down, key::Enter});
+  EXPECT_EQ(f.Run(), 1);
+  EXPECT_EQ(f.ListRow(10, 0), "F19.ROM");  // the second page, cursor on its first row
+  EXPECT_EQ(f.keys.snaps.at(10).At(22, 7).attr, attr::Normal);
+  EXPECT_EQ(f.ListRow(11, 9), "F18.ROM");  // Up: the first page again, cursor on its last row
+  EXPECT_EQ(f.keys.snaps.at(11).At(22, 16).attr, attr::Normal);
+  EXPECT_EQ(f.path, f.dir.path() + "/F23.ROM");  // Down stops on the last entry
+}
+
+TEST(FilePicker, HundredEntryLimit) {
+  PickerFixture f;
+  for (int i = 0; i < 105; ++i) f.dir.File("F" + std::to_string(100 + i) + ".ROM");
+  f.Keys({key::Enter});  // the message
+  f.Repeat(key::Down, 120);
+  f.Keys({key::Enter});
+  EXPECT_EQ(f.Run(), 1);
+  EXPECT_NE(f.keys.snaps.at(0).Row(11).find("File Find 100 Over!!"), std::string::npos);
+  EXPECT_EQ(f.path, f.dir.path() + "/F198.ROM");  // ".." and the first 99 files
+}
+
+TEST(FilePicker, OverlongPathIsRefused) {
+  PickerFixture f;
+  f.dir.File("A.ROM");
+  f.Keys({key::Esc});
+  f.Type(std::string(260, 'Q'));
+  f.Keys({key::Enter, key::Enter, key::Enter, key::Esc, key::Esc});
+  EXPECT_EQ(f.Run(), -1);
+  bool shown = false;
+  for (const CellScreen& s : f.keys.snaps) shown = shown || s.Row(11).find("Error:File String Over!!") != std::string::npos;
+  EXPECT_TRUE(shown);
+  // The former path came back into the field.
+  EXPECT_EQ(f.keys.snaps.at(f.keys.snaps.size() - 2).Row(5, 22, 6), "*.ROM ");
+}
+
+struct FieldCase {
+  const char* name;
+  bool wildcards;
+  std::string text;
+  std::vector<uint16_t> keys;
+  int result;
+  std::string after;
+};
+
+TEST(FileNameField, Cases) {
+  const std::vector<FieldCase> cases = {
+      {"enter at once", true, "OLD", {key::Enter}, key::Enter, "OLD"},
+      {"esc at once", true, "OLD", {key::Esc}, key::Esc, "OLD"},
+      {"typed text is upper-cased and added", false, "DIR/", {'a', 'b', key::Enter}, key::Enter, "DIR/AB"},
+      {"backspace starts editing", false, "ABC", {key::Backspace, key::Enter}, key::Enter, "AB"},
+      {"left and delete remove", false, "ABC", {'D', key::Left, key::Delete, key::Enter}, key::Enter, "AB"},
+      {"function keys first are ignored", false, "A", {key::F1, key::Up, key::Enter}, key::Enter, "A"},
+      {"no star without wildcards", false, "", {'*', 'x', '*', key::Enter}, key::Enter, "X"},
+      {"star with wildcards", true, "", {'*', '.', 'r', key::Enter}, key::Enter, "*.R"},
+      {"forbidden characters", true, "", {'a', ',', '\\', '"', ';', '<', '>', '+', '=', '|', ' ', key::Enter},
+       key::Enter, "A"},
+      {"dot after the separator", true, "D/", {'.', 'x', '/', '.', key::Enter, key::Enter}, key::Enter, "D/X/"},
+      {"esc while editing restores", true, "OLD", {'x', key::Esc, key::Esc}, key::Esc, "OLD"},
+      {"width limits nothing but the view", false, "", {'1', '2', '3', '4', '5', key::Enter}, key::Enter, "12345"},
+      // The second Enter closes the "Bad File Name" box; editing goes on.
+      {"reserved name refused", false, "", {'/', 'c', 'o', 'n', key::Enter, key::Enter, 'x', key::Enter}, key::Enter,
+       "/CONX"},
+      {"reserved name with extension", false, "/",
+       {'n', 'u', 'l', '.', 't', key::Enter, key::Enter, key::Backspace, key::Backspace, key::Backspace, key::Backspace,
+        key::Backspace, 'Q', key::Enter},
+       key::Enter, "/Q"},
+  };
+  for (const FieldCase& c : cases) {
+    UiFixture f;
+    for (uint16_t k : c.keys) f.keys.script.Push(k);
+    std::string text = c.text;
+    EXPECT_EQ(FileNameField(f.ui, c.wildcards, text, 4, 10, 5), c.result) << c.name;
+    EXPECT_EQ(text, c.after) << c.name;
+    EXPECT_TRUE(f.keys.script.Empty()) << c.name;
+    EXPECT_EQ(f.ui.windows.size(), 0u) << c.name;
+    EXPECT_EQ(f.screen.cursor, CursorShape::Hidden) << c.name;
+  }
+}
+
+TEST(FileNameField, LongTextScrollsInsideTheField) {
+  UiFixture f;
+  f.keys.script.PushText("abcdef");
+  f.keys.script.Push(key::Enter);
+  std::string text;
+  FileNameField(f.ui, false, text, 4, 10, 5);
+  EXPECT_EQ(f.keys.snaps.back().Row(5, 10, 4), "DEF ");
+  EXPECT_EQ(f.keys.snaps.back().cursorX, 13);
+  EXPECT_EQ(f.screen.At(14, 5).ch, ' ');
+  EXPECT_EQ(f.screen.At(10, 5).attr, attr::List);
+}
+
+TEST(FileNameField, ReservedNameShowsBadFileName) {
+  UiFixture f;
+  f.keys.script.PushText("/PRN");
+  f.keys.script.Push(key::Enter);
+  f.keys.script.Push(key::Enter);  // the message
+  f.keys.script.Push(key::Esc);
+  f.keys.script.Push(key::Esc);
+  std::string text;
+  EXPECT_EQ(FileNameField(f.ui, false, text, 34, 22, 5), key::Esc);
+  EXPECT_NE(f.keys.snaps.at(5).Row(11).find("Bad File Name"), std::string::npos);
+}
+
+TEST(FilePickerText, ReservedDeviceNames) {
+  struct Case {
+    const char* text;
+    bool reserved;
+  };
+  for (const Case& c : {Case{"/CON", true}, Case{"/NUL.TXT", true}, Case{"DIR/PRN", true}, Case{"/AUX1", true},
+                        Case{"/CLOCK.", true}, Case{"/aux", true}, Case{"/CONFIG", false}, Case{"CON", false},
+                        Case{"/AUX3", false}, Case{"/DATA/NULL.ROM", false}})
+    EXPECT_EQ(NamesReservedDevice(c.text), c.reserved) << c.text;
+}
+
+TEST(FilePickerText, StampFormat) {
+  struct Case {
+    int year, month, day, hour, minute;
+    const char* text;
+  };
+  for (const Case& c : {Case{2024, 1, 2, 13, 5, "01-02-2024  01:05p"}, Case{1999, 12, 31, 12, 30, "12-31-1999  12:30a"},
+                        Case{1980, 1, 1, 0, 0, "01-01-1980  00:00a"}, Case{2107, 6, 9, 23, 59, "06-09-2107  11:59p"}}) {
+    DosStamp s;
+    s.date = static_cast<uint16_t>((c.year - 1980) << 9 | c.month << 5 | c.day);
+    s.time = static_cast<uint16_t>(c.hour << 11 | c.minute << 5);
+    EXPECT_EQ(FormatListingStamp(s), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace korv
