@@ -44,6 +44,7 @@ struct StartOptions {
   bool ermesDRequest = false;      // -D
   bool editFirst = false;          // -E (also starts off line)
   bool modemMode = false;          // -XO: the port leads to an ID-ROM read/writer
+  bool operator==(const StartOptions&) const = default;
 };
 
 // Values filled and changed while the program runs.

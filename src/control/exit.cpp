@@ -1,0 +1,46 @@
+#include "control/exit.h"
+
+#include "link/handshake.h"
+#include "ui/field_editor.h"
+
+namespace korv {
+
+namespace {
+constexpr std::string_view kQuitTitle = " Quit ";
+constexpr std::string_view kQuitChoices = "   OK    CANCEL ";
+constexpr int kQuitX = 20, kQuitY = 10, kQuitW = 18;
+}  // namespace
+
+void ExitProgram(Session& s) {
+  // A prompt during the hang-up may end the program again; the link is then left as it is.
+  const bool first = !s.run.exiting;
+  s.run.exiting = true;
+  if (first && s.link) {
+    if (s.options.modemMode && s.linkScreens) {
+      EnablePortInterrupt(*s.link, 1);
+      ModemHangUp(*s.link, *s.linkScreens);
+      EnablePortInterrupt(*s.link, 0);
+    }
+    EnablePortInterrupt(*s.link, 0);
+    CloseLink(*s.link);
+  }
+  CloseAllWindows(s.ui);
+  ClearArea(s.ui, 0, 0, kScreenCols, kScreenRows, attr::Black);
+  NormalCursor(s.ui);
+  SetCursor(s.ui, 0, 0);
+  SetAttr(s.ui, attr::Normal);
+  ClearArea(s.ui, 0, 0, kScreenCols, kScreenRows, attr::Normal);
+  Present(s.ui);
+  throw ProgramExit{0};
+}
+
+int QuitPrompt(Session& s) {
+  Ui& ui = s.ui;
+  OpenChoiceBox(ui, kQuitX, kQuitY, kQuitW, kQuitTitle, kQuitChoices);
+  const int chosen = ChooseTwo(ui, TwoChoice{WinX(ui, 1), WinX(ui, 9), WinY(ui, 1), 8}, 0);
+  if (chosen == 0) ExitProgram(s);
+  CloseWindow(ui);
+  return -1;
+}
+
+}  // namespace korv

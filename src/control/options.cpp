@@ -1,0 +1,173 @@
+#include "control/options.h"
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "screens/main_screen.h"
+
+namespace korv {
+
+namespace {
+
+constexpr const char* kIllegalOption = "Illegal option!! :[%s] \n";
+constexpr std::string_view kHelpFlag = "--help";
+constexpr std::string_view kVersionFlag = "--version";
+constexpr std::string_view kProgramName = "KORVANDEL";
+
+constexpr std::string_view kUsage =
+    "Usage: korvandel [option...]\n"
+    "Reads, edits and writes the code data of radio pagers over a serial port.\n"
+    "The ROM map (*.ROM) is chosen from the current directory after start.\n"
+    "Options begin with '-' or '/'; letters may be upper or lower case.\n"
+    "  -C<d>      serial port slot: 1, 2, 3 (4 has no device); default 1\n"
+    "  -D         ERMES D request\n"
+    "  -E         edit first, without a pager (off line)\n"
+    "  -F         FLEX: a new capcode must fall in the reference slot's frame\n"
+    "  -H:<form>  ERMES address form STD or TOKYO\n"
+    "  -J         double-byte (Japanese) screen texts\n"
+    "  -M         monochrome function-key bar\n"
+    "  -R<n>      receive time-out: n x 100 polls of 10 ms, n = 1..650 (default 10)\n"
+    "  -T         skip the connection step; -TV also asks the system for double-byte mode\n"
+    "  -V         ask the system for double-byte mode (a Japanese locale)\n"
+    "  -W<n>      pause after each byte sent, 0..500 ms (default 15)\n"
+    "  -XO        the port leads to an ID-ROM read/writer (modem commands)\n"
+    "  --help     this text\n"
+    "  --version  the version\n"
+    "Port devices: slot 1 /dev/ttyS0, 2 /dev/ttyS1, 3 /dev/ttyUSB0;\n"
+    "KORVANDEL_COM1..KORVANDEL_COM3 name others.\n";
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+// The character at i, or '\0' past the end.
+char At(std::string_view s, size_t i) { return i < s.size() ? s[i] : '\0'; }
+
+// A decimal number at the start of s (blanks and a sign allowed, trailing text ignored).
+bool ReadDecimal(std::string_view s, long* out) {
+  const std::string copy(s);
+  char* end = nullptr;
+  const long v = std::strtol(copy.c_str(), &end, 10);
+  if (end == copy.c_str()) return false;
+  *out = v;
+  return true;
+}
+
+struct Target {
+  StartOptions& o;
+  RunState& run;
+};
+
+using Handler = int (*)(std::string_view text, Target& t);
+
+struct OptionRow {
+  char letter;
+  Handler apply;  // 0 accepted, -1 illegal
+};
+
+constexpr std::array<OptionRow, 12> kOptions = {{
+    {'C', [](std::string_view s, Target& t) {
+       const char d = At(s, 2);
+       t.o.portIndex = (d >= '1' && d <= '4') ? d - '1' : 0;
+       return 0;
+     }},
+    {'D', [](std::string_view, Target& t) { t.o.ermesDRequest = true; return 0; }},
+    {'E', [](std::string_view, Target& t) {
+       t.o.editFirst = true;
+       t.run.onLine = 0;
+       return 0;
+     }},
+    {'F', [](std::string_view, Target& t) { t.o.flexSameFrame = true; return 0; }},
+    {'H', [](std::string_view s, Target& t) {
+       if (At(s, 2) != ':') return -1;
+       const std::string_view word = s.substr(3);
+       if (EqualNoCase(word, "STD")) t.o.ermesAddressForm = 0;
+       else if (EqualNoCase(word, "TOKYO")) t.o.ermesAddressForm = 1;
+       return 0;
+     }},
+    {'J', [](std::string_view, Target& t) { t.o.textMode = 2; return 0; }},
+    {'M', [](std::string_view, Target& t) { t.o.menuMonochrome = true; return 0; }},
+    {'R', [](std::string_view s, Target& t) {
+       long n = 0;
+       if (!ReadDecimal(s.substr(2), &n) || n < 1 || n > 650) return -1;
+       t.o.receivePolls = static_cast<int>(n * 100);
+       return 0;
+     }},
+    {'T', [](std::string_view s, Target& t) {
+       t.o.skipConnection = true;
+       if (Upper(At(s, 2)) == 'V') t.o.textMode = 0;
+       return 0;
+     }},
+    {'V', [](std::string_view, Target& t) { t.o.textMode = 0; return 0; }},
+    {'W', [](std::string_view s, Target& t) {
+       long n = 0;  // no number reads as 0, a legal delay
+       ReadDecimal(s.substr(2), &n);
+       if (n < 0 || n > 500) return -1;
+       t.o.sendDelayMs = static_cast<int>(n);
+       return 0;
+     }},
+    {'X', [](std::string_view s, Target& t) {
+       if (Upper(At(s, 2)) == 'O') t.o.modemMode = true;
+       return 0;
+     }},
+}};
+
+}  // namespace
+
+int ParseOption(std::string_view text, StartOptions& options, RunState& run) {
+  if (text.size() < 2 || (text[0] != '-' && text[0] != '/')) return -1;
+  const char letter = Upper(text[1]);
+  Target t{options, run};
+  for (const OptionRow& row : kOptions)
+    if (row.letter == letter) return row.apply(text, t);
+  return -1;
+}
+
+CommandLine ParseCommandLine(int argc, const char* const* argv, StartOptions& options, RunState& run) {
+  CommandLine result;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i] ? argv[i] : "";
+    if (arg == kHelpFlag) {
+      result = {CommandLine::Help, std::string(kUsage), 0};
+      return result;
+    }
+    if (arg == kVersionFlag) {
+      result = {CommandLine::Version, std::string(kProgramName) + " " + std::string(kVersionText) + "\n", 0};
+      return result;
+    }
+    if (ParseOption(arg, options, run) != 0) {
+      // The argument may be of any length: format around it rather than into a fixed buffer.
+      const std::string_view fmt = kIllegalOption;
+      const size_t slot = fmt.find("%s");
+      std::string text = std::string(fmt.substr(0, slot)) + std::string(arg) + std::string(fmt.substr(slot + 2));
+      result = {CommandLine::Illegal, text, 1};
+      return result;
+    }
+  }
+  return result;
+}
+
+LinkOptions LinkOptionsFrom(const StartOptions& o) {
+  LinkOptions l;
+  l.slot = o.portIndex;
+  l.receiveTries = o.receivePolls;
+  l.byteDelayMs = static_cast<uint32_t>(o.sendDelayMs);
+  l.readerMode = o.modemMode;
+  return l;
+}
+
+RomMapOptions RomMapOptionsFrom(const StartOptions& o, const Settings& settings) {
+  RomMapOptions r;
+  r.ermesDRequest = o.ermesDRequest ? 1 : 0;
+  r.ermesAddressForm = static_cast<uint16_t>(o.ermesAddressForm);
+  r.defaultPassword = settings.defaultPassword;
+  return r;
+}
+
+}  // namespace korv
