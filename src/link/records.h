@@ -73,7 +73,7 @@ class RecordReader {
   size_t dataIndex_ = 0;
 };
 
-// Parses one whole record line (with or without CR LF at its end).
+// Parses one whole record line ending in CR LF; kNeedMore when the line stops short.
 RecordReader::Result ParseRecord(std::string_view line, Record* out);
 
 }  // namespace korv

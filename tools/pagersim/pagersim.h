@@ -32,7 +32,7 @@ enum class FaultKind {
   kBadChar,     // "badchar":   a data character of the record is not a hex digit
   kOutside,     // "outside":   the record's address reaches past the image
   kSilent,      // "silent@C":  no answer to command C, and none to anything after it
-  kNak,         // "nak@C":     command C is answered NAK where ACK is due
+  kNakForAck,   // "nak@C":     command C is answered NAK where ACK is due
   kCut,         // "cut@C":     the answer to command C stops halfway, then silence
   kGarbage,     // "garbage@C": command C is answered with an endless stream of noise
   kFlood,       // "flood@C":   command C is answered with data records that never end

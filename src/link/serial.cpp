@@ -1,0 +1,159 @@
+#include "link/serial.h"
+
+#include <array>
+
+namespace korv {
+
+LineOpener DeviceLineOpener(const Settings& settings) {
+  return [ports = settings.ports](int slot, std::string* why) -> std::unique_ptr<ByteLine> {
+    if (slot < 0 || slot >= static_cast<int>(ports.size())) return nullptr;
+    return OpenSerialDevice(ports[static_cast<size_t>(slot)], why);
+  };
+}
+
+int EffectiveDataBits(int dataBits) {
+  if (dataBits < 0 || dataBits > 8) return 8;
+  return dataBits < 5 ? 5 : dataBits;
+}
+
+uint8_t DataMask(int dataBits) { return static_cast<uint8_t>(0xFF >> (8 - EffectiveDataBits(dataBits))); }
+
+namespace {
+
+void ResetRing(SerialPort& port) {
+  port.writeIndex = 0;
+  port.readIndex = 0;
+  port.count = 0;
+}
+
+void WriteModemControl(SerialPort& port) {
+  if (port.line) port.line->SetModemControl((port.modemControl & kModemDtr) != 0, (port.modemControl & kModemRts) != 0);
+}
+
+}  // namespace
+
+int OpenPort(SerialPort& port, int slot, size_t bufferSize) {
+  if (slot < 0 || slot >= kPortSlots) return 1;
+  if (port.open) ClosePort(port);
+  port.error.clear();
+  port.slot = slot;
+  std::unique_ptr<ByteLine> line;
+  if (port.opener) line = port.opener(slot, &port.error);
+  if (!line) {
+    if (port.error.empty()) port.error = "cannot be opened";
+    return 2;
+  }
+  port.line = std::move(line);
+  port.buffer.assign(bufferSize, 0);
+  ResetRing(port);
+  port.dropped = 0;
+  port.interruptEnabled = false;
+  port.open = true;
+  return 0;
+}
+
+int ConfigurePort(SerialPort& port, const PortSettings& settings) {
+  if (!port.open) return 1;
+  port.settings = settings;
+  port.settings.dataBits = EffectiveDataBits(settings.dataBits);
+  port.modemControl = kModemDtr | kModemRts | kModemOut2;
+  std::string why;
+  if (!port.line->Configure(port.settings, &why)) {
+    port.error = why.empty() ? "line settings refused" : why;
+    return 2;
+  }
+  WriteModemControl(port);
+  // The line is held still for a moment so the device on the other end settles.
+  port.clock->WaitMs(kConfigureSettleMs);
+  return 0;
+}
+
+int ClosePort(SerialPort& port) {
+  if (!port.open) return 0;
+  port.open = false;
+  port.interruptEnabled = false;
+  ResetRing(port);
+  port.modemControl = kModemOut2;
+  WriteModemControl(port);
+  port.line->Purge();
+  port.line.reset();
+  return 0;
+}
+
+void ServicePort(SerialPort& port) {
+  if (!port.open) return;
+  std::array<uint8_t, 256> chunk{};
+  for (;;) {
+    const size_t n = port.line->Read(chunk.data(), chunk.size());
+    if (n == 0) return;
+    if (!port.interruptEnabled || port.buffer.empty()) continue;
+    for (size_t i = 0; i < n; ++i) {
+      if (port.count >= port.buffer.size()) {
+        ++port.dropped;
+        continue;
+      }
+      port.buffer[port.writeIndex] = chunk[i];
+      port.writeIndex = (port.writeIndex + 1) % port.buffer.size();
+      ++port.count;
+    }
+  }
+}
+
+size_t ReceiveCount(SerialPort& port) {
+  ServicePort(port);
+  return port.count;
+}
+
+int GetByte(SerialPort& port) {
+  if (!port.open) return -1;
+  ServicePort(port);
+  if (port.count == 0) return -1;
+  --port.count;
+  const uint8_t b = port.buffer[port.readIndex];
+  port.readIndex = (port.readIndex + 1) % port.buffer.size();
+  return b & DataMask(port.settings.dataBits);
+}
+
+int PutByte(SerialPort& port, uint8_t byte) {
+  if (!port.open) return -1;
+  const auto masked = static_cast<uint8_t>(byte & DataMask(port.settings.dataBits));
+  return port.line->Write(masked) ? masked : -1;
+}
+
+void SetModemControl(SerialPort& port, int bits) {
+  port.modemControl = (bits & (kModemDtr | kModemRts)) | kModemOut2;
+  WriteModemControl(port);
+}
+
+void FlushBuffer(SerialPort& port) {
+  if (!port.open) return;
+  // What the line already holds belongs to the past as much as what the ring holds.
+  const bool enabled = port.interruptEnabled;
+  port.interruptEnabled = false;
+  ServicePort(port);
+  port.interruptEnabled = enabled;
+  ResetRing(port);
+}
+
+void EnablePortInterrupt(SerialPort& port, int flag) {
+  if (!port.open) return;
+  if (flag) {
+    // Bytes that came while nobody listened are gone, as they were on the hardware.
+    port.interruptEnabled = false;
+    ServicePort(port);
+    SetModemControl(port, kModemDtr | kModemRts);
+    port.interruptEnabled = true;
+  } else {
+    ServicePort(port);  // keep what arrived while enabled
+    port.interruptEnabled = false;
+  }
+}
+
+void WaitForInput(SerialPort& port, uint32_t ms) {
+  if (port.open)
+    port.line->WaitReadable(ms);
+  else
+    port.clock->WaitMs(ms);
+}
+
+}  // namespace korv

@@ -1,0 +1,285 @@
+#include "platform/serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace korv {
+
+namespace {
+
+struct RateRow {
+  long rate;
+  speed_t speed;
+};
+constexpr RateRow kRates[] = {
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600},   {115200, B115200}, {230400, B230400},
+#ifdef B460800
+    {460800, B460800}, {500000, B500000}, {576000, B576000}, {921600, B921600}, {1000000, B1000000},
+    {1152000, B1152000}, {1500000, B1500000}, {2000000, B2000000},
+#endif
+};
+
+bool SpeedFor(long rate, speed_t* speed) {
+  for (const RateRow& row : kRates)
+    if (row.rate == rate) {
+      *speed = row.speed;
+      return true;
+    }
+  return false;
+}
+
+long RateFor(speed_t speed) {
+  for (const RateRow& row : kRates)
+    if (row.speed == speed) return row.rate;
+  return 0;
+}
+
+std::string Reason(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+      return "permission denied (is the user in the dialout group?)";
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+      return "no such device";
+    case EBUSY:
+    case EWOULDBLOCK:
+      return "in use by another program";
+    default:
+      return std::strerror(err);
+  }
+}
+
+void SleepMs(uint32_t ms) {
+  timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+// Waits for `events` on fd; a hung-up or failed descriptor still takes the full time
+// so that a dead peer behaves like a silent one instead of spinning.
+void WaitFor(int fd, short events, uint32_t ms) {
+  pollfd p{fd, events, 0};
+  int r;
+  do r = poll(&p, 1, static_cast<int>(ms));
+  while (r < 0 && errno == EINTR);
+  if (r > 0 && (p.revents & events) == 0) SleepMs(ms);
+}
+
+class SerialDevice : public ByteLine {
+ public:
+  SerialDevice(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
+  ~SerialDevice() override {
+    // Unsent output is dropped rather than drained: a dead device never takes it.
+    tcflush(fd_, TCIOFLUSH);
+    tcsetattr(fd_, TCSANOW, &saved_);
+    tcflush(fd_, TCIOFLUSH);
+    ioctl(fd_, TIOCNXCL);
+    flock(fd_, LOCK_UN);
+    close(fd_);
+  }
+
+  bool Configure(const PortSettings& s, std::string* why) override {
+    speed_t speed;
+    if (!SpeedFor(s.bitRate, &speed)) {
+      if (why) *why = "bit rate " + std::to_string(s.bitRate) + " not supported";
+      return false;
+    }
+    termios t{};
+    if (tcgetattr(fd_, &t) != 0) return Fail(why);
+    cfmakeraw(&t);
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    t.c_cflag |= CLOCAL | CREAD;
+    switch (s.dataBits) {
+      case 5: t.c_cflag |= CS5; break;
+      case 6: t.c_cflag |= CS6; break;
+      case 7: t.c_cflag |= CS7; break;
+      default: t.c_cflag |= CS8; break;
+    }
+    if (s.parity == kParityOdd) t.c_cflag |= PARENB | PARODD;
+    if (s.parity == kParityEven) t.c_cflag |= PARENB;
+    if (s.stopBits != 1) t.c_cflag |= CSTOPB;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+    if (tcsetattr(fd_, TCSANOW, &t) != 0) return Fail(why);
+    return true;
+  }
+
+  void SetModemControl(bool dtr, bool rts) override {
+    // A pseudo-terminal has no modem-control lines; that is not an error.
+    int set = 0, clear = 0;
+    (dtr ? set : clear) |= TIOCM_DTR;
+    (rts ? set : clear) |= TIOCM_RTS;
+    if (set) ioctl(fd_, TIOCMBIS, &set);
+    if (clear) ioctl(fd_, TIOCMBIC, &clear);
+  }
+
+  size_t Read(uint8_t* buffer, size_t n) override {
+    for (;;) {
+      const ssize_t r = read(fd_, buffer, n);
+      if (r > 0) return static_cast<size_t>(r);
+      if (r < 0 && errno == EINTR) continue;
+      return 0;  // nothing waiting, or the peer is gone (EIO): both read as silence
+    }
+  }
+
+  bool Write(uint8_t byte) override {
+    // A full output queue gets one bounded wait; once the line has stalled, later
+    // bytes are only offered, so a dead device costs time once, not per byte.
+    for (int waited = 0;;) {
+      const ssize_t r = write(fd_, &byte, 1);
+      if (r == 1) {
+        stalled_ = false;
+        return true;
+      }
+      if (r < 0 && errno == EINTR) continue;
+      if ((r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) || stalled_ || waited >= kStallMs) {
+        stalled_ = true;
+        return false;
+      }
+      WaitFor(fd_, POLLOUT, 10);
+      waited += 10;
+    }
+  }
+
+  void WaitReadable(uint32_t ms) override { WaitFor(fd_, POLLIN, ms); }
+
+  void Purge() override { tcflush(fd_, TCIOFLUSH); }
+
+ private:
+  bool Fail(std::string* why) {
+    if (why) *why = Reason(errno);
+    return false;
+  }
+
+  static constexpr int kStallMs = 500;
+  int fd_;
+  termios saved_;
+  bool stalled_ = false;
+};
+
+class PtyMaster : public PseudoTerminal {
+ public:
+  PtyMaster(int master, int peer, std::string path) : master_(master), peer_(peer), path_(std::move(path)) {}
+  ~PtyMaster() override {
+    close(peer_);
+    close(master_);
+  }
+  const std::string& PeerPath() const override { return path_; }
+  bool PeerIsRaw() override {
+    termios t{};
+    if (tcgetattr(peer_, &t) != 0) return false;
+    return (t.c_lflag & (ICANON | ECHO)) == 0;
+  }
+  long PeerBitRate() override {
+    termios t{};
+    if (tcgetattr(peer_, &t) != 0) return 0;
+    return RateFor(cfgetospeed(&t));
+  }
+  size_t Read(uint8_t* buffer, size_t n) override {
+    for (;;) {
+      const ssize_t r = read(master_, buffer, n);
+      if (r > 0) return static_cast<size_t>(r);
+      if (r < 0 && errno == EINTR) continue;
+      return 0;
+    }
+  }
+  size_t Write(const uint8_t* bytes, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t r = write(master_, bytes + done, n - done);
+      if (r > 0) {
+        done += static_cast<size_t>(r);
+        continue;
+      }
+      if (r < 0 && errno == EINTR) continue;
+      break;
+    }
+    return done;
+  }
+  void WaitReadable(uint32_t ms) override { WaitFor(master_, POLLIN, ms); }
+
+ private:
+  int master_;
+  int peer_;  // held open so the master never sees a hang-up between the peer's opens
+  std::string path_;
+};
+
+}  // namespace
+
+bool SupportedBitRate(long bitRate) {
+  speed_t speed;
+  return SpeedFor(bitRate, &speed);
+}
+
+std::unique_ptr<ByteLine> OpenSerialDevice(const std::string& path, std::string* why) {
+  auto fail = [&](int err) -> std::unique_ptr<ByteLine> {
+    if (why) *why = Reason(err);
+    return nullptr;
+  };
+  // Non-blocking from the start: opening must not wait for a carrier.
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  auto discard = [&](int err) {
+    close(fd);
+    return fail(err);
+  };
+  if (!isatty(fd)) {
+    close(fd);
+    if (why) *why = "not a serial device";
+    return nullptr;
+  }
+  // The advisory lock also holds against root, whom TIOCEXCL does not stop.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return discard(errno == EWOULDBLOCK ? EBUSY : errno);
+  if (ioctl(fd, TIOCEXCL) != 0) return discard(errno);
+  termios saved{};
+  if (tcgetattr(fd, &saved) != 0) return discard(errno);
+  return std::make_unique<SerialDevice>(fd, saved);
+}
+
+std::unique_ptr<PseudoTerminal> OpenPseudoTerminal(std::string* why) {
+  auto fail = [&](int err) -> std::unique_ptr<PseudoTerminal> {
+    if (why) *why = std::strerror(err);
+    return nullptr;
+  };
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return fail(errno);
+  if (grantpt(master) != 0 || unlockpt(master) != 0) {
+    const int err = errno;
+    close(master);
+    return fail(err);
+  }
+  std::array<char, 128> name{};
+  if (ptsname_r(master, name.data(), name.size()) != 0) {
+    const int err = errno;
+    close(master);
+    return fail(err);
+  }
+  const int peer = open(name.data(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (peer < 0) {
+    const int err = errno;
+    close(master);
+    return fail(err);
+  }
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  return std::make_unique<PtyMaster>(master, peer, name.data());
+}
+
+}  // namespace korv

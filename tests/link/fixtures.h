@@ -1,0 +1,167 @@
+#pragma once
+// Shared pieces of the link tests: a scripted line for the driver, and a PC wired to
+// the simulated pager on a virtual clock.
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/link.h"
+#include "link/records.h"
+#include "link/serial.h"
+#include "pagersim/pagersim.h"
+#include "platform/clock.h"
+#include "ui/sink.h"
+
+namespace korv::test {
+
+// A line whose input the test fills by hand; everything written is kept.
+struct ScriptWire {
+  std::deque<uint8_t> input;
+  std::vector<uint8_t> output;
+  PortSettings configured;
+  int configures = 0;
+  bool refuseSettings = false;
+  bool dtr = false, rts = false;
+  int purges = 0;
+  bool open = false;
+};
+
+class ScriptLine : public ByteLine {
+ public:
+  ScriptLine(std::shared_ptr<ScriptWire> w, Clock& c) : w_(std::move(w)), clock_(c) { w_->open = true; }
+  ~ScriptLine() override { w_->open = false; }
+  bool Configure(const PortSettings& s, std::string* why) override {
+    if (w_->refuseSettings) {
+      *why = "bit rate not supported";
+      return false;
+    }
+    w_->configured = s;
+    ++w_->configures;
+    return true;
+  }
+  void SetModemControl(bool dtr, bool rts) override { w_->dtr = dtr, w_->rts = rts; }
+  size_t Read(uint8_t* buffer, size_t n) override {
+    size_t i = 0;
+    for (; i < n && !w_->input.empty(); ++i) buffer[i] = w_->input.front(), w_->input.pop_front();
+    return i;
+  }
+  bool Write(uint8_t b) override {
+    w_->output.push_back(b);
+    return true;
+  }
+  void WaitReadable(uint32_t ms) override { clock_.WaitMs(ms); }
+  void Purge() override { ++w_->purges; }
+
+ private:
+  std::shared_ptr<ScriptWire> w_;
+  Clock& clock_;
+};
+
+inline LineOpener ScriptOpener(std::shared_ptr<ScriptWire> w, Clock& clock) {
+  return [w, &clock](int, std::string*) { return std::make_unique<ScriptLine>(w, clock); };
+}
+
+// A small pager: ROM_AREA 0..0x7F, function area 0x20..0x2F, user 0x40..0x4F,
+// preset messages 0x50..0x70.
+inline PagerSimConfig SmallPager() {
+  PagerSimConfig c;
+  c.modelCode = 0x31;
+  c.line = PortSettings{9600, 1, kParityNone, 8};
+  c.areas.rom = {0x00, 0x7F, true};
+  c.areas.function = {0x20, 0x2F, true};
+  c.areas.user = {0x40, 0x4F, true};
+  c.areas.preform = {0x50, 0x70, true};
+  for (size_t i = 0; i < c.memory.size(); ++i) c.memory[i] = static_cast<uint8_t>(i * 7 + 3);
+  c.scrambleMask = 0x5A;
+  return c;
+}
+
+// The PC end (port, link, sink) wired to a simulated pager.
+struct SimRig {
+  explicit SimRig(PagerSimConfig config, LinkOptions options = {})
+      : sim(std::move(config)), bench(clock, sim), port(clock, bench.Opener()), link(port, clock, sink, settings, options) {
+    settings.scrambleMask = 0x5A;
+    link.options.byteDelayMs = options.byteDelayMs;
+  }
+  bool Open() {
+    if (OpenLink(link, PortSettings{9600, 1, kParityNone, 8}) != 1) return false;
+    EnablePortInterrupt(link, 1);
+    return true;
+  }
+  // Sends bytes and collects the answer until `n` bytes came or a receive timed out.
+  std::vector<int> Exchange(std::vector<uint8_t> send, size_t n) {
+    SendBytes(link, send);
+    std::vector<int> got;
+    while (got.size() < n) {
+      const int b = ReceiveByte(link);
+      if (b < 0) break;
+      got.push_back(b);
+    }
+    return got;
+  }
+  // Brings the pager to the connected state (no password, model code accepted).
+  bool Connect() {
+    if (Exchange({kStx}, 1) != std::vector<int>{kAck}) return false;
+    const std::vector<int> code = Exchange({kCmdModelCode}, 1);
+    if (code.size() != 1) return false;
+    return Exchange({static_cast<uint8_t>(code[0])}, 1) == std::vector<int>{kAck};
+  }
+
+  VirtualClock clock;
+  PagerSim sim;
+  SimBench bench;
+  RecordingSink sink;
+  Settings settings;
+  SerialPort port;
+  PagerLink link;
+};
+
+// What a read command brought back, taken apart as the tool's reader does.
+struct Readback {
+  int ack = -1;                     // first byte after the command
+  std::vector<Record> records;      // good data records
+  RecordReader::Result failure = RecordReader::kNeedMore;  // the first bad record, if any
+  bool timedOut = false;
+  bool ended = false;               // the end record arrived
+};
+
+inline Readback ReadArea(PagerLink& link, uint8_t command, size_t recordLimit = 64) {
+  Readback r;
+  SendByte(link, command);
+  r.ack = ReceiveByte(link);
+  if (r.ack != kAck) return r;
+  RecordReader reader;
+  while (r.records.size() < recordLimit) {
+    const int b = ReceiveByte(link);
+    if (b < 0) {
+      r.timedOut = true;
+      return r;
+    }
+    const RecordReader::Result res = reader.Feed(static_cast<uint8_t>(b));
+    if (res == RecordReader::kNeedMore) continue;
+    if (res != RecordReader::kComplete) {
+      r.failure = res;
+      return r;
+    }
+    if (reader.record().type != kRecordData) {
+      r.ended = true;
+      return r;
+    }
+    r.records.push_back(reader.record());
+  }
+  return r;
+}
+
+// Sends image[first..last] as a writing command does, end record included; the
+// pager's final answer.
+inline int WriteArea(PagerLink& link, uint8_t command, const std::array<uint8_t, kRomSize>& image, int first,
+                     int last, uint8_t mask) {
+  SendByte(link, command);
+  if (ReceiveByte(link) != kAck) return -1;
+  for (const std::string& rec : EncodeAreaRecords(image, first, last, mask)) SendBytes(link, rec);
+  SendBytes(link, kEndRecord);
+  return ReceiveByte(link);
+}
+
+}  // namespace korv::test

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "rommap/rommap.h"
+
+namespace korv {
+namespace {
+
+using test::ScriptOpener;
+using test::ScriptWire;
+
+struct LinkFixture : ::testing::Test {
+  VirtualClock clock;
+  RecordingSink sink;
+  Settings settings;
+  std::shared_ptr<ScriptWire> wire = std::make_shared<ScriptWire>();
+  SerialPort port{clock, ScriptOpener(wire, clock)};
+  PagerLink link{port, clock, sink, settings};
+
+  void Ready() {
+    ASSERT_EQ(OpenLink(link, PortSettings{}), 1);
+    EnablePortInterrupt(link, 1);
+  }
+};
+
+TEST_F(LinkFixture, OpenLinkConfiguresTheModelsLineSettings) {
+  LineSettings line;
+  line.bitRate = 2400;
+  line.parity = 1;
+  line.dataBits = 7;
+  line.stopBits = 2;
+  EXPECT_EQ(OpenLink(link, line), 1);
+  EXPECT_EQ(wire->configured.bitRate, 2400);
+  EXPECT_EQ(wire->configured.parity, kParityOdd);
+  EXPECT_EQ(wire->configured.dataBits, 7);
+  EXPECT_EQ(wire->configured.stopBits, 2);
+  EXPECT_EQ(port.buffer.size(), kReceiveBufferSize);
+  EXPECT_EQ(port.device, settings.ports[0]);
+}
+
+TEST_F(LinkFixture, OpenLinkResults) {
+  link.options.slot = 3;  // -C4
+  EXPECT_EQ(OpenLink(link, PortSettings{}), -1);
+  EXPECT_EQ(OpenFailure(link), "-C4: no such serial port");
+
+  link.options.slot = 1;
+  wire->refuseSettings = true;
+  EXPECT_EQ(OpenLink(link, PortSettings{}), 0);
+
+  SerialPort dead(clock, [](int, std::string* why) -> std::unique_ptr<ByteLine> {
+    *why = "in use by another program";
+    return nullptr;
+  });
+  PagerLink other(dead, clock, sink, settings);
+  other.options.slot = 2;
+  EXPECT_EQ(OpenLink(other, PortSettings{}), -1);
+  EXPECT_EQ(OpenFailure(other), settings.ports[2] + ": in use by another program");
+  EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(LinkFixture, SendByteWaitsTheByteDelayAfterEachByte) {
+  Ready();
+  link.options.byteDelayMs = 15;
+  const uint64_t t0 = clock.NowMs();
+  EXPECT_EQ(SendBytes(link, std::string_view("ATD")), 1);
+  EXPECT_EQ(clock.NowMs() - t0, 45u);
+  link.options.byteDelayMs = 0;
+  EXPECT_EQ(SendByte(link, 'x'), 1);
+  EXPECT_EQ(clock.NowMs() - t0, 45u);
+  EXPECT_EQ(std::string(wire->output.begin(), wire->output.end()), "ATDx");
+}
+
+TEST_F(LinkFixture, ReceiveTimesOutAfterTheTriesWithTheMessage) {
+  Ready();
+  struct Case {
+    int tries;
+    uint64_t ms;
+  } cases[] = {{1000, 10000}, {300, 3000}, {1, 10}};
+  for (const Case& c : cases) {
+    sink.messages.clear();
+    link.options.receiveTries = c.tries;
+    const uint64_t t0 = clock.NowMs();
+    EXPECT_EQ(ReceiveByte(link), -1);
+    EXPECT_EQ(clock.NowMs() - t0, c.ms) << c.tries;
+    EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(kTextAuxTimeOut)});
+    EXPECT_EQ(sink.kinds, std::vector<int>{kMsgOk});
+    sink.kinds.clear();
+  }
+}
+
+TEST_F(LinkFixture, ReceiveTakesWaitingBytesAtOnce) {
+  Ready();
+  wire->input = {0x41, 0x42};
+  const uint64_t t0 = clock.NowMs();
+  uint8_t got[2] = {};
+  EXPECT_EQ(ReceiveBytes(link, got, 2), 1);
+  EXPECT_EQ(clock.NowMs(), t0);
+  EXPECT_EQ(got[0], 0x41);
+  EXPECT_EQ(got[1], 0x42);
+}
+
+TEST_F(LinkFixture, ReceiveBytesStopsAtTheFirstTimeOut) {
+  Ready();
+  link.options.receiveTries = 5;
+  wire->input = {1};
+  uint8_t got[3] = {};
+  EXPECT_EQ(ReceiveBytes(link, got, 3), 0);
+  EXPECT_EQ(sink.messages.size(), 1u);
+}
+
+TEST_F(LinkFixture, FlushReceiveForgetsWhatCame) {
+  Ready();
+  link.options.receiveTries = 2;
+  wire->input = {1, 2, 3};
+  ASSERT_EQ(ReceiveCount(port), 3u);
+  FlushReceive(link);
+  EXPECT_EQ(ReceiveByte(link), -1);
+}
+
+TEST_F(LinkFixture, SendPasswordFramesTheBuffer) {
+  Ready();
+  link.password = {'1', '2', '3', '4'};
+  SendPassword(link);
+  EXPECT_EQ(wire->output, (std::vector<uint8_t>{kStx, '1', '2', '3', '4', kEtx}));
+  const uint8_t cleared[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(PasswordFrame(cleared), (std::array<uint8_t, 6>{kStx, 0xFF, 0xFF, 0xFF, 0xFF, kEtx}));
+}
+
+TEST_F(LinkFixture, CloseLinkReleasesTheLine) {
+  Ready();
+  CloseLink(link);
+  EXPECT_FALSE(wire->open);
+  EXPECT_EQ(SendByte(link, 1), 1);  // the byte goes nowhere, the pause still holds
+  EXPECT_TRUE(wire->output.empty());
+}
+
+// The simulated pager answers at the line's pace; a receive wakes when the byte is due,
+// not at the end of its 10 ms try.
+TEST(LinkOverSim, ReceiveWakesWhenTheAnswerArrives) {
+  test::SimRig rig(test::SmallPager());
+  ASSERT_TRUE(rig.Open());
+  rig.link.options.byteDelayMs = 0;
+  const uint64_t t0 = rig.clock.NowMs();
+  EXPECT_EQ(rig.Exchange({kStx}, 1), std::vector<int>{kAck});
+  EXPECT_LE(rig.clock.NowMs() - t0, 2u);  // one character at 9600 bit/s
+  EXPECT_TRUE(rig.sink.messages.empty());
+}
+
+}  // namespace
+}  // namespace korv

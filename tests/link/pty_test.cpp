@@ -1,0 +1,141 @@
+// The termios line over a real pseudo-terminal pair.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "fixtures.h"
+#include "platform/serial_port.h"
+
+namespace korv {
+namespace {
+
+struct Pty : ::testing::Test {
+  void SetUp() override {
+    std::string why;
+    pty = OpenPseudoTerminal(&why);
+    ASSERT_TRUE(pty) << why;
+  }
+  std::unique_ptr<ByteLine> Device() {
+    std::string why;
+    auto line = OpenSerialDevice(pty->PeerPath(), &why);
+    EXPECT_TRUE(line) << why;
+    return line;
+  }
+  // Reads what the simulator side got, waiting a little for it.
+  std::string FromDevice(size_t n) {
+    std::string got;
+    for (int i = 0; i < 100 && got.size() < n; ++i) {
+      pty->WaitReadable(10);
+      uint8_t buf[64];
+      const size_t k = pty->Read(buf, sizeof buf);
+      got.append(buf, buf + k);
+    }
+    return got;
+  }
+  std::unique_ptr<PseudoTerminal> pty;
+};
+
+TEST_F(Pty, RawModeAndBitRateReachTheOtherEnd) {
+  auto line = Device();
+  ASSERT_TRUE(line);
+  EXPECT_FALSE(pty->PeerIsRaw());
+  std::string why;
+  ASSERT_TRUE(line->Configure(PortSettings{4800, 2, kParityEven, 7}, &why)) << why;
+  EXPECT_TRUE(pty->PeerIsRaw());
+  EXPECT_EQ(pty->PeerBitRate(), 4800);
+  line->SetModemControl(true, true);  // no modem lines on a pseudo-terminal: ignored
+}
+
+TEST_F(Pty, BytesTravelBothWaysUnchanged) {
+  auto line = Device();
+  ASSERT_TRUE(line);
+  std::string why;
+  ASSERT_TRUE(line->Configure(PortSettings{9600, 1, kParityNone, 8}, &why)) << why;
+  // Control bytes and CR/LF that a cooked terminal would eat or translate.
+  const uint8_t all[] = {kStx, kEtx, kAck, 0x11, 0x13, '\r', '\n', 0x7F, 0xFF, 0x00, 0x03};
+  for (uint8_t b : all) ASSERT_TRUE(line->Write(b));
+  EXPECT_EQ(FromDevice(sizeof all), std::string(all, all + sizeof all));
+  ASSERT_EQ(pty->Write(all, sizeof all), sizeof all);
+  std::string back;
+  for (int i = 0; i < 100 && back.size() < sizeof all; ++i) {
+    line->WaitReadable(10);
+    uint8_t buf[64];
+    back.append(buf, buf + line->Read(buf, sizeof buf));
+  }
+  EXPECT_EQ(back, std::string(all, all + sizeof all));
+}
+
+TEST_F(Pty, SecondOpenIsRefusedAsInUse) {
+  auto first = Device();
+  ASSERT_TRUE(first);
+  std::string why;
+  EXPECT_FALSE(OpenSerialDevice(pty->PeerPath(), &why));
+  EXPECT_EQ(why, "in use by another program");
+  first.reset();
+  EXPECT_TRUE(OpenSerialDevice(pty->PeerPath(), &why)) << why;
+}
+
+TEST_F(Pty, DevicesThatCannotBeUsedSayWhy) {
+  std::string why;
+  EXPECT_FALSE(OpenSerialDevice("/dev/korvandel-no-such-port", &why));
+  EXPECT_EQ(why, "no such device");
+  const std::string file = std::filesystem::temp_directory_path() / "korv_not_a_tty";
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fclose(f);
+  EXPECT_FALSE(OpenSerialDevice(file, &why));
+  EXPECT_EQ(why, "not a serial device");
+  std::remove(file.c_str());
+}
+
+TEST_F(Pty, UnsupportedBitRateIsRefused) {
+  auto line = Device();
+  ASSERT_TRUE(line);
+  std::string why;
+  EXPECT_FALSE(line->Configure(PortSettings{12345, 1, kParityNone, 8}, &why));
+  EXPECT_NE(why.find("12345"), std::string::npos);
+  EXPECT_TRUE(SupportedBitRate(110));
+  EXPECT_TRUE(SupportedBitRate(115200));
+  EXPECT_FALSE(SupportedBitRate(0));
+}
+
+// A peer that has gone reads as silence: the receive times out with its message.
+TEST_F(Pty, ClosedPeerEndsInTheTimeOut) {
+  Settings settings;
+  settings.ports[0] = pty->PeerPath();
+  RealClock clock;
+  RecordingSink sink;
+  SerialPort port(clock, DeviceLineOpener(settings));
+  LinkOptions options;
+  options.receiveTries = 5;
+  options.byteDelayMs = 0;
+  PagerLink link(port, clock, sink, settings, options);
+  ASSERT_EQ(OpenLink(link, PortSettings{}), 1);
+  EnablePortInterrupt(link, 1);
+  pty.reset();  // the other end closes
+  EXPECT_EQ(ReceiveByte(link), -1);
+  EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(kTextAuxTimeOut)});
+  SendByte(link, 'x');  // a dead line takes the byte without hanging
+  CloseLink(link);
+}
+
+// Output nobody reads fills the line; writes then fail instead of hanging, and
+// closing does not wait for the queue to drain.
+TEST_F(Pty, StalledOutputNeverHangs) {
+  auto line = Device();
+  ASSERT_TRUE(line);
+  std::string why;
+  ASSERT_TRUE(line->Configure(PortSettings{}, &why));
+  int refused = 0;
+  for (int i = 0; i < 200000 && refused < 3; ++i)
+    if (!line->Write('z')) ++refused;
+  EXPECT_EQ(refused, 3);
+  line.reset();
+}
+
+}  // namespace
+}  // namespace korv
