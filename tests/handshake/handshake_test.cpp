@@ -1,0 +1,330 @@
+// The connection handshake, the connection loop and the read/writer dialogue against
+// the simulated pager.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "handshake/link_rig.h"
+#include "rommap/rommap.h"
+
+namespace korv::test {
+namespace {
+
+bool Saw(const std::vector<std::string>& v, std::string_view s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+Fault CommandFault(FaultKind kind, std::string command) {
+  Fault f;
+  f.kind = kind;
+  f.command = std::move(command);
+  return f;
+}
+
+struct HandshakeCase {
+  const char* name;
+  void (*pager)(PagerSimConfig&);
+  void (*profile)(PagerProfile&);
+  int expected;
+  bool timeOut;  // the pager fell silent somewhere: " AUX Time Out Error" was shown
+};
+
+const HandshakeCase kHandshakeCases[] = {
+    {"open", [](PagerSimConfig&) {}, [](PagerProfile&) {}, kLinkOpen, false},
+    {"password wanted", [](PagerSimConfig& c) { c.hasPassword = true, c.password = {'1', '2', '3', '4'}; },
+     [](PagerProfile&) {}, kPasswordWanted, false},
+    {"locked", [](PagerSimConfig& c) { c.locked = true; }, [](PagerProfile&) {}, kLinkLocked, false},
+    {"pager reports another model",
+     [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kWrongModel, "")); }, [](PagerProfile&) {},
+     kLinkRefused, false},
+    {"variant2 model code refused", [](PagerSimConfig&) {},
+     [](PagerProfile& p) { p.variant2 = true, p.modelCode = 0x32; }, kLinkRefused, false},
+    {"silent pager", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kSilent, "STX")); },
+     [](PagerProfile&) {}, kLinkNoAnswer, true},
+    {"NAK to STX", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kNakForAck, "STX")); },
+     [](PagerProfile&) {}, kLinkNoAnswer, false},
+    {"noise to STX", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kGarbage, "STX")); },
+     [](PagerProfile&) {}, kLinkNoAnswer, false},
+    {"silent after the model query", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kSilent, "A")); },
+     [](PagerProfile&) {}, kLinkRefused, true},
+    {"silent after the model code", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kSilent, "MODEL")); },
+     [](PagerProfile&) {}, kLinkRefused, true},
+    {"NAK to the model code", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kNakForAck, "MODEL")); },
+     [](PagerProfile&) {}, kLinkRefused, false},
+};
+
+TEST(Handshake, EachOutcome) {
+  for (const HandshakeCase& tc : kHandshakeCases) {
+    SCOPED_TRACE(tc.name);
+    PagerSimConfig config = TestPager();
+    tc.pager(config);
+    PagerProfile profile = TestProfile();
+    tc.profile(profile);
+    LinkRig rig(config);
+    ASSERT_TRUE(rig.Open());
+    Connection c{*rig.link, rig.screens, profile};
+    EXPECT_EQ(Handshake(c), tc.expected);
+    EXPECT_EQ(rig.AuxTimeOuts() > 0, tc.timeOut);
+  }
+}
+
+TEST(Handshake, Variant2SkipsTheModelQuery) {
+  LinkRig rig(TestPager());
+  ASSERT_TRUE(rig.Open());
+  PagerProfile profile = TestProfile();
+  profile.variant2 = true;
+  Connection c{*rig.link, rig.screens, profile};
+  EXPECT_EQ(Handshake(c), kLinkOpen);
+  EXPECT_FALSE(Saw(rig.sim.Commands(), "A"));
+  EXPECT_TRUE(rig.sim.Connected());
+}
+
+struct IdCase {
+  const char* name;
+  bool hasList;
+  const char* list;
+  std::array<uint8_t, 4> id;
+  const char* fault;  // a command fault on the id query, or ""
+  bool listed;
+};
+
+const IdCase kIdCases[] = {
+    {"second of two", true, "A1B2,C3D4", {'C', '3', 'D', '4'}, "", true},
+    {"first of two", true, "C3D4,A1B2", {'C', '3', 'D', '4'}, "", true},
+    {"not in the list", true, "A1B2", {'C', '3', 'D', '4'}, "", false},
+    {"a longer piece never matches", true, "C3D4X", {'C', '3', 'D', '4'}, "", false},
+    {"no list", false, "", {'C', '3', 'D', '4'}, "", false},
+    {"answer cut short", true, "C3D4", {'C', '3', 'D', '4'}, "cut", false},
+    {"no answer", true, "C3D4", {'C', '3', 'D', '4'}, "silent", false},
+};
+
+void AddIdFault(PagerSimConfig& config, std::string_view fault, const char* command) {
+  if (fault == "cut") config.faults.push_back(CommandFault(FaultKind::kCut, command));
+  if (fault == "silent") config.faults.push_back(CommandFault(FaultKind::kSilent, command));
+}
+
+TEST(Handshake, ExceptionCpuDecidesWritePermission) {
+  for (const IdCase& tc : kIdCases) {
+    SCOPED_TRACE(tc.name);
+    PagerSimConfig config = TestPager();
+    config.cpuId = tc.id;
+    AddIdFault(config, tc.fault, "M");
+    PagerProfile profile = TestProfile();
+    profile.hasExceptionCpu = tc.hasList;
+    profile.exceptionCpu = tc.list;
+    LinkRig rig(config);
+    ASSERT_TRUE(rig.Open());
+    rig.link->writePermitted = 0;
+    Connection c{*rig.link, rig.screens, profile};
+    const int r = Handshake(c);
+    // A pager cut short or silent says nothing more: the model query then fails too.
+    EXPECT_EQ(r, std::string_view(tc.fault).empty() ? kLinkOpen : kLinkRefused);
+    EXPECT_EQ(rig.link->writePermitted, tc.listed ? 0 : 1);
+    EXPECT_EQ(Saw(rig.sim.Commands(), "M"), tc.hasList);
+  }
+}
+
+TEST(Handshake, ReceiptPartDecidesTheWarning) {
+  for (const IdCase& tc : kIdCases) {
+    SCOPED_TRACE(tc.name);
+    PagerSimConfig config = TestPager();
+    config.partId = tc.id;
+    AddIdFault(config, tc.fault, "O");
+    PagerProfile profile = TestProfile();
+    profile.hasReceiptPart = tc.hasList;
+    profile.receiptPart = tc.list;
+    LinkRig rig(config);
+    ASSERT_TRUE(rig.Open());
+    rig.link->partIdListed = true;  // as at program start
+    Connection c{*rig.link, rig.screens, profile};
+    Handshake(c);
+    EXPECT_EQ(rig.link->partIdListed, tc.listed);
+  }
+}
+
+TEST(Handshake, FullIdentificationKeepsTheMandatedWaits) {
+  LinkRig rig(TestPager());
+  ASSERT_TRUE(rig.Open());
+  PagerProfile profile = TestProfile();
+  profile.hasExceptionCpu = profile.hasReceiptPart = true;
+  profile.exceptionCpu = profile.receiptPart = "ZZZZ";
+  Connection c{*rig.link, rig.screens, profile};
+  const uint64_t start = rig.clock.NowMs();
+  EXPECT_EQ(Handshake(c), kLinkOpen);
+  EXPECT_GE(rig.clock.NowMs() - start, 7700u);
+  EXPECT_EQ(rig.sim.Commands(), (std::vector<std::string>{"STX", "M", "O", "A", "MODEL"}));
+}
+
+TEST(IdListed, SplitsAtCommas) {
+  EXPECT_TRUE(IdListed("A1B2,C3D4", "C3D4"));
+  EXPECT_TRUE(IdListed("A1B2,C3D4", "A1B2"));
+  EXPECT_FALSE(IdListed("A1B2,C3D4", "C3D"));
+  EXPECT_FALSE(IdListed("", "C3D4"));
+  EXPECT_TRUE(IdListed(",C3D4,", "C3D4"));
+}
+
+TEST(ProfileFromMap, TakesTheExtraListsVariantsAndModelPassword) {
+  RomMap map;
+  FunctionEntry cpu;
+  cpu.key = "EXCEPTION_CPU";
+  cpu.value = "A1B2,C3D4";
+  FunctionEntry other;
+  other.key = "RECEIPT_PARTS";  // not the key: compared exactly
+  other.value = "XXXX";
+  map.sections[kSlotExtra].entries = {other, cpu};
+  map.Flex3 = 1;
+  map.ModelPassword = "WXYZ";
+  map.ModelPasswordState = 1;
+  const PagerProfile p = ProfileFromMap(map, 0x42);
+  EXPECT_EQ(p.modelCode, 0x42);
+  EXPECT_TRUE(p.hasExceptionCpu);
+  EXPECT_EQ(p.exceptionCpu, "A1B2,C3D4");
+  EXPECT_FALSE(p.hasReceiptPart);
+  EXPECT_TRUE(p.flex3);
+  EXPECT_FALSE(p.variant2);
+  EXPECT_TRUE(p.hasModelPassword);
+  EXPECT_EQ(p.modelPassword, "WXYZ");
+  map.ModelPasswordState = 0;
+  EXPECT_FALSE(ProfileFromMap(map, 0x42).hasModelPassword);
+}
+
+// ---- the connection loop ------------------------------------------------------------
+
+TEST(ConnectLoop, ShowsTheFailureScreenAndTriesAgain) {
+  PagerSimConfig config = TestPager();
+  config.faults.push_back(CommandFault(FaultKind::kNakForAck, "STX"));
+  LinkRig rig(config);
+  ASSERT_TRUE(rig.Open());
+  rig.screens.keys = ScriptedKeys{key::Enter, key::Enter, key::Enter};
+  const PagerProfile profile = TestProfile();
+  Connection c{*rig.link, rig.screens, profile};
+  ConnectLoop(c);
+  EXPECT_EQ(rig.screens.events,
+            (std::vector<std::string>{"close", "status ConnectPager", "close", "status NotConnected", "close",
+                                      "status ConnectPager", "close", "clear"}));
+  EXPECT_TRUE(rig.sim.Connected());
+  EXPECT_TRUE(rig.screens.keys.Empty());
+}
+
+struct LoopFailureCase {
+  const char* name;
+  void (*pager)(PagerSimConfig&);
+  const char* screen;
+};
+
+// A pager that never lets the tool in keeps the loop asking; it never hangs on its own.
+TEST(ConnectLoop, EveryRefusalEndsOnItsScreenAndWaitsForTheTechnician) {
+  const LoopFailureCase cases[] = {
+      {"locked", [](PagerSimConfig& c) { c.locked = true; }, "LockedUp"},
+      {"silent", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kSilent, "STX")); }, "NotConnected"},
+      {"noise", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kGarbage, "STX")); }, "NotConnected"},
+      {"wrong model", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kWrongModel, "")); }, "NoAccess"},
+  };
+  for (const LoopFailureCase& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    PagerSimConfig config = TestPager();
+    tc.pager(config);
+    LinkRig rig(config);
+    ASSERT_TRUE(rig.Open());
+    rig.screens.keys = ScriptedKeys{key::Enter, key::Enter};
+    const PagerProfile profile = TestProfile();
+    Connection c{*rig.link, rig.screens, profile};
+    EXPECT_THROW(ConnectLoop(c), KeysExhausted);
+    EXPECT_EQ(rig.screens.Starting("status "), (std::vector<std::string>{"ConnectPager", tc.screen, "ConnectPager"}));
+  }
+}
+
+TEST(ConnectLoop, EscapeOffersTheQuitPrompt) {
+  LinkRig rig(TestPager());
+  ASSERT_TRUE(rig.Open());
+  rig.screens.keys = ScriptedKeys{key::Esc};
+  const PagerProfile profile = TestProfile();
+  Connection c{*rig.link, rig.screens, profile};
+  ConnectLoop(c);  // declined: the attempt goes on
+  EXPECT_TRUE(Saw(rig.screens.events, "quit"));
+  EXPECT_TRUE(rig.sim.Connected());
+
+  LinkRig accepted(TestPager());
+  ASSERT_TRUE(accepted.Open());
+  accepted.screens.keys = ScriptedKeys{key::Esc};
+  accepted.screens.acceptQuit = true;
+  Connection c2{*accepted.link, accepted.screens, profile};
+  EXPECT_THROW(ConnectLoop(c2), QuitAccepted);
+  EXPECT_TRUE(accepted.sim.Commands().empty());
+}
+
+TEST(ConnectLoop, ExceptionCpuShowsTheNotPermittedWindow) {
+  PagerSimConfig config = TestPager();
+  config.cpuId = {'C', '3', 'D', '4'};
+  LinkRig rig(config);
+  ASSERT_TRUE(rig.Open());
+  rig.screens.keys = ScriptedKeys{key::Enter};
+  PagerProfile profile = TestProfile();
+  profile.hasExceptionCpu = true;
+  profile.exceptionCpu = "A1B2,C3D4";
+  Connection c{*rig.link, rig.screens, profile};
+  ConnectLoop(c);
+  ASSERT_EQ(rig.screens.notices.size(), 1u);
+  EXPECT_EQ(rig.screens.notices[0],
+            (std::vector<std::string>{"This Pager is not permitted to", "write Rom code data.", "HIT ANY KEY !"}));
+  EXPECT_EQ(rig.link->writePermitted, 0);
+}
+
+// ---- the ID-ROM read/writer ---------------------------------------------------------
+
+LinkOptions ReaderMode() {
+  LinkOptions o;
+  o.readerMode = true;
+  return o;
+}
+
+TEST(Reader, DialsThenHandshakesThenHangsUp) {
+  PagerSimConfig config = TestPager();
+  config.reader = true;
+  LinkRig rig(config, ReaderMode());
+  ASSERT_TRUE(rig.Open());
+  rig.screens.keys = ScriptedKeys{key::Enter};
+  const PagerProfile profile = TestProfile();
+  Connection c{*rig.link, rig.screens, profile};
+  ConnectLoop(c);
+  EXPECT_TRUE(rig.sim.Connected());
+  EXPECT_EQ(ModemHangUp(*rig.link, rig.screens), 0);
+  const auto& cmds = rig.sim.Commands();
+  EXPECT_EQ(cmds.front(), "AT");
+  EXPECT_TRUE(Saw(cmds, "DIAL"));
+  EXPECT_TRUE(Saw(cmds, "ESCAPE"));
+  EXPECT_EQ(cmds.back(), "HANGUP");
+  EXPECT_EQ(rig.AuxTimeOuts(), 0);
+}
+
+TEST(Reader, AnythingButConnectStopsTheAttemptOnTheReaderScreen) {
+  PagerSimConfig config = TestPager();
+  config.reader = true;
+  config.dialNumber = "999999";  // the read/writer answers NO CARRIER
+  LinkRig rig(config, ReaderMode());
+  ASSERT_TRUE(rig.Open());
+  rig.screens.keys = ScriptedKeys{key::Enter, key::Enter};
+  const PagerProfile profile = TestProfile();
+  Connection c{*rig.link, rig.screens, profile};
+  EXPECT_EQ(ConnectAttempt(c), kReaderFailed);
+  EXPECT_EQ(rig.screens.events, (std::vector<std::string>{"close", "status ConnectPager", "status ReaderNotConnected",
+                                                          "close", "close", "status ReaderNotConnected"}));
+  EXPECT_EQ(rig.screens.depth, 1);
+  EXPECT_FALSE(Saw(rig.sim.Commands(), "STX"));
+}
+
+TEST(Reader, SilentReaderFailsTheHangUp) {
+  PagerSimConfig config = TestPager();
+  config.reader = true;
+  config.faults.push_back(CommandFault(FaultKind::kSilent, "ESCAPE"));
+  LinkRig rig(config, ReaderMode());
+  ASSERT_TRUE(rig.Open());
+  rig.screens.keys = ScriptedKeys{key::Enter, key::Enter};
+  const PagerProfile profile = TestProfile();
+  Connection c{*rig.link, rig.screens, profile};
+  ConnectLoop(c);
+  EXPECT_EQ(ModemHangUp(*rig.link, rig.screens), kReaderFailed);
+  EXPECT_EQ(rig.screens.Starting("status ").back(), "ReaderNotConnected");
+  EXPECT_GT(rig.AuxTimeOuts(), 0);
+}
+
+}  // namespace
+}  // namespace korv::test
