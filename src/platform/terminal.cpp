@@ -139,6 +139,22 @@ bool Utf8Locale() {
   return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
+// The character set of the environment's locale, for the text curses writes. A
+// UTF-8 locale that is named but not installed on this system still means a UTF-8
+// terminal: the built-in UTF-8 locale stands in for it.
+void UseTerminalLocale() {
+  if (setlocale(LC_CTYPE, "") && Utf8Locale()) return;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = getenv(name);
+    if (!v || !*v) continue;
+    const std::string_view value(v);
+    if (value.find("UTF-8") != std::string_view::npos || value.find("utf8") != std::string_view::npos ||
+        value.find("UTF8") != std::string_view::npos || value.find("utf-8") != std::string_view::npos)
+      setlocale(LC_CTYPE, "C.UTF-8");
+    return;
+  }
+}
+
 // Box and block glyphs through the terminal's line-drawing set when the locale
 // cannot carry Unicode: the glyph and its alternate-character-set letter.
 struct AcsGlyph {
@@ -213,11 +229,17 @@ struct TerminalScreen::Impl {
     attr_t a = A_NORMAL;
     if (style.bold) a |= A_BOLD;
     if (style.reverse) a |= A_REVERSE;
-    wchar_t wc[2] = {static_cast<wchar_t>(cp), 0};
+    wchar_t wc[CCHARW_MAX + 1] = {static_cast<wchar_t>(cp), 0};
     if (!unicode) {
       bool acs = false;
       wc[0] = NarrowFallback(cp, acs);
-      if (acs) a |= A_ALTCHARSET;
+      if (acs) {
+        // The line-drawing character as curses has set it up for this terminal.
+        attr_t acsAttr = 0;
+        short acsPair = 0;
+        getcchar(NCURSES_WACS(wc[0]), wc, &acsAttr, &acsPair, nullptr);
+        a |= acsAttr;
+      }
     } else if (wcwidth(wc[0]) < 1) {
       wc[0] = L'?';
     }
@@ -386,8 +408,13 @@ struct TerminalSession::Impl {
     sa.sa_handler = OnEndSignal;
     sa.sa_flags = SA_RESETHAND;
     sigemptyset(&sa.sa_mask);
-    for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &sa, &oldEnd[i]);
-    for (size_t i = 0; i < std::size(kFatalSignals); ++i) sigaction(kFatalSignals[i], &sa, &oldFatal[i]);
+    // A signal the program was started with ignored (nohup, a background job) stays ignored.
+    auto install = [&](int sig, struct sigaction* old) {
+      sigaction(sig, nullptr, old);
+      if (old->sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+    };
+    for (size_t i = 0; i < std::size(kEndSignals); ++i) install(kEndSignals[i], &oldEnd[i]);
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i) install(kFatalSignals[i], &oldFatal[i]);
     struct sigaction winch {};
     winch.sa_handler = OnResize;
     sigemptyset(&winch.sa_mask);
@@ -406,7 +433,7 @@ TerminalSession::TerminalSession(Clock& clock, const CellScreen* screen)
   if (gActive) throw std::logic_error("a terminal session is already active");
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) throw std::runtime_error("not a terminal");
   if (tcgetattr(STDIN_FILENO, &gRestore.shellModes) != 0) throw std::runtime_error("cannot read the terminal modes");
-  setlocale(LC_CTYPE, "");
+  UseTerminalLocale();
 
   // Ours before curses starts, so that curses leaves these signals to us.
   impl_->InstallHandlers();
