@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "control/exit.h"
+#include "control/main_loop.h"
 #include "control/options.h"
-#include "control/select_model.h"
 #include "control/title.h"
 #include "datafile/file_picker.h"
 #include "platform/files.h"
@@ -33,12 +33,6 @@ bool DoubleByteFromSelector(int textMode) {
     case 2: return true;
     default: return LocaleIsJapanese();
   }
-}
-
-// Until the pager link is wired in, a loaded map ends at the quit prompt.
-[[noreturn]] void RunPagerSteps(Session& s) {
-  ChooseModel(s);
-  for (;;) QuitPrompt(s);
 }
 
 }  // namespace
@@ -135,7 +129,7 @@ int KorvandelMain(int argc, const char* const* argv) {
   s.codec = codec.get();
 
   int status = 0;
-  std::string text;
+  std::string text, note;
   try {
     TerminalSize size = terminal->Size();
     if (!size.Holds(kScreenCols, kScreenRows)) {
@@ -143,6 +137,9 @@ int KorvandelMain(int argc, const char* const* argv) {
       size = terminal->Size();
     }
     RunProgram(s, size.cols, size.rows);
+  } catch (const PortOpenExit& e) {
+    status = e.status;
+    note = e.note;
   } catch (const ProgramExit& e) {
     status = e.status;
   } catch (const FatalExit& e) {
@@ -157,6 +154,7 @@ int KorvandelMain(int argc, const char* const* argv) {
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
   }
+  if (!note.empty()) std::fprintf(stderr, "korvandel: %s\n", note.c_str());
   return status;
 }
 
