@@ -25,19 +25,25 @@ bool LoadDataFromScreen(Session& session) {
   std::string dir = CurrentDirectory();
   if (dir.empty() || dir.back() != '/') dir.push_back('/');
   std::string path;
-  if (FilePicker(session.ui, path, dir, "*", ".*", CurrentDirectory()) != 1) return false;
+  const std::string base = session.run.startDirectory.empty() ? CurrentDirectory() : session.run.startDirectory;
+  if (FilePicker(session.ui, path, dir, "*", ".*", base) != 1) return false;
   DataFileModel model{*session.map, session.run.modelName, FlexTablesOf(session)};
   return LoadDataFile(model, path, session.sink) == 1;
 }
 
 void ShowWriteNotPermitted(Session& session) {
+  if (session.linkScreens != nullptr) {
+    ShowNotPermitted(*session.linkScreens);
+    return;
+  }
   StatusScreens screens(session);
   ShowNotPermitted(screens);
 }
 
 void HangUpReader(Session& session) {
   if (session.link == nullptr) return;
-  StatusScreens screens(session);
+  StatusScreens own(session);
+  LinkScreens& screens = session.linkScreens != nullptr ? *session.linkScreens : own;
   EnablePortInterrupt(*session.link, 1);
   ModemHangUp(*session.link, screens);
   EnablePortInterrupt(*session.link, 0);

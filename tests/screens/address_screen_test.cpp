@@ -1,0 +1,286 @@
+// The POCSAG address screen, its editor and the key bar, on the cell screen.
+#include <gtest/gtest.h>
+
+#include "RWROM/pocsag_addresses.h"
+#include "screens/address_editor.h"
+#include "screens/main_screen.h"
+#include "screens/pocsag_address_screen.h"
+#include "screens/screen_rig.h"
+
+namespace korv::test {
+namespace {
+
+std::string AddressMap(std::string_view extra = {}, std::string_view addresses = {},
+                       std::string_view group = "ID1,ID2,ID3,ID4") {
+  std::string map(kMapHead);
+  map += extra;
+  map += R"([ADDRESS]
+ID1:"Address 1",ADDRESS
+DATA:0,3000000
+DEFAULT:1234560
+END
+ID2:"Address 2",ADDRESSMA
+DEFAULT:1234568B
+END
+ID3:"Address 3",ADDRESS
+DATA:100,200
+END
+)";
+  map += addresses;
+  map += "GRP1:\"Group\",GROUP,G0,G3\nDATA:";
+  map += group;
+  map += "\nEND\n";
+  return map;
+}
+
+// The address codeword computed here from the address and function alone.
+uint32_t ExpectedCodeword(uint32_t address, uint32_t function) {
+  uint32_t info = ((address >> 3) << 2) | function;  // flag bit 0, 18 address bits, 2 function bits
+  uint32_t reg = info << 10;
+  for (int bit = 30; bit >= 10; --bit)
+    if (reg & (1u << bit)) reg ^= 0x769u << (bit - 10);
+  uint32_t word = ((info << 10) | reg) << 1;
+  return word | (__builtin_popcount(word) & 1);
+}
+
+TEST(FunctionKeyBar, BarsFromTheLabelTable) {
+  struct Case {
+    int bar;
+    bool mono;
+    std::string row23, row24;
+    uint8_t keyAttr;
+  };
+  const Case cases[] = {
+      {1, false, " F1  Read       F2  Write-F    F3  Write-All  F4  Edit       F5  Next Unit ",
+       " F6  Option     F7             F8  File       F9  Default    F10 Exit      ", 0x30},
+      {6, true, " F1  Entry      F2             F3             F4  Edit       F5            ",
+       " F6  Option     F7             F8  File       F9  Default    F10 Exit      ", 0x70},
+      {2, false, " F1             F2             F3             F4             F5            ",
+       " F6  Inc        F7  Dec        F8             F9             F10           ", 0x30},
+      {7, false, " F1  Entry      F2             F3             F4  Edit       F5            ",
+       " F6  Option     F7  Area-Chg   F8  File       F9  Default    F10 Exit      ", 0x30},
+  };
+  for (const Case& c : cases) {
+    CellScreen screen;
+    ScriptedKeys keys;
+    Ui ui(screen, keys);
+    FunctionKeyBar(ui, c.bar, c.mono);
+    EXPECT_EQ(screen.Row(23, 1, 75), c.row23) << c.bar;
+    EXPECT_EQ(screen.Row(24, 1, 75), c.row24) << c.bar;
+    EXPECT_EQ(screen.At(1, 23).attr, c.keyAttr);
+    EXPECT_EQ(screen.At(6, 23).attr, 0x70);
+  }
+}
+
+TEST(FunctionKeyBar, PocsagBarByAreasAndLine) {
+  EXPECT_EQ(PocsagBar(false, false, true), 1);
+  EXPECT_EQ(PocsagBar(false, false, false), 6);
+  EXPECT_EQ(PocsagBar(true, false, true), 4);
+  EXPECT_EQ(PocsagBar(true, false, false), 7);
+  EXPECT_EQ(PocsagBar(true, true, true), 1);
+  EXPECT_EQ(PocsagBar(true, true, false), 6);
+}
+
+TEST(TitleLine, ProtocolVersionAndMapName) {
+  EXPECT_EQ(TitleLineText(kPocsag, "TEST.ROM"),
+            "                     KORVANDEL          [POCSAG MODE]   Ver.6.71      TEST.ROM  ");
+  EXPECT_EQ(TitleLineText(kErmes, "A.ROM").substr(40, 14), "[ERMES MODE]  ");
+  EXPECT_EQ(TitleLineText(kPocsag, "TEST.ROM").size(), 80u);
+}
+
+TEST(PocsagAddressScreen, LayoutRangeRuleAndMarks) {
+  ScreenRig rig(AddressMap());
+  rig.Address("ID3").value = "0000300";  // outside its range 100..200
+  rig.Address("ID3").flags = kEntryAddressSet;
+  EXPECT_EQ(PocsagAddressScreen(rig.session, rig.context), 3);
+  EXPECT_EQ(rig.Row(2, 1, 35), "\xDA" + std::string(13, '\xC4') + "\xC2" + std::string(19, '\xC4') + "\xBF");
+  const std::string v = "\xB3";
+  EXPECT_EQ(rig.Row(3, 1, 35), v + "    Item     " + v + "  Address      Sub " + v);
+  EXPECT_EQ(rig.Row(5, 1, 35), v + " Address 1     1234560" + std::string(11, ' ') + v);
+  EXPECT_EQ(rig.Row(6, 1, 35), v + " Address 2     1234568" + std::string(8, ' ') + "B  " + v);
+  EXPECT_EQ(rig.Row(7, 1, 35), v + " Address 3     No Function" + std::string(7, ' ') + v);
+  EXPECT_EQ(rig.Address("ID3").flags, kEntryAddressUnset) << "an address outside its range is unset";
+  EXPECT_EQ(rig.Attr(2, 5), 0x70);
+  EXPECT_EQ(rig.Row(0).substr(40, 13), "[POCSAG MODE]");
+  EXPECT_EQ(rig.Row(23, 6, 4), "Read");
+}
+
+TEST(PocsagAddressScreen, OnlyTwelveRowsAreShownAndReached) {
+  std::string more;
+  for (int i = 5; i <= 14; ++i)
+    more += "A" + std::to_string(i) + ":\"Extra " + std::to_string(i) + "\",ADDRESS,ID4\nEND\n";
+  ScreenRig rig(AddressMap({}, more));
+  for (int i = 0; i < 13; ++i) rig.Keys({key::Down});
+  rig.Keys({key::Enter, key::Esc, key::F10, key::Enter});
+  EXPECT_EQ(MainScreen(rig.session, rig.context), kMainEndProgram);
+  EXPECT_EQ(rig.context.screenItems.size(), 13u);
+  // The 13th entry is not drawn; the cursor stops on the 12th row (row 16).
+  EXPECT_EQ(rig.keys.snaps[13].Row(16, 3, 8), "Extra 13");
+  EXPECT_EQ(rig.keys.snaps[13].Row(17, 1, 1), "\xC0");
+  EXPECT_EQ(rig.keys.snaps[13].At(2, 16).attr, 0x07);
+}
+
+// Opens the editor on row `row` of a fresh main screen.
+void OpenEditor(ScreenRig& rig, int row) {
+  for (int i = 0; i < row; ++i) rig.Keys({key::Down});
+  rig.Keys({key::Enter, key::Enter});
+}
+void Finish(ScreenRig& rig) {
+  rig.Keys({key::F10, key::Enter});
+  EXPECT_EQ(MainScreen(rig.session, rig.context), kMainEndProgram);
+}
+
+TEST(AddressEditor, TypedAddressIsStoredAndEncoded) {
+  ScreenRig rig(AddressMap());
+  OpenEditor(rig, 0);
+  rig.Type("1000000");
+  rig.Keys({key::Enter});
+  Finish(rig);
+  EXPECT_EQ(rig.Address("ID1").value, "1000000");
+  EXPECT_EQ(rig.Address("ID2").value, "1234568B") << "a typed value moves no other address";
+  EXPECT_EQ(rig.Word(0), ExpectedCodeword(1000000, 0));
+  EXPECT_EQ(rig.Word(4), ExpectedCodeword(1234568, 1));
+  EXPECT_TRUE(rig.EverShown("Data(0000008~2097151):")) << "0..3000000 is used as 8..2097151";
+}
+
+TEST(AddressEditor, OutOfRangeShowsTheIdErrorAndAsksAgain) {
+  ScreenRig rig(AddressMap("[EXTRA]\nMULTI_GROUP:MG,NBIT\nDEFAULT:1\nEND\n", {}, "ID1"));
+  OpenEditor(rig, 2);  // ID3, fresh, range 100..200
+  rig.Type("300");
+  rig.Keys({key::Enter, key::Space});  // the error box takes any key
+  rig.Type("150");
+  rig.Keys({key::Enter});
+  Finish(rig);
+  EXPECT_TRUE(rig.EverShown("Input ID Error !!"));
+  EXPECT_EQ(rig.Address("ID3").value, "150    ");
+  EXPECT_EQ(rig.Address("ID3").flags, kEntryAddressSet);
+}
+
+TEST(AddressEditor, EscapeOnFreshAddressLeavesNoFunction) {
+  ScreenRig rig(AddressMap());
+  OpenEditor(rig, 2);
+  rig.Keys({key::Esc, key::Esc});  // leave the field, then the edit choice
+  Finish(rig);
+  EXPECT_EQ(rig.Address("ID3").flags, kEntryAddressUnset);
+  EXPECT_EQ(rig.keys.snaps.back().Row(7, 17, 11), "No Function");
+}
+
+TEST(AddressEditor, EscapeOnSetAddressKeepsIt) {
+  ScreenRig rig(AddressMap());
+  OpenEditor(rig, 0);
+  rig.Type("99");
+  rig.Keys({key::Esc, key::Esc, key::Esc});
+  Finish(rig);
+  EXPECT_EQ(rig.Address("ID1").value, "1234560");
+  EXPECT_EQ(rig.Address("ID1").flags, kEntryAddressSet);
+}
+
+TEST(AddressEditor, IncDecWrapAtTheRangeEnds) {
+  struct Case {
+    std::string start;
+    uint16_t step;
+    std::string want;
+  };
+  const Case cases[] = {{"200", key::F6, "100"}, {"100", key::F7, "200"}, {"150", key::Up, "151"}, {"150", key::Down, "149"}};
+  for (const Case& c : cases) {
+    // One address per group rule: the other addresses may follow the steps freely.
+    ScreenRig rig(AddressMap("[EXTRA]\nMULTI_GROUP:MG,NBIT\nDEFAULT:1\nEND\n", {}, "ID1"));
+    rig.Address("ID3").value = c.start;
+    rig.Address("ID3").flags = kEntryAddressSet;
+    OpenEditor(rig, 2);
+    rig.Keys({c.step, key::Enter});
+    Finish(rig);
+    EXPECT_EQ(rig.Address("ID3").value, c.want) << c.start;
+  }
+}
+
+TEST(AddressEditor, IncDecDoNothingOnAFreshField) {
+  ScreenRig rig(AddressMap());
+  OpenEditor(rig, 2);
+  rig.Type("12");
+  rig.Keys({key::F6});  // the field starts again, the typed digits are dropped
+  rig.Keys({key::Enter, key::Space, key::Esc, key::Esc});
+  Finish(rig);
+  EXPECT_TRUE(rig.EverShown("Input ID Error !!")) << "0000000 is below 100";
+  EXPECT_EQ(rig.Address("ID3").flags, kEntryAddressUnset);
+}
+
+TEST(AddressEditor, ModeOneAndModeTwoPropagation) {
+  {
+    ScreenRig rig(AddressMap({}, "ID4:\"Address 4\",ADDRESS\nDEFAULT:1234576\nEND\n"));
+    OpenEditor(rig, 0);
+    rig.Keys({key::F6, key::F6, key::Enter});
+    Finish(rig);
+    EXPECT_EQ(rig.Address("ID1").value, "1234562");
+    EXPECT_EQ(rig.Address("ID2").value, "1234570B") << "MODE1: two steps add 2";
+    EXPECT_EQ(rig.Address("ID4").value, "1234578");
+  }
+  {
+    ScreenRig rig(AddressMap({}, "ID4:\"Address 4\",ADDRESS\nDEFAULT:1234576\nEND\n"));
+    rig.session.run.incDecMode = kIncDecMode2;
+    rig.Address("ID1").value = "1234564";
+    OpenEditor(rig, 0);
+    rig.Keys({key::F6, key::Enter});
+    Finish(rig);
+    EXPECT_EQ(rig.Address("ID1").value, "1234565");
+    EXPECT_EQ(std::stol(rig.Address("ID4").value) % 8, 5) << "MODE2 moves the others into frame 5";
+    EXPECT_EQ(rig.Address("ID2").value, "1234573B");
+  }
+}
+
+TEST(AddressEditor, SubAddressLetterIsAppended) {
+  ScreenRig rig(AddressMap());
+  OpenEditor(rig, 1);  // ID2: 1234568B
+  rig.Keys({key::Enter, key::Right, key::Right, key::Enter});
+  Finish(rig);
+  EXPECT_EQ(rig.Address("ID2").value, "1234568D");
+  EXPECT_TRUE(rig.EverShown(" A  B  C  D  "));
+}
+
+TEST(AddressEditor, GroupMismatchPutsTheOldValueBack) {
+  ScreenRig rig(AddressMap());
+  OpenEditor(rig, 0);
+  rig.Type("1000001");
+  rig.Keys({key::Enter, key::Enter});  // the message box's O.K.
+  Finish(rig);
+  EXPECT_TRUE(rig.EverShown("Group Mismatch Error."));
+  EXPECT_EQ(rig.Address("ID1").value, "1234560");
+}
+
+TEST(AddressEditor, MultiGroupAcceptsAnotherFrameInAnotherGroup) {
+  const std::string groups = "ID1,ID2\nEND\nGRP2:\"Group 2\",GROUP,H0,H3\nDATA:ID3";
+  ScreenRig rig(AddressMap("[EXTRA]\nMULTI_GROUP:MG,NBIT\nDEFAULT:1\nEND\n", {}, groups));
+  rig.Address("ID3").value = "150";
+  rig.Address("ID3").flags = kEntryAddressSet;
+  EXPECT_EQ(rig.session.run.multiGroup, 1);
+  OpenEditor(rig, 2);
+  rig.Keys({key::F6, key::Enter});
+  Finish(rig);
+  EXPECT_EQ(rig.Address("ID3").value, "151");
+}
+
+TEST(AddressEditChoice, NoFunctionClearsTheAddress) {
+  ScreenRig rig(AddressMap());
+  rig.Keys({key::Enter, key::Right, key::Enter});
+  Finish(rig);
+  EXPECT_EQ(rig.Address("ID1").flags, kEntryAddressUnset);
+  EXPECT_EQ(rig.Address("ID1").value, "");
+  EXPECT_TRUE(rig.EverShown("  Edit Data   No Function "));
+}
+
+TEST(AddressEditor, DisplayQuestionSetsTheMark) {
+  const std::string map = AddressMap({}, "DIS1:\"Disp 1\",ADD_DIS,DS1\nDATA:ID1\nEND\n");
+  ScreenRig rig(map);
+  ASSERT_TRUE(rig.map.DisplayCodes);
+  PocsagAddressScreen(rig.session, rig.context);
+  EXPECT_EQ(rig.Row(5, 25, 1), "*");
+  OpenEditor(rig, 0);
+  rig.Keys({key::Enter, key::Right, key::Enter});  // keep the address, answer No
+  Finish(rig);
+  EXPECT_TRUE(rig.EverShown("Address Display"));
+  EXPECT_EQ(rig.map.AddressDisplayFlag[0], 0);
+  EXPECT_EQ(rig.keys.snaps.back().Row(5, 25, 1), "-");
+}
+
+}  // namespace
+}  // namespace korv::test
