@@ -164,10 +164,14 @@ std::optional<std::vector<DirEntry>> FindEntries(const std::string& dir, std::st
     out.push_back(e);
     return true;
   };
+  // Dot names are the hidden entries of this system; a pattern that starts with a
+  // dot asks for them.
+  const bool showHidden = !pattern.empty() && pattern.front() == '.';
+  auto hidden = [&](const DirEntry& e) { return !showHidden && e.name.front() == '.' && e.name != ".."; };
   for (const auto& e : *all)
-    if (e.isDirectory && !take(e)) return out;
+    if (e.isDirectory && !hidden(e) && !take(e)) return out;
   for (const auto& e : *all)
-    if (!e.isDirectory && MatchesPattern(e.name, pattern) && !take(e)) return out;
+    if (!e.isDirectory && !hidden(e) && MatchesPattern(e.name, pattern) && !take(e)) return out;
   return out;
 }
 

@@ -50,7 +50,8 @@ bool HasWildcard(std::string_view text);
 // What the picker lists for a directory and a name pattern: the subdirectories
 // first (every name), then the files matching the pattern, each group in the
 // order of ListDirectory; at most `limit` entries. *overflow is set when more
-// would have followed.
+// would have followed. Hidden entries (names starting with '.', except "..") are
+// left out unless the pattern starts with '.'.
 std::optional<std::vector<DirEntry>> FindEntries(const std::string& dir, std::string_view pattern, size_t limit,
                                                  bool* overflow = nullptr, std::string* error = nullptr);
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -190,6 +191,26 @@ wchar_t NarrowFallback(char32_t cp, bool& acs) {
   return L'?';
 }
 
+// The terminal's set-cursor-style string, or null.
+const char* CursorStyleCapability() {
+  char* s = tigetstr(const_cast<char*>("Ss"));
+  return s && s != reinterpret_cast<char*>(-1) ? s : nullptr;
+}
+
+// Curses has its own output buffer: what bypasses it goes out after curses has
+// flushed, in order.
+void WriteNow(const char* s) {
+  if (!s) return;
+  std::fflush(stdout);
+  std::fputs(s, stdout);
+  std::fflush(stdout);
+}
+
+void ResetCursorStyle() {
+  char* s = tigetstr(const_cast<char*>("Se"));
+  if (s && s != reinterpret_cast<char*>(-1)) WriteNow(s);
+}
+
 // Applies a resize noticed by the handler; true when there was one.
 bool ApplyResize(int fd) {
   if (!gResized) return false;
@@ -248,6 +269,20 @@ struct TerminalScreen::Impl {
     return c;
   }
 
+  // 0 hidden, 1 underline, 2 block. Where the terminal can set the cursor style
+  // the two shapes differ as on the PC (both blinking); elsewhere block is the
+  // terminal's "very visible" cursor, if it has one.
+  static void SetCursorShape(int shape) {
+    constexpr int kBlinkingBlock = 1, kBlinkingUnderline = 3;
+    const char* style = CursorStyleCapability();
+    if (shape == 0 || !style) {
+      if (curs_set(shape) == ERR && shape == 2) curs_set(1);
+      return;
+    }
+    curs_set(1);
+    WriteNow(tiparm(style, shape == 2 ? kBlinkingBlock : kBlinkingUnderline));
+  }
+
   void DrawRow(const CellScreen& screen, int y) {
     const int cols = std::min(COLS, kScreenCols);
     const GlyphRow glyphs = RowGlyphs(screen, y, sjis);
@@ -283,18 +318,17 @@ struct TerminalScreen::Impl {
       for (int x = 0; !changed && x < kScreenCols; ++x) changed = !(screen.At(x, y) == last.At(x, y));
       if (changed) DrawRow(screen, y);
     }
-    const int shape = screen.cursor == CursorShape::Hidden ? 0 : screen.cursor == CursorShape::Block ? 2 : 1;
-    if (shape != cursorState) {
-      // Terminals without a distinct block cursor show the normal one.
-      if (curs_set(shape) == ERR && shape == 2) curs_set(1);
-      cursorState = shape;
-    }
     const int cx = std::clamp(screen.cursorX, 0, std::max(0, std::min(COLS, kScreenCols) - 1));
     const int cy = std::clamp(screen.cursorY, 0, std::max(0, rows - 1));
     wmove(stdscr, cy, cx);
     if (full) clearok(curscr, TRUE);
     wnoutrefresh(stdscr);
     doupdate();
+    const int shape = screen.cursor == CursorShape::Hidden ? 0 : screen.cursor == CursorShape::Block ? 2 : 1;
+    if (shape != cursorState) {
+      SetCursorShape(shape);
+      cursorState = shape;
+    }
     last = screen;
     drawnOnce = true;
   }
@@ -465,7 +499,7 @@ TerminalSession::TerminalSession(Clock& clock, const CellScreen* screen)
   curs_set(0);
 
   gRestore.sequenceLength = 0;
-  for (const char* cap : {"sgr0", "op", "cnorm", "rmcup"}) AppendCapability(cap);
+  for (const char* cap : {"sgr0", "op", "Se", "cnorm", "rmcup"}) AppendCapability(cap);
   gRestore.armed = 1;
   gActive = this;
   impl_->active = true;
@@ -500,6 +534,7 @@ void TerminalSession::End() {
   gRestore.armed = 0;
   gActive = nullptr;
   std::set_terminate(gPreviousTerminate);
+  ResetCursorStyle();
   curs_set(1);
   endwin();
   tcsetattr(STDIN_FILENO, TCSANOW, &gRestore.shellModes);

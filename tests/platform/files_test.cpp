@@ -130,6 +130,18 @@ TEST_F(TempDir, FindEntriesListsDirectoriesFirstThenMatchingFiles) {
   EXPECT_FALSE(overflow);
 }
 
+TEST_F(TempDir, FindEntriesLeavesHiddenNamesOutUnlessAskedFor) {
+  Touch(".secret.rom");
+  Touch("shown.rom");
+  Mkdir(".cache");
+  auto entries = FindEntries(dir, "*.ROM", 100);
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(Names(*entries), (Strings{"../", "shown.rom"}));
+  entries = FindEntries(dir, ".*", 100);
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(Names(*entries), (Strings{"../", ".cache/", ".secret.rom"}));
+}
+
 TEST_F(TempDir, FindEntriesStopsAtTheLimitAndSaysSo) {
   for (int i = 0; i < 5; ++i) Touch("f" + std::to_string(i) + ".rom");
   bool overflow = false;
