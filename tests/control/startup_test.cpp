@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "control/control_test_support.h"
+#include "control/exit.h"
+#include "control/startup.h"
+
+namespace korv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::SessionFixture;
+
+struct RecordingPresenter : Presenter {
+  std::vector<CellScreen> frames;
+  void Present(const CellScreen& s) override { frames.push_back(s); }
+};
+
+struct StartupFixture : SessionFixture {
+  std::string dir;
+  RecordingPresenter presenter;
+  StartupFixture() {
+    std::string templ = (fs::temp_directory_path() / "korv_startup_XXXXXX").string();
+    dir = mkdtemp(templ.data());
+    s.run.startDirectory = dir;
+    ui.presenter = &presenter;
+  }
+  ~StartupFixture() { fs::remove_all(dir); }
+  void File(const std::string& name, const std::string& text = "") { std::ofstream(dir + "/" + name) << text; }
+  // Runs the program until it ends; the status of the orderly exit.
+  int Run() {
+    try {
+      RunProgram(s, 80, 25);
+    } catch (const ProgramExit& e) {
+      return e.status;
+    }
+  }
+};
+
+bool HasRowText(const CellScreen& s, std::string_view text) {
+  for (int y = 0; y < kScreenRows; ++y)
+    if (s.Row(y).find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST(Startup, TitleForTwoSecondsThenPickerThenQuit) {
+  StartupFixture f;
+  f.File("A.ROM");
+  f.File("b.rom");
+  f.File("readme.txt");
+  f.Keys({key::Esc, key::Esc, key::Enter});  // list -> name field -> picker gives up -> Quit OK
+  EXPECT_EQ(f.Run(), 0);
+
+  ASSERT_FALSE(f.presenter.frames.empty());
+  const CellScreen& title = f.presenter.frames.front();
+  EXPECT_EQ(title.Row(11, 33, 9), "KORVANDEL");
+  EXPECT_EQ(title.At(15, 8).ch, 0xC9);
+  EXPECT_EQ(title.cursor, CursorShape::Hidden);
+  EXPECT_EQ(f.clock.NowMs(), 2000u);
+
+  const CellScreen& picker = f.keys.snaps.at(0);
+  EXPECT_TRUE(HasRowText(picker, "A.ROM"));
+  EXPECT_TRUE(HasRowText(picker, "b.rom"));
+  EXPECT_FALSE(HasRowText(picker, "readme.txt"));
+  EXPECT_FALSE(HasRowText(picker, "KORVANDEL"));  // the work area was cleared
+  EXPECT_TRUE(HasRowText(f.keys.snaps.at(2), "   OK    CANCEL "));
+
+  EXPECT_TRUE(f.ui.windows.empty());
+  EXPECT_EQ(f.screen.cursor, CursorShape::Underline);
+  EXPECT_EQ(f.screen.Row(11), std::string(80, ' '));
+}
+
+TEST(Startup, DecliningTheQuitPromptReturnsToThePicker) {
+  StartupFixture f;
+  f.File("A.ROM");
+  f.Keys({key::Esc, key::Esc, key::Right, key::Enter, key::Esc, key::Esc, key::Enter});
+  EXPECT_EQ(f.Run(), 0);
+  EXPECT_TRUE(HasRowText(f.keys.snaps.at(4), "A.ROM"));
+  EXPECT_TRUE(f.keys.script.Empty());
+}
+
+TEST(Startup, AMapThatFailsToLoadIsReportedThenQuitPrompt) {
+  StartupFixture f;
+  f.File("A.ROM", "not a rom map\n");
+  // Row 1 is A.ROM (after ".."): Enter loads it, Enter closes the reader's message.
+  f.Keys({key::Down, key::Enter, key::Enter, key::Enter});
+  EXPECT_EQ(f.Run(), 0);
+  const CellScreen& message = f.keys.snaps.at(2);
+  EXPECT_EQ(message.At((76 - 20) / 2, 9).attr, attr::Message);
+  EXPECT_TRUE(HasRowText(f.keys.snaps.at(3), " Quit "));
+  EXPECT_TRUE(f.s.run.romMapPath.empty());
+}
+
+TEST(Startup, MissingFileCannotBeOpened) {
+  StartupFixture f;
+  f.Keys({key::Enter});
+  EXPECT_EQ(LoadModelFile(f.s, f.dir + "/GONE.ROM"), 0);
+  EXPECT_TRUE(HasRowText(f.keys.snaps.at(0), "CanNot File Open:" + f.dir + "/GONE.ROM"));
+}
+
+TEST(Startup, ScreenSetUpAndDoubleByteSelector) {
+  struct Case {
+    int textMode;
+    const char* lang;
+    bool doubleByte;
+  };
+  for (const Case& c : {Case{1, "ja_JP.UTF-8", false}, Case{2, "C", true}, Case{0, "ja_JP.UTF-8", true},
+                        Case{0, "de_DE.UTF-8", false}}) {
+    SessionFixture f;
+    ::setenv("LC_ALL", c.lang, 1);
+    PutText(f.ui, "junk", 3, 3, 0x1F);
+    f.s.options.textMode = c.textMode;
+    PrepareScreen(f.s, 80, 25);
+    EXPECT_EQ(f.s.run.doubleByteText, c.doubleByte) << c.textMode << c.lang;
+    EXPECT_EQ(f.ui.doubleByte, c.doubleByte);
+    EXPECT_EQ(f.screen.doubleByte, c.doubleByte);
+    EXPECT_EQ(f.screen.cursor, CursorShape::Hidden);
+    EXPECT_EQ(f.screen.At(3, 3), (Cell{' ', 0x00}));
+  }
+  ::unsetenv("LC_ALL");
+}
+
+TEST(Startup, TooSmallTerminalEndsBeforeTheTitle) {
+  StartupFixture f;
+  try {
+    RunProgram(f.s, 80, 24);
+    FAIL() << "started on a small terminal";
+  } catch (const FatalExit& e) {
+    EXPECT_EQ(e.status, 0);
+  }
+  EXPECT_TRUE(f.presenter.frames.empty());
+  EXPECT_EQ(f.clock.NowMs(), 0u);
+}
+
+TEST(Startup, ExtraFlagsAfterLoading) {
+  SessionFixture f;
+  FunctionEntry multi, cpu;
+  multi.key = "MULTI_GROUP";
+  multi.value = "10";
+  cpu.key = "EXCEPTION_CPU";
+  f.map->sections[0].entries = {multi, cpu};
+  RunStartChecks(f.s);
+  EXPECT_EQ(f.s.run.multiGroup, 1);
+  EXPECT_TRUE(f.s.run.hasExceptionCpu);
+  EXPECT_FALSE(f.s.run.hasReceiptPart);
+}
+
+}  // namespace
+}  // namespace korv
