@@ -1,0 +1,91 @@
+// romtool decode / encode: an image file through the codec of a loaded map.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "RWROM/decode.h"
+#include "RWROM/encode.h"
+#include "RWROM/image.h"
+#include "commands.h"
+#include "rommap/dump.h"
+#include "rommap/reader.h"
+
+namespace korv::romtool {
+namespace {
+
+struct Loaded {
+  RomMap map;
+  RomImage image;
+  CodecTables tables;
+};
+
+// FILE.ROM MODEL IMAGE.BIN: the map loaded and checked, the model found, the image
+// placed from address 0 (a shorter file leaves the rest erased) and decoded.
+int LoadAndDecode(const std::string& mapPath, const std::string& model, const std::string& imagePath,
+                  Context& context, Loaded& out) {
+  RomMapOptions options;
+  options.defaultPassword = context.settings.defaultPassword;
+  if (!LoadRomMap(mapPath, options, context.sink, out.map)) return 1;
+  bool found = false;
+  for (const ModelEntry& m : out.map.models) found = found || SameModelName(m.name, model) == 0;
+  if (!found) {
+    std::fprintf(stderr, "romtool: %s has no model %s\n", mapPath.c_str(), model.c_str());
+    return 1;
+  }
+  std::ifstream in(imagePath, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "romtool: cannot read %s\n", imagePath.c_str());
+    return 1;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() > static_cast<size_t>(kRomSize)) {
+    std::fprintf(stderr, "romtool: %s holds %zu bytes; an image has at most %d\n", imagePath.c_str(), bytes.size(),
+                 kRomSize);
+    return 1;
+  }
+  out.image.areas = AreasFromMap(out.map);
+  out.image.rom.fill(0xFF);
+  std::copy(bytes.begin(), bytes.end(), out.image.rom.begin());
+  return DecodeReceivedImage(out.map, out.image, out.tables, context.sink) ? 0 : 1;
+}
+
+std::string FlexListing(const RomMap& map, const FlexTables& t) {
+  std::string out = "[FLEX]\n";
+  const auto slots = FlexSlots(map);
+  for (size_t i = 0; i < slots.size(); ++i) {
+    const FunctionEntry* e = EntryAt(map, slots[i]);
+    out += FormatText("slot %zu %s capcode=%s flags=%u TYPE=%u PHASE=%u FRAME=%u GRP_F=%u BSC=%u TONE=%u\n", i,
+                      e ? e->key.c_str() : "?", e ? e->value.c_str() : "", e ? e->flags : 0u, t.TYPE[i], t.PHASE[i],
+                      map.CapcodeE ? t.FRAME[i] : t.frame, t.GRP_F[i], t.BSC[i], t.TONE[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+int RunDecode(const Args& args, Context& context) {
+  if (args.size() != 3) return kUsageStatus;
+  Loaded l;
+  if (int status = LoadAndDecode(args[0], args[1], args[2], context, l)) return status;
+  std::fputs(DumpRomMap(l.map).c_str(), stdout);
+  if (l.map.protocol == kFlex) std::fputs(FlexListing(l.map, l.tables.flex).c_str(), stdout);
+  return 0;
+}
+
+int RunEncode(const Args& args, Context& context) {
+  if (args.size() != 4) return kUsageStatus;
+  Loaded l;
+  if (int status = LoadAndDecode(args[0], args[1], args[2], context, l)) return status;
+  if (!EncodeForWrite(l.map, l.image, l.tables, MultiGroupEnabled(l.map), context.sink)) return 1;
+  // The function area as the pager holds it after a write: with its checksum byte.
+  StoreFunctionAreaChecksum(l.image);
+  std::ofstream out(args[3], std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(l.image.rom.data()), kRomSize);
+  if (!out) {
+    std::fprintf(stderr, "romtool: cannot write %s\n", args[3].c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace korv::romtool

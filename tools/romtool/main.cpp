@@ -1,0 +1,56 @@
+// romtool COMMAND ARGS...: the command table and dispatch.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands.h"
+
+namespace korv::romtool {
+namespace {
+
+// One row per command.
+constexpr Command kCommands[] = {
+    {"scramble", "IN OUT", "store a plain-text file in the substituted form of .ROM and data files", RunScramble},
+    {"unscramble", "IN OUT", "turn a stored file back into plain text", RunUnscramble},
+    {"check", "FILE.ROM [--ermes-d]", "load a map with every check the program runs at start-up", RunCheck},
+    {"dump", "FILE.ROM [--ermes-d]", "list every section, entry, choice, value and flag of a map", RunDump},
+    {"decode", "FILE.ROM MODEL IMAGE.BIN", "decode a 512-byte image and list every value as dump does", RunDecode},
+    {"encode", "FILE.ROM MODEL IN.BIN OUT.BIN", "decode an image, encode it again and write it", RunEncode},
+};
+
+void PrintHelp(FILE* out) {
+  std::fprintf(out, "usage: romtool COMMAND ARGS...\n");
+  for (const Command& c : kCommands) std::fprintf(out, "  %-10s %-24s %s\n", c.name, c.usage, c.summary);
+}
+
+}  // namespace
+
+int StderrSink::Message(int, std::string_view text) {
+  ++count;
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+  return 1;
+}
+
+}  // namespace korv::romtool
+
+int main(int argc, char** argv) {
+  using namespace korv::romtool;
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    PrintHelp(argc < 2 ? stderr : stdout);
+    return argc < 2 ? kUsageStatus : 0;
+  }
+  for (const Command& c : kCommands) {
+    if (std::strcmp(argv[1], c.name) != 0) continue;
+    Context context;
+    std::string problems;
+    context.settings = korv::SettingsFromEnvironment(&problems);
+    if (!problems.empty()) std::fprintf(stderr, "%s", problems.c_str());
+    Args args(argv + 2, argv + argc);
+    int status = c.run(args, context);
+    if (status == kUsageStatus) std::fprintf(stderr, "usage: romtool %s %s\n", c.name, c.usage);
+    return status;
+  }
+  std::fprintf(stderr, "romtool: unknown command '%s'\n", argv[1]);
+  PrintHelp(stderr);
+  return kUsageStatus;
+}

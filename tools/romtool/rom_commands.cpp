@@ -1,0 +1,92 @@
+// romtool scramble / unscramble / check / dump.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "RWROM/decode.h"
+#include "RWROM/image.h"
+#include "RWROM/start_checks.h"
+#include "commands.h"
+#include "rommap/dump.h"
+#include "rommap/reader.h"
+
+namespace korv::romtool {
+namespace {
+
+bool ReadFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// The substitution is byte by byte and leaves line ends alone, so a whole file can
+// be mapped at once.
+int MapFile(const Args& args, uint8_t (*map)(uint8_t)) {
+  if (args.size() != 2) return kUsageStatus;
+  std::string bytes;
+  if (!ReadFile(args[0], bytes)) {
+    std::fprintf(stderr, "romtool: cannot read %s\n", args[0].c_str());
+    return 1;
+  }
+  for (char& c : bytes) c = static_cast<char>(map(static_cast<uint8_t>(c)));
+  if (!WriteFile(args[1], bytes)) {
+    std::fprintf(stderr, "romtool: cannot write %s\n", args[1].c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// Parses FILE [--ermes-d]; false on anything else.
+bool MapArgs(const Args& args, std::string& path, RomMapOptions& options) {
+  if (args.empty() || args.size() > 2) return false;
+  path = args[0];
+  if (args.size() == 2) {
+    if (args[1] != "--ermes-d") return false;
+    options.ermesDRequest = 1;
+  }
+  return true;
+}
+
+// Load and check as start-up does (load, checks after loading, protocol start check).
+bool LoadAndCheck(const std::string& path, RomMapOptions& options, Context& context, RomMap& map) {
+  if (!LoadRomMap(path, options, context.sink, map)) return false;
+  RomImage image;
+  CodecTables tables;
+  return RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), context.sink) == kStartChecksPassed;
+}
+
+}  // namespace
+
+int RunScramble(const Args& args, Context&) { return MapFile(args, ScrambleByte); }
+int RunUnscramble(const Args& args, Context&) { return MapFile(args, UnscrambleByte); }
+
+int RunCheck(const Args& args, Context& context) {
+  std::string path;
+  RomMapOptions options;
+  if (!MapArgs(args, path, options)) return kUsageStatus;
+  options.defaultPassword = context.settings.defaultPassword;
+  RomMap map;
+  if (!LoadAndCheck(path, options, context, map)) return 1;
+  std::printf("ok\n%s\n", RomMapSummary(map).c_str());
+  return 0;
+}
+
+int RunDump(const Args& args, Context& context) {
+  std::string path;
+  RomMapOptions options;
+  if (!MapArgs(args, path, options)) return kUsageStatus;
+  options.defaultPassword = context.settings.defaultPassword;
+  RomMap map;
+  if (!LoadRomMap(path, options, context.sink, map)) return 1;
+  std::fputs(DumpRomMap(map).c_str(), stdout);
+  return 0;
+}
+
+}  // namespace korv::romtool
