@@ -9,6 +9,7 @@
 #include "RWROM/codec_messages.h"
 #include "RWROM/display_digits.h"
 #include "RWROM/pocsag_codeword.h"
+#include "frequency/frequency_values.h"
 #include "rommap/reader.h"
 #include "ui/sink.h"
 
@@ -452,6 +453,15 @@ int DecodeImage(RomMap& map, const RomImage& image, CodecTables& tables, Message
   }
   if (!d.Stage3()) return 0;
   if (!d.Stage4And5()) return 0;
+  return 1;
+}
+
+int DecodeReceivedImage(RomMap& map, const RomImage& image, CodecTables& tables, MessageSink& sink) {
+  if (!DecodeImage(map, image, tables, sink)) return 0;
+  if (map.protocol == kFlex) DecodeFlexAddresses(map, tables.flex);
+  if (CheckAddressDisplay(map, 1, sink) != 0) return 0;
+  if (CheckFrequencyDisplay(map, sink) != 0) return 0;
+  if (FrequencyCheck(map, sink) != 0) return 0;
   return 1;
 }
 

@@ -45,4 +45,8 @@ inline bool HasValueBuffer(const FunctionEntry& e) { return e.valueSize > 0; }
 // DecodeFlexAddresses; the read does that next for FLEX models.
 int DecodeImage(RomMap& map, const RomImage& image, CodecTables& tables, MessageSink& sink);
 
+// What a read runs on the received image: DecodeImage, DecodeFlexAddresses (FLEX),
+// then the address-display, frequency-display and frequency checks. 1 or 0.
+int DecodeReceivedImage(RomMap& map, const RomImage& image, CodecTables& tables, MessageSink& sink);
+
 }  // namespace korv
