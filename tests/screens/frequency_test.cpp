@@ -1,0 +1,187 @@
+// The frequency panel, the band chooser and the frequency input.
+#include <gtest/gtest.h>
+
+#include "frequency/frequency_editor.h"
+#include "frequency/frequency_list.h"
+#include "screens/pocsag_address_screen.h"
+#include "screens/screen_rig.h"
+
+namespace korv::test {
+namespace {
+
+// Channel 1 has a band of two ranges with the same bounds (the second with an offset of
+// 0.125 MHz) and a counter; channel 2 has no frequency; channels 3.. fill the list.
+std::string FrequencyMap(int channels = 3, std::string_view display = {}) {
+  std::string map(kMapHead);
+  map += R"([ADDRESS]
+ID1:"Address 1",ADDRESS
+DEFAULT:1234560
+END
+[FREQUENCY]
+FRQ1:"Channel 1",FREQUENCY
+RANGE:270,300,LOW,1,1,0.5,0
+RANGE:270,300,ALT,1,1,0.5,0.125
+RANGE:400,470,HIGH,1,1,0.00625,0
+DEFAULT:281.0
+END
+CNT1:"Counter 1",FREQ_COUNT_L,CL,CH
+DATA:FRQ1
+DEFAULT:1124
+END
+FRQ2:"Channel 2",FREQUENCY
+RANGE:270,300,LOW,1,1,0.5,0
+DEFAULT:N
+END
+)";
+  for (int i = 3; i <= channels; ++i)
+    map += "FRQ" + std::to_string(i) + ":\"Channel " + std::to_string(i) +
+           "\",FREQUENCY\nRANGE:270,300,LOW,1,1,0.5,0\nDEFAULT:280.0\nEND\n";
+  map += display;
+  return map;
+}
+
+// Draws the main screen's panel and walks it with the scripted keys (ended by Tab).
+void EditPanel(ScreenRig& rig) {
+  PocsagAddressScreen(rig.session, rig.context);
+  EXPECT_EQ(EditFrequencies(rig.session, rig.context.frequencyPanel), 0);
+}
+
+TEST(FrequencyList, PanelLayout) {
+  ScreenRig rig(FrequencyMap());
+  PocsagAddressScreen(rig.session, rig.context);
+  const std::string v = "\xB3";
+  EXPECT_EQ(rig.Row(2, 41, 37), "\xDA" + std::string(21, '\xC4') + "\xC2" + std::string(13, '\xC4') + "\xBF");
+  EXPECT_EQ(rig.Row(3, 41, 37), v + "          Item       " + v + "  Frequency  " + v);
+  EXPECT_EQ(rig.Row(4, 41, 37), "\xC3" + std::string(21, '\xC4') + "\xC1" + std::string(13, '\xC4') + "\xB4");
+  EXPECT_EQ(rig.Row(5, 42, 35), " Channel 1             281.0000    ");
+  EXPECT_EQ(rig.Row(6, 42, 35), " Channel 2             No function ");
+  EXPECT_EQ(rig.Row(17, 41, 37), "\xC0" + std::string(35, '\xC4') + "\xD9");
+  EXPECT_EQ(rig.Attr(42, 5), 0x70);
+  EXPECT_EQ(rig.Attr(41, 5), 0x30);
+}
+
+TEST(FrequencyList, ModelWithoutFrequenciesDrawsNoPanel) {
+  std::string map(kMapHead);
+  map += "[ADDRESS]\nID1:\"Address 1\",ADDRESS\nDEFAULT:1234560\nEND\n";
+  ScreenRig rig(map);
+  PocsagAddressScreen(rig.session, rig.context);
+  for (int y = 2; y <= 17; ++y) EXPECT_EQ(rig.Row(y, 41, 37), std::string(37, ' ')) << y;
+  // Tab on the main screen then does nothing.
+  rig.Keys({key::Tab, key::F10, key::Enter});
+  EXPECT_EQ(MainScreen(rig.session, rig.context), kMainEndProgram);
+}
+
+TEST(FrequencyList, FifteenFrequenciesScrollAfterTheTwelfthRow) {
+  ScreenRig rig(FrequencyMap(15));
+  for (int i = 0; i < 12; ++i) rig.Keys({key::Down});
+  rig.Keys({key::Tab});
+  EditPanel(rig);
+  const CellScreen& before = rig.keys.snaps[11];  // after 11 Downs: the twelfth row, no scroll yet
+  EXPECT_EQ(before.Row(16, 43, 10), "Channel 12");
+  EXPECT_EQ(before.At(42, 16).attr, 0x07);
+  const CellScreen& after = rig.keys.snaps[12];
+  EXPECT_EQ(after.Row(5, 43, 9), "Channel 2");
+  EXPECT_EQ(after.Row(16, 43, 10), "Channel 13");
+  EXPECT_EQ(after.At(42, 16).attr, 0x07);
+  EXPECT_EQ(after.At(42, 15).attr, 0x70);
+  EXPECT_EQ(rig.context.frequencyPanel.first, 1);
+}
+
+struct TypedCase {
+  std::string name;
+  std::vector<uint16_t> keys;  // after the band chooser's Enter
+  std::string frequencyText, counterText;
+  bool errorShown;
+};
+
+TEST(EnterFrequency, TypedValues) {
+  const std::string typed = "280.125";
+  const TypedCase cases[] = {
+      // The first range gives 1120.5, its alternative (offset 0.125 MHz) a whole 1120.
+      {"alternative range", {}, "2801250", "1120", false},
+      // A ninth character is dropped.
+      {"nine characters", {'9'}, "2801250", "1120", false},
+  };
+  for (const TypedCase& c : cases) {
+    ScreenRig rig(FrequencyMap());
+    rig.Keys({key::Enter, key::Enter});
+    rig.Type(typed + "0");
+    for (uint16_t k : c.keys) rig.Keys({k});
+    rig.Keys({key::Enter, key::Tab});
+    EditPanel(rig);
+    EXPECT_EQ(rig.Entry(kSlotFrequency, "FRQ1").value, c.frequencyText) << c.name;
+    EXPECT_EQ(rig.Entry(kSlotFrequency, "CNT1").value, c.counterText) << c.name;
+    EXPECT_EQ(rig.Row(5, 65, 8), "280.1250") << c.name;
+    EXPECT_EQ(rig.EverShown("Input Data Error !!"), c.errorShown) << c.name;
+    EXPECT_TRUE(rig.EverShown("Data(270.0000~300.0000):"));
+    EXPECT_EQ(WindowCount(rig.ui), 0);
+  }
+}
+
+TEST(EnterFrequency, RefusedInputsAskAgain) {
+  struct Case {
+    std::string name;
+    std::vector<uint16_t> keys;
+  };
+  const Case cases[] = {
+      // Left first starts a text without marking the input present.
+      {"left first", {key::Left, '2', '8', '0', key::Enter}},
+      {"outside the band", {'3', '1', '0', key::Enter}},
+      {"nothing typed", {key::Enter}},
+  };
+  for (const Case& c : cases) {
+    ScreenRig rig(FrequencyMap());
+    rig.Keys({key::Enter, key::Enter});
+    for (uint16_t k : c.keys) rig.Keys({k});
+    rig.Keys({key::Space, key::Esc, key::Esc, key::Tab});  // the error's key, leave the input and the chooser
+    EditPanel(rig);
+    EXPECT_TRUE(rig.EverShown("Input Data Error !!")) << c.name;
+    EXPECT_TRUE(rig.EverShown("Please Try again to set Data !!")) << c.name;
+    EXPECT_EQ(rig.Entry(kSlotFrequency, "FRQ1").value, "2810000") << c.name;
+    EXPECT_EQ(rig.Entry(kSlotFrequency, "CNT1").value, "1124") << c.name;
+  }
+}
+
+TEST(EnterFrequency, EscapeLeavesNoFunctionAsItWas) {
+  ScreenRig rig(FrequencyMap());
+  rig.Keys({key::Down, key::Enter, key::Enter, key::Esc, key::Esc, key::Tab});
+  EditPanel(rig);
+  EXPECT_EQ(rig.Entry(kSlotFrequency, "FRQ2").value, "N");
+  EXPECT_EQ(rig.Row(6, 65, 11), "No function");
+}
+
+TEST(ChooseBand, PairsShownAsOneBandAndTheViewMoves) {
+  ScreenRig rig(FrequencyMap());
+  rig.Keys({key::Enter, key::Right, key::Esc, key::Tab});
+  EditPanel(rig);
+  const CellScreen& open = rig.keys.snaps[1];
+  EXPECT_EQ(open.Row(18, 42, 18), "LOW               ");
+  EXPECT_EQ(open.Row(18, 60, 18), "HIGH              ");
+  EXPECT_EQ(open.At(42, 18).attr, 0x07);
+  const CellScreen& moved = rig.keys.snaps[2];
+  EXPECT_EQ(moved.At(42, 18).attr, 0x70);
+  EXPECT_EQ(moved.At(60, 18).attr, 0x07);
+  EXPECT_EQ(BandsOf(rig.Entry(kSlotFrequency, "FRQ1")).size(), 2u);
+}
+
+TEST(EnterFrequency, DisplayQuestionSwitchesTheDigits) {
+  const std::string display = R"(FD1:"Display 1",FREQ_DIS,DS1,DS1
+DATA:FRQ1
+DEFAULT:281.0
+END
+)";
+  ScreenRig rig(FrequencyMap(3, display));
+  ASSERT_TRUE(rig.map.FrequencyDisplay);
+  ASSERT_EQ(FrequencyDisplayWord(rig.map, 0), 0x11);
+  rig.Keys({key::Enter, key::Enter});
+  rig.Type("280.5");
+  rig.Keys({key::Enter, key::Right, key::Enter, key::Tab});  // No
+  EditPanel(rig);
+  EXPECT_TRUE(rig.EverShown("Frequency Display"));
+  EXPECT_EQ(FrequencyDisplayWord(rig.map, 0), 0x01);
+  EXPECT_EQ(rig.Row(5, 74, 1), "-");
+  EXPECT_EQ(rig.Entry(kSlotFrequency, "FRQ1").value, "2805000");
+}
+
+}  // namespace
+}  // namespace korv::test
