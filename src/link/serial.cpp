@@ -86,16 +86,18 @@ void ServicePort(SerialPort& port) {
   for (;;) {
     const size_t n = port.line->Read(chunk.data(), chunk.size());
     if (n == 0) return;
-    if (!port.interruptEnabled || port.buffer.empty()) continue;
-    for (size_t i = 0; i < n; ++i) {
-      if (port.count >= port.buffer.size()) {
-        ++port.dropped;
-        continue;
+    if (port.interruptEnabled && !port.buffer.empty()) {
+      for (size_t i = 0; i < n; ++i) {
+        if (port.count >= port.buffer.size()) {
+          ++port.dropped;
+          continue;
+        }
+        port.buffer[port.writeIndex] = chunk[i];
+        port.writeIndex = (port.writeIndex + 1) % port.buffer.size();
+        ++port.count;
       }
-      port.buffer[port.writeIndex] = chunk[i];
-      port.writeIndex = (port.writeIndex + 1) % port.buffer.size();
-      ++port.count;
     }
+    if (n < chunk.size()) return;  // the line is empty; spare the extra read
   }
 }
 
@@ -106,7 +108,7 @@ size_t ReceiveCount(SerialPort& port) {
 
 int GetByte(SerialPort& port) {
   if (!port.open) return -1;
-  ServicePort(port);
+  if (port.count == 0) ServicePort(port);
   if (port.count == 0) return -1;
   --port.count;
   const uint8_t b = port.buffer[port.readIndex];

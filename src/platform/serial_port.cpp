@@ -13,9 +13,49 @@
 #include <cstring>
 #include <ctime>
 
+// Bit rates outside the termios table go through the kernel's termios2 interface,
+// where the architecture uses the generic layout.
+#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__) || \
+                           defined(__riscv))
+#define KORV_CUSTOM_RATES 1
+#else
+#define KORV_CUSTOM_RATES 0
+#endif
+
 namespace korv {
 
 namespace {
+
+#if KORV_CUSTOM_RATES
+struct KernelTermios2 {
+  tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
+  cc_t c_line;
+  cc_t c_cc[19];
+  speed_t c_ispeed, c_ospeed;
+};
+constexpr unsigned long kGetTermios2 = _IOR('T', 0x2A, KernelTermios2);
+constexpr unsigned long kSetTermios2 = _IOW('T', 0x2B, KernelTermios2);
+constexpr tcflag_t kBaudBits = 0x100F;  // CBAUD
+constexpr tcflag_t kOtherRate = 0x1000;  // BOTHER
+constexpr int kInputBaudShift = 16;      // IBSHIFT
+
+bool SetCustomRate(int fd, long rate) {
+  KernelTermios2 t{};
+  if (ioctl(fd, kGetTermios2, &t) != 0) return false;
+  t.c_cflag &= ~(kBaudBits | (kBaudBits << kInputBaudShift));
+  t.c_cflag |= kOtherRate | (kOtherRate << kInputBaudShift);
+  t.c_ispeed = static_cast<speed_t>(rate);
+  t.c_ospeed = static_cast<speed_t>(rate);
+  return ioctl(fd, kSetTermios2, &t) == 0;
+}
+
+long CurrentRate(int fd) {
+  KernelTermios2 t{};
+  return ioctl(fd, kGetTermios2, &t) == 0 ? static_cast<long>(t.c_ospeed) : 0;
+}
+#endif
+
+constexpr long kHighestRate = 4000000;
 
 struct RateRow {
   long rate;
@@ -94,11 +134,13 @@ class SerialDevice : public ByteLine {
   }
 
   bool Configure(const PortSettings& s, std::string* why) override {
-    speed_t speed;
-    if (!SpeedFor(s.bitRate, &speed)) {
+    auto refuse = [&] {
       if (why) *why = "bit rate " + std::to_string(s.bitRate) + " not supported";
       return false;
-    }
+    };
+    if (!SupportedBitRate(s.bitRate)) return refuse();
+    speed_t speed = B38400;
+    const bool standard = SpeedFor(s.bitRate, &speed);
     termios t{};
     if (tcgetattr(fd_, &t) != 0) return Fail(why);
     cfmakeraw(&t);
@@ -119,6 +161,11 @@ class SerialDevice : public ByteLine {
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
     if (tcsetattr(fd_, TCSANOW, &t) != 0) return Fail(why);
+#if KORV_CUSTOM_RATES
+    if (!standard && !SetCustomRate(fd_, s.bitRate)) return refuse();
+#else
+    if (!standard) return refuse();
+#endif
     return true;
   }
 
@@ -189,6 +236,9 @@ class PtyMaster : public PseudoTerminal {
     return (t.c_lflag & (ICANON | ECHO)) == 0;
   }
   long PeerBitRate() override {
+#if KORV_CUSTOM_RATES
+    if (const long rate = CurrentRate(peer_)) return rate;
+#endif
     termios t{};
     if (tcgetattr(peer_, &t) != 0) return 0;
     return RateFor(cfgetospeed(&t));
@@ -226,7 +276,8 @@ class PtyMaster : public PseudoTerminal {
 
 bool SupportedBitRate(long bitRate) {
   speed_t speed;
-  return SpeedFor(bitRate, &speed);
+  if (SpeedFor(bitRate, &speed)) return true;
+  return KORV_CUSTOM_RATES && bitRate > 0 && bitRate <= kHighestRate;
 }
 
 std::unique_ptr<ByteLine> OpenSerialDevice(const std::string& path, std::string* why) {

@@ -44,7 +44,8 @@ class ByteLine {
 // program", ...) when it cannot be used.
 std::unique_ptr<ByteLine> OpenSerialDevice(const std::string& path, std::string* why);
 
-// termios speed for a bit rate; false when the system has none for it.
+// Whether the system can run a line at this bit rate: the termios table, and on
+// Linux any other rate up to 4 Mbit/s (the device may still refuse it).
 bool SupportedBitRate(long bitRate);
 
 // The controlling side of a pseudo-terminal, for a simulated device. The other end

@@ -92,15 +92,22 @@ TEST_F(Pty, DevicesThatCannotBeUsedSayWhy) {
   std::remove(file.c_str());
 }
 
-TEST_F(Pty, UnsupportedBitRateIsRefused) {
+TEST_F(Pty, RatesOutsideTheTermiosTable) {
   auto line = Device();
   ASSERT_TRUE(line);
   std::string why;
-  EXPECT_FALSE(line->Configure(PortSettings{12345, 1, kParityNone, 8}, &why));
-  EXPECT_NE(why.find("12345"), std::string::npos);
+  for (long rate : {0L, -9600L, 99999999L}) {
+    EXPECT_FALSE(SupportedBitRate(rate)) << rate;
+    EXPECT_FALSE(line->Configure(PortSettings{rate, 1, kParityNone, 8}, &why)) << rate;
+    EXPECT_NE(why.find(std::to_string(rate)), std::string::npos);
+  }
   EXPECT_TRUE(SupportedBitRate(110));
   EXPECT_TRUE(SupportedBitRate(115200));
-  EXPECT_FALSE(SupportedBitRate(0));
+  if (!SupportedBitRate(12345)) GTEST_SKIP() << "no custom bit rates on this system";
+  ASSERT_TRUE(line->Configure(PortSettings{12345, 1, kParityNone, 8}, &why)) << why;
+  EXPECT_EQ(pty->PeerBitRate(), 12345);
+  ASSERT_TRUE(line->Configure(PortSettings{1200, 1, kParityNone, 8}, &why)) << why;
+  EXPECT_EQ(pty->PeerBitRate(), 1200);
 }
 
 // A peer that has gone reads as silence: the receive times out with its message.

@@ -161,13 +161,13 @@ int main(int argc, char** argv) {
     for (size_t n; (n = pty->Read(input.data(), input.size())) > 0;)
       for (size_t i = 0; i < n; ++i) sim.Receive(input[i], now);
     sim.Tick(now);
-    // Until the other end is raw, anything written would be echoed and mangled.
-    if (pty->PeerIsRaw()) {
-      sim.TakeDue(now, &pending);
-      if (!pending.empty()) {
-        const size_t done = pty->Write(pending.data(), pending.size());
-        pending.erase(pending.begin(), pending.begin() + static_cast<long>(done));
-      }
+    sim.TakeDue(now, &pending);
+    // Until the other end is raw, anything written would be echoed and mangled; and
+    // nobody is listening then (not yet, or no more), so the answers are lost.
+    if (!pty->PeerIsRaw()) pending.clear();
+    if (!pending.empty()) {
+      const size_t done = pty->Write(pending.data(), pending.size());
+      pending.erase(pending.begin(), pending.begin() + static_cast<long>(done));
     }
     uint32_t waitMs = 5;
     const uint64_t next = sim.NextDueUs();

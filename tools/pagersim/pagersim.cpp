@@ -521,6 +521,11 @@ struct PagerSim::State {
             return;
         }
       case kReceiving:
+        if (b == kStx) {  // never part of a record: the PC has started over
+          Log(Token(receiving) + " abandoned by a new connection");
+          phase = kConnected;
+          return Attach(nowUs);
+        }
         return ReceiveRecordByte(b, nowUs);
       case kNewPassword1:
       case kNewPassword2:
@@ -700,9 +705,9 @@ struct SimBench::Wire {
   static constexpr size_t kQueueLimit = 65536;  // what a kernel would hold for a reader
 
   void Pump(uint64_t nowMs) {
-    if (!lineOpen || !configured) return;  // held back, as before raw mode
     due.clear();
     sim->TakeDue(nowMs * kUsPerMs, &due);
+    if (!lineOpen || !configured) return;  // nobody listening: the answers are lost
     for (uint8_t b : due)
       if (toPc.size() < kQueueLimit) toPc.push_back(b);
   }

@@ -108,8 +108,8 @@ class PagerSim {
 
 // In-process bench: the PC's end of the line as a ByteLine, driven by a VirtualClock.
 // Every advance of the clock lets the simulator answer; the answer bytes appear on
-// the PC's line at the time they are due. Bytes the simulator sends before the PC
-// has configured its line are held back, as over a pseudo-terminal in cooked mode.
+// the PC's line at the time they are due. Answers due while the PC's line is closed
+// or not yet configured are lost, as over a pseudo-terminal not in raw mode.
 class SimBench {
  public:
   SimBench(VirtualClock& clock, PagerSim& sim);
