@@ -341,8 +341,9 @@ class Loader {
       }
       case kTypeAddDis:
       case kTypeCapDis:
+        // Only the display switch travels; the entry's text and flags stay as they are.
         if (uint16_t* flag = Slot(map_.AddressDisplayFlag, k_.display)) *flag = static_cast<uint16_t>(NumberOf(text));
-        break;
+        return true;
       case kTypeFrame:
         if (map_.CapcodeE) flex(&FlexTables::FRAME, k_.frame);
         else if (t) t->frame = static_cast<uint16_t>(NumberOf(text));

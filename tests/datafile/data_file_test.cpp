@@ -1,0 +1,322 @@
+#include "datafile/data_file.h"
+
+#include <gtest/gtest.h>
+
+#include "datafile/datafile_test_support.h"
+#include "datafile/round_trip.h"
+
+namespace korv {
+namespace {
+
+using test::FileOf;
+using test::FlexModel;
+using test::PlainOf;
+using test::PocsagModel;
+using test::ScratchDir;
+using test::ScriptedSink;
+
+struct Loaded {
+  RomMap map;
+  FlexTables flex;
+  ScriptedSink sink;
+  int result = -1;
+};
+
+// Loads plain lines into a fresh POCSAG model, answering the boxes in order.
+Loaded LoadLines(const std::vector<std::string>& lines, std::deque<int> answers = {}, RomMap map = PocsagModel()) {
+  Loaded l;
+  l.map = std::move(map);
+  l.sink.answers = std::move(answers);
+  DataFileModel m{l.map, l.map.models.front().name, &l.flex};
+  l.result = LoadDataFileBytes(m, FileOf(lines), l.sink);
+  return l;
+}
+
+const std::vector<std::string> kHead = {"[SYSTEM]", "PAGING_SYSTEM :POCSAG", "[MODEL_NAME]", "MODELNAME :PG-100 (A)"};
+std::vector<std::string> WithHead(std::vector<std::string> rest) {
+  std::vector<std::string> lines = kHead;
+  lines.insert(lines.end(), rest.begin(), rest.end());
+  return lines;
+}
+
+TEST(DataFileSave, WritesEveryLineFormScrambled) {
+  ScratchDir dir;
+  RomMap map = PocsagModel();
+  ScriptedSink sink;
+  DataFileModel m{map, "PG-100 (A)", nullptr};
+  ASSERT_EQ(SaveDataFile(m, dir.File("a.dat"), sink), 1);
+  EXPECT_EQ(sink.messages, std::vector<std::string>{"Successful"});
+  const std::string stored = ScratchDir::Read(dir.File("a.dat"));
+  const std::string expected = std::string("[SYSTEM]\r\nPAGING_SYSTEM :POCSAG\r\n[MODEL_NAME]\r\nMODELNAME :PG-100 (A)\r\n") +
+                               "[ADDRESS]\r\nADR1:1234567\r\nADR2:N\r\nGRP1:0X02\r\nDIS1:1\r\n" +
+                               "[DATA]\r\nVOL:0X0C\r\nTONE:0X80\r\nOWNER:AB" + std::string(6, '\xFF') + "\r\n" +
+                               "PRE:" + std::string(4, '\0') + "\r\nCALL:1234\r\nFIXED:0X01\r\nMODE:0101\r\nBEEP:1\r\n" +
+                               "[FREQUENCY]\r\nF1:2800125\r\nN1:1234\r\nD1:1\r\nF2:N\r\n[END]\r\n";
+  EXPECT_EQ(PlainOf(stored), expected);
+  EXPECT_NE(stored, expected);  // stored through the character substitution
+  EXPECT_EQ(stored.substr(stored.size() - 2), "\r\n");
+}
+
+TEST(DataFileSave, CapcodeHeaderForFlexModels) {
+  ScratchDir dir;
+  RomMap map = FlexModel();
+  FlexTables t;
+  t.TYPE = {1, 2};
+  t.PHASE = {1, 3};
+  t.frame = 5;
+  map.AddressDisplayFlag[0] = 1;
+  ScriptedSink sink;
+  DataFileModel m{map, "FX-200", &t};
+  ASSERT_EQ(SaveDataFile(m, dir.File("f.dat"), sink), 1);
+  const std::string plain = PlainOf(ScratchDir::Read(dir.File("f.dat")));
+  EXPECT_NE(plain.find("[CAPCODE]\r\nCAP1:00001234567\r\nTYP1:1\r\nPH1:1\r\nFR1:5\r\nCAP2:N\r\nTYP2:2\r\nPH2:3\r\nCD1:1\r\n"),
+            std::string::npos)
+      << plain;
+}
+
+TEST(DataFileSave, EntryWithoutValueStopsAndKeepsTheEarlierFile) {
+  struct Case {
+    const char* what;
+    void (*spoil)(FunctionEntry&);
+    const char* message;
+  } cases[] = {
+      {"never set", [](FunctionEntry& e) { e.flags = kEntryHasChoices; }, "Missing Data Name'VOL'"},
+      {"no value buffer", [](FunctionEntry& e) { e.valueSize = 0; }, "Unusual Data Name'VOL'"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    ScratchDir::Write(dir.File("a.dat"), "earlier");
+    RomMap map = PocsagModel();
+    c.spoil(map.sections[2].entries[0]);
+    ScriptedSink sink;
+    DataFileModel m{map, "PG-100 (A)", nullptr};
+    EXPECT_EQ(SaveDataFile(m, dir.File("a.dat"), sink), 0) << c.what;
+    EXPECT_EQ(sink.messages, std::vector<std::string>{c.message}) << c.what;
+    EXPECT_EQ(ScratchDir::Read(dir.File("a.dat")), "earlier") << c.what;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1) << c.what;
+  }
+}
+
+TEST(DataFileSave, NeverSetNByteNullAndFourBitAreSavedRaw) {
+  ScratchDir dir;
+  RomMap map = PocsagModel();
+  auto& pre = map.sections[2].entries[3];
+  pre.flags = kEntryHasChoices;
+  pre.valueSize = 0;
+  pre.value.clear();
+  ScriptedSink sink;
+  DataFileModel m{map, "PG-100 (A)", nullptr};
+  ASSERT_EQ(SaveDataFile(m, dir.File("a.dat"), sink), 1);
+  EXPECT_NE(PlainOf(ScratchDir::Read(dir.File("a.dat"))).find("PRE:\xFF\xFF\xFF\xFF\r\n"), std::string::npos);
+}
+
+TEST(DataFileSave, UnwritablePlace) {
+  RomMap map = PocsagModel();
+  ScriptedSink sink;
+  DataFileModel m{map, "PG-100 (A)", nullptr};
+  EXPECT_EQ(SaveDataFile(m, "/nonexistent-dir/sub/a.dat", sink), 0);
+  EXPECT_EQ(sink.messages, std::vector<std::string>{"Cannot open input file."});
+}
+
+TEST(DataFileLoad, RoundTripThroughAFile) {
+  ScratchDir dir;
+  RomMap source = PocsagModel();
+  auto& sys = source.sections[2].entries;
+  sys[0].value = "0x05";
+  sys[2].value = std::string(8, '\xFF');  // only 0xFF: saved raw, loads back emptied
+  sys[2].flags |= kEntryValueEmptied;
+  sys[3].value = std::string("1\r\n2", 4);  // raw bytes that look like a line end
+  source.sections[kSlotAddress].entries[0].flags = kEntryAddressUnset;
+  source.sections[kSlotAddress].entries[1].flags = kEntryAddressSet;
+  source.sections[kSlotAddress].entries[1].value = "0000011A";
+  source.AddressDisplayFlag[0] = 0;
+  source.FrequencyDisplayState[0] = 0x01;
+  source.sections[kSlotFrequency].entries[3].value = "N";
+  ScriptedSink sink;
+  DataFileModel out{source, "PG-100 (A)", nullptr};
+  ASSERT_EQ(SaveDataFile(out, dir.File("r.dat"), sink), 1);
+
+  RomMap target = PocsagModel();
+  DataFileModel in{target, "PG-100 (A)", nullptr};
+  ASSERT_EQ(LoadDataFile(in, dir.File("r.dat"), sink), 1);
+  EXPECT_EQ(sink.messages.back(), "Successful");
+  EXPECT_EQ(test::RoundTripDifferences(source, nullptr, target, nullptr), "");
+  EXPECT_TRUE(target.sections[2].entries[2].flags & kEntryValueEmptied);
+  EXPECT_EQ(target.sections[kSlotAddress].entries[0].flags, kEntryAddressUnset);
+  EXPECT_EQ(target.sections[kSlotFrequency].entries[2].value, "N");  // display digits off
+}
+
+TEST(DataFileLoad, FlexTablesRoundTrip) {
+  ScratchDir dir;
+  RomMap source = FlexModel();
+  FlexTables t;
+  t.TYPE = {1, 2};
+  t.PHASE = {4, 2};
+  t.frame = 7;
+  ScriptedSink sink;
+  DataFileModel out{source, "FX-200", &t};
+  ASSERT_EQ(SaveDataFile(out, dir.File("f.dat"), sink), 1);
+  RomMap target = FlexModel();
+  FlexTables u;
+  DataFileModel in{target, "FX-200", &u};
+  ASSERT_EQ(LoadDataFile(in, dir.File("f.dat"), sink), 1);
+  EXPECT_EQ(test::RoundTripDifferences(source, &t, target, &u), "");
+  EXPECT_EQ(u.frame, 7);
+  EXPECT_EQ(target.sections[kSlotAddress].entries[4].flags, kEntryAddressUnset);
+}
+
+// Each error's box kind, and what the answer does: O.K. stops, IGNORE skips the line.
+TEST(DataFileLoad, ErrorsAndIgnore) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    int kind;
+  } cases[] = {
+      {"line before any section", {"VOL:0X05"}, kMsgOk},
+      {"foreign paging system", {"[SYSTEM]", "PAGING_SYSTEM :FLEX"}, kMsgOk},
+      {"paging system without colon", {"[SYSTEM]", "PAGING_SYSTEM POCSAG"}, kMsgOk},
+      {"another model", {"[SYSTEM]", "PAGING_SYSTEM :POCSAG", "[MODEL_NAME]", "MODELNAME :PG-200"}, kMsgOk},
+      {"data line without colon", WithHead({"[DATA]", "VOL 0X05"}), kMsgIgnore},
+      {"key the model does not hold", WithHead({"[DATA]", "VOLUME:0X05"}), kMsgIgnore},
+      {"frequency line without colon", WithHead({"[FREQUENCY]", "F1 2800125"}), kMsgIgnore},
+      {"frequency key not in the list", WithHead({"[FREQUENCY]", "VOL:0X05"}), kMsgIgnore},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = c.lines;
+    lines.insert(lines.end(), {"[DATA]", "BEEP:0", "[END]"});
+    Loaded stop = LoadLines(lines, {1});
+    EXPECT_EQ(stop.result, 0) << c.what;
+    EXPECT_EQ(stop.sink.messages, std::vector<std::string>{"Load File Error"}) << c.what;
+    EXPECT_EQ(stop.sink.kinds, std::vector<int>{c.kind}) << c.what;
+    EXPECT_EQ(stop.map.sections[3].entries[0].value, "1") << c.what;  // nothing after the stop
+    if (c.kind == kMsgIgnore) {
+      Loaded go = LoadLines(lines, {0});
+      EXPECT_EQ(go.result, 1) << c.what;
+      EXPECT_EQ(go.sink.messages.back(), "Successful") << c.what;
+      EXPECT_EQ(go.map.sections[3].entries[0].value, "0") << c.what;
+    }
+  }
+}
+
+TEST(DataFileLoad, PocsagFileRefusedByAFlexModel) {
+  ScratchDir dir;
+  RomMap pocsag = PocsagModel();
+  pocsag.models.front().name = "FX-200";
+  ScriptedSink sink;
+  DataFileModel out{pocsag, "FX-200", nullptr};
+  ASSERT_EQ(SaveDataFile(out, dir.File("p.dat"), sink), 1);
+  RomMap flex = FlexModel();
+  FlexTables t;
+  DataFileModel in{flex, "FX-200", &t};
+  ScriptedSink loadSink;
+  EXPECT_EQ(LoadDataFile(in, dir.File("p.dat"), loadSink), 0);
+  EXPECT_EQ(loadSink.messages, std::vector<std::string>{"Load File Error"});
+  EXPECT_EQ(loadSink.kinds, std::vector<int>{kMsgOk});
+  EXPECT_EQ(flex.sections[2].entries[0].value, "0X03");
+}
+
+TEST(DataFileLoad, ModelNamesComparedBySameModelName) {
+  for (const char* name : {"pg-100", "PG-100 (B)", "PG-100"}) {
+    Loaded l = LoadLines({"[SYSTEM]", "PAGING_SYSTEM :POCSAG", "[MODEL_NAME]", std::string("MODELNAME :") + name,
+                          "[DATA]", "BEEP:0"});
+    EXPECT_EQ(l.result, 1) << name;
+    EXPECT_EQ(l.map.sections[3].entries[0].value, "0") << name;
+  }
+}
+
+TEST(DataFileLoad, LastLineWithoutLineEndIsNotLoaded) {
+  std::string bytes = FileOf(WithHead({"[DATA]", "BEEP:0"})) + test::Stored("VOL:0X05");
+  RomMap map = PocsagModel();
+  ScriptedSink sink;
+  DataFileModel m{map, "PG-100 (A)", nullptr};
+  EXPECT_EQ(LoadDataFileBytes(m, bytes, sink), 1);
+  EXPECT_EQ(sink.messages, std::vector<std::string>{"Successful"});
+  EXPECT_EQ(map.sections[3].entries[0].value, "0");
+  EXPECT_EQ(map.sections[2].entries[0].value, "0X0C");
+}
+
+// A line longer than the 512-byte buffer is refused whole; IGNORE goes on after it.
+TEST(DataFileLoad, OverLongLine) {
+  const std::string longLine = "VOL:" + std::string(600, '7');
+  const std::string atLimit = "MODE:" + std::string(kDataFileLineLimit - 7, '1');  // 510 bytes + CR LF
+  for (int answer : {1, 0}) {
+    Loaded l = LoadLines(WithHead({"[DATA]", atLimit, longLine, "BEEP:0"}), {answer});
+    EXPECT_EQ(l.sink.messages.front(), "Load File Error");
+    EXPECT_EQ(l.sink.kinds.front(), kMsgIgnore);
+    EXPECT_EQ(l.map.sections[2].entries[0].value, "0X0C");
+    EXPECT_EQ(l.map.sections[2].entries[6].value.size(), kDataFileLineLimit - 7);  // the 512-byte line loaded
+    EXPECT_EQ(l.result, answer == 1 ? 0 : 1);
+    EXPECT_EQ(l.map.sections[3].entries[0].value, answer == 1 ? "1" : "0");
+  }
+  // Without any line end the tail is refused the same way.
+  std::string bytes = FileOf(WithHead({"[DATA]"})) + test::Stored(longLine);
+  RomMap map = PocsagModel();
+  ScriptedSink sink;
+  sink.answers = {1};
+  DataFileModel m{map, "PG-100 (A)", nullptr};
+  EXPECT_EQ(LoadDataFileBytes(m, bytes, sink), 0);
+  EXPECT_EQ(sink.messages, std::vector<std::string>{"Load File Error"});
+}
+
+TEST(DataFileLoad, AddressTextNClearsAnythingElseSets) {
+  Loaded l = LoadLines(WithHead({"[ADDRESS]", "ADR1:N", "ADR2:0000011B"}));
+  ASSERT_EQ(l.result, 1);
+  const auto& a = l.map.sections[kSlotAddress].entries;
+  EXPECT_EQ(a[0].flags, kEntryAddressUnset);
+  EXPECT_EQ(a[1].flags, kEntryAddressSet);
+  EXPECT_EQ(a[1].value, "0000011B");
+}
+
+TEST(DataFileLoad, SettingEntries) {
+  const std::string ff(8, '\xFF');
+  Loaded l = LoadLines(WithHead({"[DATA]", "FIXED:0X07", "OWNER:" + ff, "CALL:98", "[FREQUENCY]", "F1:", "D1:0",
+                                 "N1:4321", "[ADDRESS]", "DIS1:0"}));
+  ASSERT_EQ(l.result, 1);
+  const auto& sys = l.map.sections[2].entries;
+  EXPECT_EQ(sys[5].value, "0X01");  // fixed data keeps its value
+  EXPECT_EQ(sys[5].flags, kEntryValueText);
+  EXPECT_EQ(sys[2].value, ff);
+  EXPECT_TRUE(sys[2].flags & kEntryValueEmptied);
+  EXPECT_EQ(sys[4].value, std::string("98") + std::string(2, '\xFF'));  // a short raw text is filled
+  EXPECT_TRUE(sys[4].flags & kEntryValueNumber);
+  const auto& freq = l.map.sections[kSlotFrequency].entries;
+  EXPECT_EQ(freq[0].value, "2800125");  // an empty text changes nothing
+  EXPECT_EQ(freq[1].value, "4321");
+  EXPECT_EQ(freq[2].value, "N");
+  EXPECT_EQ(l.map.FrequencyDisplayState[0], 0x01);
+  EXPECT_EQ(l.map.AddressDisplayFlag[0], 0);
+  EXPECT_EQ(l.map.sections[kSlotAddress].entries[3].value, "1234567");
+}
+
+TEST(DataFileLoad, EntryWithoutBufferTakesOneFromThePool) {
+  RomMap map = PocsagModel();
+  auto& beep = map.sections[3].entries[0];
+  beep.valueSize = 0;
+  Loaded ok = LoadLines(WithHead({"[DATA]", "BEEP:0"}), {}, map);
+  EXPECT_EQ(ok.result, 1);
+  EXPECT_EQ(ok.map.sections[3].entries[0].value, "0");
+  EXPECT_GT(ok.map.sections[3].entries[0].valueSize, 0);
+  EXPECT_EQ(ok.map.pool.used, PoolStringSize(1));
+
+  map.pool.used = kPoolLimit;
+  Loaded full = LoadLines(WithHead({"[DATA]", "BEEP:0"}), {1, 1}, map);
+  EXPECT_EQ(full.result, 0);
+  EXPECT_EQ(full.sink.messages, (std::vector<std::string>{"MEMORY EMPTY", "Load File Error"}));
+}
+
+TEST(DataFileLoad, MissingFile) {
+  RomMap map = PocsagModel();
+  ScriptedSink sink;
+  DataFileModel m{map, "PG-100 (A)", nullptr};
+  EXPECT_EQ(LoadDataFile(m, "/nonexistent-dir/a.dat", sink), 0);
+  EXPECT_EQ(sink.messages, std::vector<std::string>{"Cannot open input file."});
+}
+
+TEST(DataFileLoad, UnknownSectionHeadersKeepTheSection) {
+  Loaded l = LoadLines(WithHead({"[DATA]", "[COMMENT]", "BEEP:0"}));
+  EXPECT_EQ(l.result, 1);
+  EXPECT_EQ(l.map.sections[3].entries[0].value, "0");
+}
+
+}  // namespace
+}  // namespace korv
