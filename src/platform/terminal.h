@@ -4,8 +4,10 @@
 //
 // A TerminalSession takes the terminal over and gives it back on every way out:
 // its destructor, exit(), an uncaught exception (std::terminate), SIGINT, SIGTERM,
-// SIGHUP and SIGQUIT (terminal restored, then the signal's default action). A fatal
-// path may call RestoreTerminal() itself before it prints and exits.
+// SIGHUP, SIGQUIT and the crash signals (terminal restored, then the signal's
+// default action; a signal ignored at start stays ignored). Ctrl-Z suspends with
+// the terminal given back and takes it again on resume. A fatal path may call
+// RestoreTerminal() itself before it prints and exits.
 #include <cstdint>
 #include <functional>
 #include <memory>

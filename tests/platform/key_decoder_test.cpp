@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,32 @@ TEST(KeyDecoder, Utf8CharacterSplitAcrossReadsIsJoined) {
   EXPECT_TRUE(d.Pending());
   d.Feed("\x82", out);
   EXPECT_EQ(out, (Keys{0x82, 0xA0}));
+}
+
+// However the bytes are split between reads, the same keys come out: the decoder
+// keeps all its state between calls.
+TEST(KeyDecoder, SplittingTheInputChangesNothing) {
+  const std::string alphabet = std::string("\x1b\x1b\x1b[[[OO0123456789;;~~^$@ABCDHFPQRSZauq\r\x7f") +
+                               "\xc3\xa9\xe3\x81\x82\x80\xff";
+  std::mt19937 rng(12345);
+  for (bool doubleByte : {false, true}) {
+    for (int round = 0; round < 3000; ++round) {
+      std::string bytes;
+      const size_t len = rng() % 24;
+      for (size_t i = 0; i < len; ++i) bytes.push_back(alphabet[rng() % alphabet.size()]);
+      const Keys whole = DecodeKeys(bytes, doubleByte);
+      KeyDecoder d(doubleByte);
+      Keys split;
+      for (size_t i = 0; i < bytes.size();) {
+        const size_t n = 1 + rng() % 4;
+        d.Feed(std::string_view(bytes).substr(i, n), split);
+        i += n;
+      }
+      d.Flush(split);
+      ASSERT_EQ(split, whole) << ::testing::PrintToString(bytes);
+      for (uint16_t k : whole) ASSERT_NE(k, 0) << ::testing::PrintToString(bytes);
+    }
+  }
 }
 
 }  // namespace
