@@ -1,0 +1,176 @@
+// The confirmation dialog: choosing, cancelling, the bar it redraws, and the
+// operations it starts (Read over the simulated pager, Default from the map file).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "control/confirm.h"
+#include "control/exit.h"
+#include "control/session.h"
+#include "handshake/link_rig.h"
+#include "screens/main_screen.h"
+#include "transfers/map_fixture.h"
+#include "ui/ui.h"
+
+namespace korv::test {
+namespace {
+
+// Keys from a script; the screen as the first key was asked for is kept.
+class WatchedKeys : public KeySource {
+ public:
+  explicit WatchedKeys(CellScreen& s) : screen_(s) {}
+  uint16_t ReadFull() override {
+    if (!seen) firstKeyScreen = screen_, seen = true;
+    return keys.ReadFull();
+  }
+  uint16_t PollFull() override { return 0; }
+  ScriptedKeys keys;
+  CellScreen firstKeyScreen;
+  bool seen = false;
+
+ private:
+  CellScreen& screen_;
+};
+
+struct DialogRig {
+  DialogRig() : keys(screen), ui(screen, keys), session(ui, clock) {
+    session.map = &map;
+    session.image = &image;
+    session.codec = &codec;
+  }
+  CellScreen screen;
+  WatchedKeys keys;
+  VirtualClock clock;
+  Ui ui;
+  Session session;
+  RomMap map;
+  RomImage image;
+  CodecTables codec;
+};
+
+std::string Rows23And24(const CellScreen& s) { return s.Row(23) + s.Row(24); }
+
+TEST(ConfirmOperation, TitleAndChoices) {
+  const char* titles[] = {" Read ", " Write-Function data ", " Write-All data ", " Default "};
+  for (int op = 0; op < 4; ++op) {
+    DialogRig r;
+    r.keys.keys = ScriptedKeys{key::Esc};
+    EXPECT_EQ(ConfirmOperation(r.session, op, kStateEditMenu), 1);
+    const CellScreen& s = r.keys.firstKeyScreen;
+    const std::string title = titles[op];
+    const int x = 7 + (24 - static_cast<int>(title.size())) / 2;
+    EXPECT_EQ(s.Row(19, x, static_cast<int>(title.size())), title);
+    EXPECT_EQ(s.Row(20, 8, 22), "    OK        CANCEL  ");
+    for (int i = 0; i < 9; ++i) {
+      EXPECT_EQ(s.At(9 + i, 20).attr, 0x07);   // OK selected
+      EXPECT_EQ(s.At(20 + i, 20).attr, 0x70);  // CANCEL not
+    }
+    EXPECT_EQ(WindowCount(r.ui), 0);
+  }
+}
+
+TEST(ConfirmOperation, CancelRedrawsTheCallersBar) {
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> keys;
+    int screenState;
+    uint16_t protocol;
+    int onLine;
+    int bar;
+  };
+  const Case cases[] = {
+      {"Esc in the Set Data editor", {key::Esc}, kStateEditMenu, kPocsag, 1, kBarSetData},
+      {"CANCEL, state 3", {key::Right, key::Enter}, kStateSetDataAgain, kPocsag, 1, kBarSetData},
+      {"Esc with CANCEL chosen, POCSAG on line", {key::Right, key::Esc}, kStatePocsagMain, kPocsag, 1, kBarPocsag},
+      {"POCSAG edit-only", {key::Esc}, kStatePocsagMain, kPocsag, 0, kBarPocsagEditOnly},
+      {"FLEX", {key::Esc}, kStateFlexMain, kFlex, 1, kBarFlexErmes},
+      {"ERMES edit-only", {key::Esc}, kStateErmesMain, kErmes, 0, kBarFlexErmesEditOnly},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    DialogRig r;
+    r.map.protocol = tc.protocol;
+    r.session.run.onLine = tc.onLine;
+    for (uint16_t k : tc.keys) r.keys.keys.Push(k);
+    EXPECT_EQ(ConfirmOperation(r.session, kOpDefault, tc.screenState), 1);
+    EXPECT_EQ(WindowCount(r.ui), 0);
+
+    CellScreen expected;
+    ScriptedKeys none;
+    Ui ui(expected, none);
+    FunctionKeyBar(ui, tc.bar, false);
+    EXPECT_EQ(Rows23And24(r.screen), Rows23And24(expected));
+  }
+}
+
+TEST(ConfirmOperation, LeftAndRightOnlyMoveTheChoice) {
+  DialogRig r;
+  r.keys.keys = ScriptedKeys{key::Left, key::Right, key::Right, key::Left, key::Enter};
+  EXPECT_EQ(ConfirmOperation(r.session, 7, kStatePocsagMain), 0);  // OK on an unknown operation does nothing
+  EXPECT_EQ(WindowCount(r.ui), 1);  // left for the caller's redraw
+}
+
+std::string WriteMapFile() {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("korv_confirm_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "TEST.ROM").string();
+  std::ofstream(path, std::ios::binary) << StoredMap(TestMapText());
+  return path;
+}
+
+TEST(ConfirmOperation, DefaultReloadsTheMapTwiceTheSame) {
+  DialogRig r;
+  r.session.run.romMapPath = WriteMapFile();
+  r.session.mapOptions.defaultPassword = "0000";
+  ASSERT_EQ(LoadRomMap(r.session.run.romMapPath, r.session.mapOptions, r.session.sink, r.map), 1);
+  const std::string fresh = r.map.sections[kSlotFirstMenu].entries[0].value;
+  r.map.sections[kSlotFirstMenu].entries[0].value = "0X0E";
+  for (int round = 0; round < 2; ++round) {
+    r.keys.keys = ScriptedKeys{key::Right, key::Left, key::Enter};
+    EXPECT_EQ(ConfirmOperation(r.session, kOpDefault, kStateEditMenu), 0);
+    EXPECT_EQ(r.map.sections[kSlotFirstMenu].entries[0].value, fresh);
+    EXPECT_EQ(WindowCount(r.ui), 1);  // the dialog, for the caller's redraw; the wait box is gone
+    CloseWindow(r.ui);
+  }
+  std::filesystem::remove_all(std::filesystem::path(r.session.run.romMapPath).parent_path());
+}
+
+TEST(ConfirmOperation, DefaultWithAMapThatNoLongerReadsEndsTheProgram) {
+  DialogRig r;
+  r.session.run.romMapPath = WriteMapFile();
+  r.session.mapOptions.defaultPassword = "0000";
+  ASSERT_EQ(LoadRomMap(r.session.run.romMapPath, r.session.mapOptions, r.session.sink, r.map), 1);
+  std::filesystem::remove_all(std::filesystem::path(r.session.run.romMapPath).parent_path());
+  r.keys.keys = ScriptedKeys{key::Enter, key::Enter};  // OK, then the reader's message
+  EXPECT_THROW(ConfirmOperation(r.session, kOpDefault, kStateEditMenu), ProgramExit);
+  EXPECT_TRUE(r.keys.keys.Empty());
+  EXPECT_EQ(WindowCount(r.ui), 0);
+}
+
+TEST(ConfirmOperation, ReadRunsWithThePortEnabledAndClosesTheDialog) {
+  DialogRig r;
+  RecordingSink mapSink;
+  ASSERT_TRUE(LoadTestMap(r.map, mapSink));
+  PagerSimConfig config;
+  std::string why;
+  ASSERT_TRUE(ConfigFromMap(r.map, "\"TESTPAGER\"", &config, &why)) << why;
+  config.scrambleMask = 0x3C;
+  config.memory[0x21] = 0x07;
+  LinkRig link(config);
+  ASSERT_TRUE(link.Open());
+  ASSERT_TRUE(link.Connect(TestProfile()));
+  EnablePortInterrupt(*link.link, 0);  // as the pager loop leaves it
+  r.session.link = link.link.get();
+  r.session.linkScreens = &link.screens;
+  r.keys.keys = ScriptedKeys{key::Enter};
+  EXPECT_EQ(ConfirmOperation(r.session, kOpRead, kStatePocsagMain), 0);
+  EXPECT_EQ(r.map.sections[kSlotFirstMenu].entries[0].value, "0x7");
+  EXPECT_FALSE(link.port->interruptEnabled);
+  EXPECT_EQ(WindowCount(r.ui), 0);
+  EXPECT_EQ(link.sink.messages, std::vector<std::string>{"Successful"});
+}
+
+}  // namespace
+}  // namespace korv::test

@@ -1,0 +1,474 @@
+// Read, Write-Function and Write-All against the simulated pager, and the record
+// exchanges on a scripted line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+
+#include "RWROM/encode.h"
+#include "RWROM/transfers.h"
+#include "handshake/link_rig.h"
+#include "link/records.h"
+#include "transfers/map_fixture.h"
+
+namespace korv::test {
+namespace {
+
+constexpr uint8_t kMask = 0x3C;
+
+// ---- record exchanges on a scripted line --------------------------------------------
+
+// A line that answers from a script prepared in advance and keeps what the PC sent.
+struct Script {
+  std::deque<uint8_t> answers;
+  std::vector<uint8_t> sent;
+  void Answer(std::string_view text) { answers.insert(answers.end(), text.begin(), text.end()); }
+  void Answer(uint8_t b) { answers.push_back(b); }
+};
+
+class ScriptedLine : public ByteLine {
+ public:
+  ScriptedLine(Script& s, Clock& c) : s_(s), clock_(c) {}
+  bool Configure(const PortSettings&, std::string*) override { return true; }
+  void SetModemControl(bool, bool) override {}
+  size_t Read(uint8_t* buffer, size_t n) override {
+    size_t i = 0;
+    for (; i < n && !s_.answers.empty(); ++i) buffer[i] = s_.answers.front(), s_.answers.pop_front();
+    return i;
+  }
+  bool Write(uint8_t b) override {
+    s_.sent.push_back(b);
+    return true;
+  }
+  void WaitReadable(uint32_t ms) override {
+    if (s_.answers.empty()) clock_.WaitMs(ms);
+  }
+  void Purge() override {}
+
+ private:
+  Script& s_;
+  Clock& clock_;
+};
+
+struct ScriptRig {
+  ScriptRig() {
+    settings.scrambleMask = kMask;
+    LinkOptions o;
+    o.byteDelayMs = 0;
+    o.receiveTries = 300;
+    port = std::make_unique<SerialPort>(clock, [this](int, std::string*) { return std::make_unique<ScriptedLine>(script, clock); });
+    link = std::make_unique<PagerLink>(*port, clock, sink, settings, o);
+    OpenLink(*link, PortSettings{});
+    EnablePortInterrupt(*link, 1);
+    target.fill(0xEE);
+  }
+  int Receive(const ImageArea& allowed = {0, kRomSize - 1, true}) {
+    return ReceiveRecords(*link, kCmdReadAll, target, allowed);
+  }
+  // The lines the PC sent after its command letter.
+  std::vector<std::string> SentLines() const {
+    std::vector<std::string> lines;
+    std::string cur;
+    for (size_t i = 1; i < script.sent.size(); ++i) {
+      cur += static_cast<char>(script.sent[i]);
+      if (script.sent[i] == '\n') lines.push_back(cur), cur.clear();
+    }
+    return lines;
+  }
+
+  VirtualClock clock;
+  Script script;
+  Settings settings;
+  RecordingSink sink;
+  std::unique_ptr<SerialPort> port;
+  std::unique_ptr<PagerLink> link;
+  std::array<uint8_t, kRomSize> target{};
+};
+
+TEST(ReceiveRecords, WorkedRecordPassesAndAnyOtherChecksumFails) {
+  const struct {
+    const char* record;
+    int expected;
+  } cases[] = {
+      {":0100100000EF\r\n", kTransferOk},  {":0100100000ef\r\n", kTransferOk},
+      {":0100100000EE\r\n", kTransferBadChecksum}, {":0100100000F0\r\n", kTransferBadChecksum},
+      {":0100100000FF\r\n", kTransferBadChecksum}, {":010010000000\r\n", kTransferBadChecksum},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.record);
+    ScriptRig r;
+    r.script.Answer(kAck);
+    r.script.Answer(tc.record);
+    r.script.Answer(kEndRecord);
+    EXPECT_EQ(r.Receive(), tc.expected);
+    if (tc.expected == kTransferOk) {
+      EXPECT_EQ(r.target[0x10], 0x00 ^ kMask);
+      EXPECT_EQ(r.target[0x11], 0xEE);
+    }
+    EXPECT_EQ(r.script.sent.front(), kCmdReadAll);
+  }
+}
+
+TEST(ReceiveRecords, EndRecordAloneChangesNothing) {
+  ScriptRig r;
+  r.script.Answer(kAck);
+  r.script.Answer(kEndRecord);
+  EXPECT_EQ(r.Receive(), kTransferOk);
+  EXPECT_TRUE(std::all_of(r.target.begin(), r.target.end(), [](uint8_t b) { return b == 0xEE; }));
+}
+
+TEST(ReceiveRecords, BadAnswersAreReadingErrors) {
+  const std::string good = EncodeDataRecord(0x20, std::vector<uint8_t>{1, 2, 3}, kMask);
+  const std::string outside = EncodeDataRecord(0x1FE, std::vector<uint8_t>{1, 2, 3}, kMask);
+  const std::string pastRomArea = EncodeDataRecord(0x7E, std::vector<uint8_t>{1, 2, 3}, kMask);
+  std::string noLf = good;
+  noLf.pop_back();
+  std::string badDigit = good;
+  badDigit[9] = 'G';
+  std::string dropped = good;
+  dropped.erase(9, 1);
+  const struct {
+    const char* name;
+    bool ack;
+    std::string answer;
+    ImageArea allowed;
+    int expected;
+    bool timeOut;
+  } cases[] = {
+      {"no ACK", false, "", {0, 511, true}, kTransferNoAck, true},
+      {"NAK", false, std::string(1, char(kNak)), {0, 511, true}, kTransferNoAck, false},
+      {"no start mark", true, "X" + good, {0, 511, true}, kTransferBadRecord, false},
+      {"a bad digit", true, badDigit, {0, 511, true}, kTransferBadRecord, false},
+      {"a dropped character", true, dropped + std::string(kEndRecord), {0, 511, true}, kTransferBadRecord, false},
+      {"no line feed", true, noLf + ":", {0, 511, true}, kTransferBadRecord, false},
+      {"silence inside a record", true, good.substr(0, 7), {0, 511, true}, kTransferBadRecord, true},
+      {"silence before the end record", true, good, {0, 511, true}, kTransferBadRecord, true},
+      {"a record past the image", true, outside + std::string(kEndRecord), {0, 511, true}, kTransferBadRecord, false},
+      {"a record past ROM_AREA", true, pastRomArea + std::string(kEndRecord), {0, 0x7F, true}, kTransferBadRecord, false},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    ScriptRig r;
+    if (tc.ack) r.script.Answer(kAck);
+    r.script.Answer(tc.answer);
+    EXPECT_EQ(r.Receive(tc.allowed), tc.expected);
+    EXPECT_EQ(std::count(r.sink.messages.begin(), r.sink.messages.end(), std::string(kTextAuxTimeOut)) > 0, tc.timeOut);
+    // Nothing of a refused record reaches the image.
+    EXPECT_TRUE(std::all_of(r.target.begin() + 0x7E, r.target.end(), [](uint8_t b) { return b == 0xEE; }));
+  }
+}
+
+TEST(ReceiveRecords, EndlessRecordsEndAsAReadingError) {
+  ScriptRig r;
+  r.script.Answer(kAck);
+  const std::string rec = EncodeDataRecord(0x00, std::vector<uint8_t>{1}, kMask);
+  for (int i = 0; i <= kRomSize; ++i) r.script.Answer(rec);
+  EXPECT_EQ(r.Receive(), kTransferBadRecord);
+}
+
+TEST(SendArea, FunctionAreaGetsItsChecksumByte) {
+  ScriptRig r;
+  r.script.Answer(kAck);  // the command
+  r.script.Answer(kAck);  // after the end record
+  RomImage image;
+  image.areas.function = {0x20, 0x2F, true};
+  // 0x20..0x2E sum to 0x634.
+  for (int a = 0x20; a < 0x2F; ++a) image.rom[static_cast<size_t>(a)] = 0x6A;
+  image.rom[0x2E] = 0x634 - 14 * 0x6A;
+  EXPECT_EQ(SendArea(*r.link, kCmdWriteFunction, image, 0x20, 0x2F, kRecordDelayMs), kTransferOk);
+  EXPECT_EQ(image.rom[0x2F], 0xCC);
+  const std::vector<std::string> lines = r.SentLines();
+  ASSERT_EQ(lines.size(), 2u);
+  Record rec;
+  ASSERT_EQ(ParseRecord(lines[0], &rec), RecordReader::kComplete);
+  EXPECT_EQ(rec.wire[15], 0xCC ^ kMask);
+  EXPECT_EQ(lines[1], kEndRecord);
+}
+
+TEST(SendArea, ThirtyThreeBytesGoOutAsSixteenSixteenAndOne) {
+  ScriptRig r;
+  r.script.Answer(kAck);
+  r.script.Answer(kAck);
+  RomImage image;
+  for (size_t i = 0; i < image.rom.size(); ++i) image.rom[i] = static_cast<uint8_t>(i);
+  const uint64_t start = r.clock.NowMs();
+  EXPECT_EQ(SendArea(*r.link, kCmdWriteUser, image, 0x40, 0x60, kRecordDelayMs), kTransferOk);
+  const std::vector<std::string> lines = r.SentLines();
+  ASSERT_EQ(lines.size(), 4u);
+  const int counts[] = {16, 16, 1};
+  int address = 0x40;
+  for (int i = 0; i < 3; ++i) {
+    Record rec;
+    ASSERT_EQ(ParseRecord(lines[static_cast<size_t>(i)], &rec), RecordReader::kComplete);
+    EXPECT_EQ(rec.count, counts[i]);
+    EXPECT_EQ(rec.address, address);
+    for (size_t k = 0; k < rec.count; ++k) EXPECT_EQ(rec.wire[k] ^ kMask, (address + static_cast<int>(k)) & 0xFF);
+    address += rec.count;
+  }
+  EXPECT_EQ(lines[3], kEndRecord);
+  // 200 ms after the ACK, 50 ms per record, 1000 ms after the end record.
+  EXPECT_GE(r.clock.NowMs() - start, 200u + 3 * 50u + 1000u);
+}
+
+TEST(SendArea, Refusals) {
+  {
+    ScriptRig r;
+    r.script.Answer(kNak);
+    RomImage image;
+    EXPECT_EQ(SendArea(*r.link, kCmdWriteUser, image, 0x40, 0x4F, kRecordDelayMs), kTransferNoAck);
+    EXPECT_EQ(r.script.sent.size(), 1u);  // no record after a refused command
+  }
+  {
+    ScriptRig r;
+    r.script.Answer(kAck);
+    r.script.Answer(kNak);
+    RomImage image;
+    EXPECT_EQ(SendArea(*r.link, kCmdWriteUser, image, 0x40, 0x4F, kRecordDelayMs), kTransferBadRecord);
+  }
+  {
+    ScriptRig r;
+    RomImage image;
+    EXPECT_EQ(SendArea(*r.link, kCmdWriteUser, image, 0x1F0, 0x200, kRecordDelayMs), kTransferBadRecord);
+    EXPECT_TRUE(r.script.sent.empty());
+  }
+}
+
+// ---- the operations against the simulated pager ----------------------------------
+
+struct OpRig {
+  explicit OpRig(MapAreas areas = {}, void (*tweak)(PagerSimConfig&) = nullptr) {
+    ok = LoadTestMap(map, mapSink, areas);
+    PagerSimConfig config;
+    std::string why;
+    ok = ok && ConfigFromMap(map, "\"TESTPAGER\"", &config, &why);
+    config.scrambleMask = kMask;
+    for (size_t i = 0; i < config.memory.size(); ++i) config.memory[i] = static_cast<uint8_t>(i * 7 + 3);
+    if (tweak) tweak(config);
+    rig = std::make_unique<LinkRig>(config);
+    ok = ok && rig->Open() && rig->Connect(TestProfile());
+    transfer = std::make_unique<Transfer>(Transfer{*rig->link, rig->screens, map, image, codec, 0});
+  }
+  const FunctionEntry& Entry(int slot, size_t i) const { return map.sections[static_cast<size_t>(slot)].entries[i]; }
+  std::vector<std::string> CommandsAfterConnect() const {
+    std::vector<std::string> c = rig->sim.Commands();
+    c.erase(c.begin(), std::find(c.begin(), c.end(), "MODEL") + 1);
+    c.erase(std::remove(c.begin(), c.end(), "END"), c.end());  // the answer after a stored area
+    return c;
+  }
+
+  bool ok = false;
+  RecordingSink mapSink;
+  RomMap map;
+  RomImage image;
+  CodecTables codec;
+  std::unique_ptr<LinkRig> rig;
+  std::unique_ptr<Transfer> transfer;
+};
+
+TEST(ReadAll, ReadsBothPassesAndDecodes) {
+  OpRig r;
+  ASSERT_TRUE(r.ok) << (r.mapSink.messages.empty() ? "" : r.mapSink.messages.back());
+  EXPECT_EQ(ReadAll(*r.transfer), 1);
+  EXPECT_EQ(r.CommandsAfterConnect(), (std::vector<std::string>{"D", "H"}));
+  for (int a = 0; a <= 0x7F; ++a) EXPECT_EQ(r.image.rom[static_cast<size_t>(a)], r.rig->sim.Memory()[static_cast<size_t>(a)]);
+  EXPECT_EQ(r.rig->sink.messages, std::vector<std::string>{"Successful"});
+  EXPECT_EQ(r.rig->sink.waits, (std::vector<std::string>{"Reading all data from Pager.", "Reading all data from Pager."}));
+  EXPECT_EQ(r.rig->sink.openWaits, 0);
+  // TONE_LEVEL sits in byte 0x21.
+  char expected[8];
+  std::snprintf(expected, sizeof expected, "0x%x", r.rig->sim.Memory()[0x21]);
+  EXPECT_EQ(r.Entry(kSlotFirstMenu, 0).value, expected);
+}
+
+TEST(ReadAll, WithoutPresetAreaOnePass) {
+  OpRig r(MapAreas{true, true, false});
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(ReadAll(*r.transfer), 1);
+  EXPECT_EQ(r.CommandsAfterConnect(), std::vector<std::string>{"D"});
+}
+
+struct ReadFault {
+  const char* fault;
+  const char* text;
+  bool timeOut;
+};
+
+TEST(ReadAll, EveryFaultEndsInItsFailureTextAndLeavesTheValuesAlone) {
+  const ReadFault cases[] = {
+      {"checksum@1", "FAILED !! Check sum error", false},
+      {"checksum@9", "FAILED !! Check sum error", false},  // the first record of the 'H' pass
+      {"drop@2", "FAILED !! Reading data error", false},
+      {"badchar@3", "FAILED !! Reading data error", false},
+      {"outside@1", "FAILED !! Reading data error", false},
+      {"silent@D", "FAILED !! Reading data error", true},
+      {"silent@H", "FAILED !! Reading data error", true},
+      {"nak@D", "FAILED !! Reading data error", false},
+      {"cut@D", "FAILED !! Reading data error", true},
+      {"garbage@D", "FAILED !! Reading data error", false},
+      {"flood@H", "FAILED !! Reading data error", false},
+  };
+  for (const ReadFault& tc : cases) {
+    SCOPED_TRACE(tc.fault);
+    static const char* current;
+    current = tc.fault;
+    OpRig r({}, [](PagerSimConfig& c) {
+      Fault f;
+      std::string why;
+      ASSERT_TRUE(ParseFault(current, &f, &why)) << why;
+      c.faults.push_back(f);
+    });
+    ASSERT_TRUE(r.ok);
+    const std::string before = r.Entry(kSlotFirstMenu, 0).value;
+    r.Entry(kSlotFirstMenu, 0);
+    EXPECT_EQ(ReadAll(*r.transfer), 0);
+    ASSERT_EQ(r.rig->screens.notices.size(), 1u);
+    EXPECT_EQ(r.rig->screens.notices[0], (std::vector<std::string>{tc.text, "HIT ANY KEY !", "Return to ID set screen"}));
+    EXPECT_EQ(r.rig->AuxTimeOuts() > 0, tc.timeOut);
+    EXPECT_EQ(r.Entry(kSlotFirstMenu, 0).value, before);
+    EXPECT_EQ(r.rig->sink.openWaits, 0);
+  }
+}
+
+TEST(WriteFunctionData, WritesVerifiesAndStores) {
+  OpRig r;
+  ASSERT_TRUE(r.ok);
+  r.map.sections[kSlotFirstMenu].entries[0].value = "0X0C";  // TONE_LEVEL
+  EXPECT_EQ(WriteFunctionData(*r.transfer), 1);
+  EXPECT_EQ(r.CommandsAfterConnect(), (std::vector<std::string>{"E", "F"}));
+  EXPECT_EQ(r.rig->sim.Stored(), std::vector<char>{'E'});
+  EXPECT_EQ(r.rig->sim.Memory()[0x21], 0x0C);
+  unsigned sum = 0;
+  for (int a = 0x20; a <= 0x2F; ++a) sum += r.rig->sim.Memory()[static_cast<size_t>(a)];
+  EXPECT_EQ(sum % 256, 0u);
+  EXPECT_EQ(r.rig->sink.messages.back(), "ROM Write completed");
+  EXPECT_EQ(r.rig->sink.waits, (std::vector<std::string>{"Programming the function data to Pager",
+                                                         "Verifying the function data written into Pager"}));
+}
+
+TEST(WriteFunctionData, NoFunctionAreaSendsNothing) {
+  OpRig r(MapAreas{false, true, true});
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(WriteFunctionData(*r.transfer), 0);
+  EXPECT_TRUE(r.CommandsAfterConnect().empty());
+  ASSERT_EQ(r.rig->screens.notices.size(), 1u);
+  EXPECT_EQ(r.rig->screens.notices[0][0], "There Is No Section");
+}
+
+TEST(Writes, AnEncodingErrorSendsNothing) {
+  for (auto op : {WriteFunctionData, WriteAllData}) {
+    OpRig r;
+    ASSERT_TRUE(r.ok);
+    r.map.sections[kSlotFirstMenu].entries[0].valueSize = 0;  // no value buffer: the encoder refuses it
+    EXPECT_EQ(op(*r.transfer), 0);
+    EXPECT_TRUE(r.CommandsAfterConnect().empty());
+    EXPECT_TRUE(r.rig->screens.notices.empty());  // no failure window, only the encoder's message
+    EXPECT_FALSE(r.rig->sink.messages.empty());
+  }
+}
+
+struct WriteFault {
+  const char* fault;
+  const char* functionText;
+  const char* allText;
+};
+
+TEST(Writes, FaultsGiveTheirFailureTexts) {
+  const WriteFault cases[] = {
+      {"nak@E", "FAILED !! Cannot write code data", "FAILED !! Cannot write code data"},
+      {"nak@END", "FAILED !! Cannot write code data", "FAILED !! Cannot write code data"},
+      {"silent@E", "FAILED !! Cannot write code data", "FAILED !! Cannot write code data"},
+      {"checksum@1", "FAILED !! Check sum error", "FAILED !! Check sum error"},
+      {"drop@1", "FAILED !! Reading data error", "FAILED !! Reading data error"},
+      {"nak@F", "FAILED !! Reading data error", "FAILED !! Reading data error"},
+      {"silent@F", "FAILED !! Reading data error", "FAILED !! Reading data error"},
+      {"outside@1", "FAILED !! Reading data error", "FAILED !! Reading data error"},
+  };
+  for (const WriteFault& tc : cases) {
+    for (int all = 0; all < 2; ++all) {
+      SCOPED_TRACE(std::string(tc.fault) + (all ? " write-all" : " write-function"));
+      static const char* current;
+      current = tc.fault;
+      OpRig r({}, [](PagerSimConfig& c) {
+        Fault f;
+        std::string why;
+        ASSERT_TRUE(ParseFault(current, &f, &why)) << why;
+        c.faults.push_back(f);
+      });
+      ASSERT_TRUE(r.ok);
+      EXPECT_EQ((all ? WriteAllData : WriteFunctionData)(*r.transfer), 0);
+      ASSERT_EQ(r.rig->screens.notices.size(), 1u);
+      EXPECT_EQ(r.rig->screens.notices[0][0], all ? tc.allText : tc.functionText);
+      EXPECT_EQ(r.rig->screens.notices[0][2], "Return to ID set screen");
+      // The first failure ends Write-All: nothing after the function area.
+      const auto cmds = r.CommandsAfterConnect();
+      EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "N"), 0);
+      EXPECT_EQ(r.rig->sink.openWaits, 0);
+    }
+  }
+}
+
+TEST(WriteAllData, SendsEveryAreaVerifyingFunctionAndPresetMessages) {
+  OpRig r;
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(WriteAllData(*r.transfer), 1);
+  EXPECT_EQ(r.CommandsAfterConnect(), (std::vector<std::string>{"E", "F", "N", "G", "H"}));
+  EXPECT_EQ(r.rig->sim.Stored(), (std::vector<char>{'E', 'N', 'G'}));
+  for (auto [first, last] : {std::pair{0x20, 0x2F}, std::pair{0x40, 0x4F}, std::pair{0x50, 0x70}})
+    for (int a = first; a <= last; ++a)
+      EXPECT_EQ(r.rig->sim.Memory()[static_cast<size_t>(a)], r.image.rom[static_cast<size_t>(a)]) << a;
+  EXPECT_EQ(r.rig->sink.messages.back(), "ROM Write completed");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r.rig->sim.Memory()[0x50]), 5), "HELLO");
+}
+
+TEST(WriteAllData, OnlyDefinedAreas) {
+  OpRig r(MapAreas{true, false, false});
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(WriteAllData(*r.transfer), 1);
+  EXPECT_EQ(r.CommandsAfterConnect(), (std::vector<std::string>{"E", "F"}));
+}
+
+// Verification on a scripted line: the pager answers 'F' with fewer bytes than were
+// written, and the bytes it leaves out hold exactly what the image holds there.
+TEST(Verification, BytesThePagerDidNotSendNeverPass) {
+  const struct {
+    int (*op)(Transfer&);
+    const char* text;
+  } cases[] = {{WriteFunctionData, "Data Verify Error !!"}, {WriteAllData, "FAILED !! Data Verify error"}};
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.text);
+    OpRig r;
+    ASSERT_TRUE(r.ok);
+    RomImage image;
+    ASSERT_EQ(EncodeForWrite(r.map, image, r.codec, 0, r.mapSink), 1);
+    StoreFunctionAreaChecksum(image);
+    ScriptRig s;
+    Transfer t{*s.link, r.rig->screens, r.map, image, r.codec, 0};
+    s.script.Answer(kAck);  // 'E'
+    s.script.Answer(kAck);  // its end record
+    s.script.Answer(kAck);  // 'F', then only the first half of the area comes back
+    s.script.Answer(EncodeDataRecord(0x20, std::span<const uint8_t>(image.rom.data() + 0x20, 8), kMask));
+    s.script.Answer(kEndRecord);
+    EXPECT_EQ(tc.op(t), 0);
+    ASSERT_EQ(r.rig->screens.notices.size(), 1u);
+    EXPECT_EQ(r.rig->screens.notices[0][0], tc.text);
+  }
+}
+
+TEST(Verification, TheWholeAreaBackPasses) {
+  OpRig r;
+  ASSERT_TRUE(r.ok);
+  RomImage image;
+  ASSERT_EQ(EncodeForWrite(r.map, image, r.codec, 0, r.mapSink), 1);
+  StoreFunctionAreaChecksum(image);
+  ScriptRig s;
+  Transfer t{*s.link, r.rig->screens, r.map, image, r.codec, 0};
+  s.script.Answer(kAck);
+  s.script.Answer(kAck);
+  s.script.Answer(kAck);
+  for (const std::string& rec : EncodeAreaRecords(image.rom, 0x20, 0x2F, kMask)) s.script.Answer(rec);
+  s.script.Answer(kEndRecord);
+  EXPECT_EQ(WriteFunctionData(t), 1);
+}
+
+}  // namespace
+}  // namespace korv::test
