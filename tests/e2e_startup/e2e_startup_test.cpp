@@ -1,0 +1,109 @@
+// The real program in a real terminal: tmux runs it detached at 80 x 25, keys go in
+// with send-keys and the screen comes back with capture-pane.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class TmuxTerminal {
+ public:
+  TmuxTerminal() : socket_("korv_e2e_" + std::to_string(getpid())) {}
+  ~TmuxTerminal() { Tmux("kill-server"); }
+
+  std::string Tmux(const std::string& args) const { return Output("tmux -L " + socket_ + " " + args + " 2>&1"); }
+  void Start(const std::string& dir, const std::string& shellCommand) const {
+    Tmux("new-session -d -s k -x 80 -y 25 -c " + Quote(dir) + " " + Quote(shellCommand));
+  }
+  std::string Screen() const { return Tmux("capture-pane -p -t k"); }
+  void Keys(const std::string& keys) const { Tmux("send-keys -t k " + keys); }
+  std::string Format(const std::string& f) const { return Tmux("display-message -p -t k " + Quote(f)); }
+
+  // Waits until the screen shows `text`; the last screen in *seen.
+  bool WaitFor(const std::string& text, std::string* seen = nullptr, int ms = 8000) const {
+    for (int waited = 0; waited < ms; waited += 50) {
+      std::string s = Screen();
+      if (seen) *seen = s;
+      if (s.find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+ private:
+  std::string socket_;
+};
+
+TEST(EndToEnd, TitlePickerQuitAndCleanExit) {
+  if (Output("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(fs::exists(KORVANDEL_BINARY)) << KORVANDEL_BINARY;
+
+  std::string templ = (fs::temp_directory_path() / "korv_e2e_XXXXXX").string();
+  const std::string dir = mkdtemp(templ.data());
+  struct Remove {
+    std::string dir;
+    ~Remove() { fs::remove_all(dir); }
+  } remove{dir};
+  for (const char* name : {"PAGER1.ROM", "pager2.rom", "notes.txt"}) std::ofstream(dir + "/" + name) << "x\n";
+
+  TmuxTerminal t;
+  // After the program the shell reports its status and the terminal modes it left.
+  t.Start(dir, "LANG=C.UTF-8 " + Quote(KORVANDEL_BINARY) + "; echo KORV_EXIT=$?; echo KORV_MODES: $(stty -a | tr ' ;' '\\n\\n' | grep -x -e echo -e -echo -e icanon -e -icanon) END; sleep 60");
+
+  std::string screen;
+  EXPECT_TRUE(t.WaitFor("KORVANDEL", &screen)) << screen;
+  ASSERT_TRUE(t.WaitFor("Filename", &screen)) << screen;
+  EXPECT_NE(screen.find("files          date        time"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("PAGER1.ROM"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("pager2.rom"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("notes.txt"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("KORVANDEL"), std::string::npos) << screen;
+  EXPECT_EQ(t.Format("#{alternate_on}"), "1\n");
+
+  t.Keys("Escape");  // the list gives way to the path field
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  t.Keys("Escape");  // the picker gives up: the quit prompt
+  ASSERT_TRUE(t.WaitFor(" Quit ", &screen)) << screen;
+  EXPECT_NE(screen.find("OK    CANCEL"), std::string::npos) << screen;
+
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("KORV_EXIT=0", &screen)) << screen;
+  ASSERT_TRUE(t.WaitFor(" END", &screen)) << screen;
+  // Echo and line mode are back.
+  const std::string modes = screen.substr(screen.find("KORV_MODES:"));
+  EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+  EXPECT_NE(modes.find(" echo"), std::string::npos) << modes;
+  EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
+  EXPECT_EQ(modes.find("-echo"), std::string::npos) << modes;
+  EXPECT_EQ(screen.find("Filename"), std::string::npos) << screen;
+  EXPECT_EQ(t.Format("#{alternate_on}"), "0\n");
+  EXPECT_EQ(t.Format("#{cursor_flag}"), "1\n");
+}
+
+}  // namespace
