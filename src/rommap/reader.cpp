@@ -218,8 +218,10 @@ void HeaderAction(ReaderContext& ctx, int code) {
     if (code == kSecCapcodeE) map.CapcodeE = 1;
     if (map.protocol == kErmes && (code == kSecAddressH || code == kSecAddressD)) {
       map.ErmesAddressHD = 1;
+      // The request is looked at as it stood when the header came, then used up.
+      bool dRequest = ctx.options.ermesDRequest != 0;
       ctx.options.ermesDRequest = 0;
-      if (ctx.options.ermesDRequest || code == kSecAddressD)
+      if (dRequest || code == kSecAddressD)
         map.ErmesAddressForm = (map.ErmesAddressForm == 1 || map.ErmesAddressForm == 4) ? 4 : 2;
       ctx.options.ermesAddressForm = map.ErmesAddressForm;
     }
