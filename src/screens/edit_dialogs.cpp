@@ -134,10 +134,13 @@ int EditMenu(Session& session, int screenState) {
   Ui& ui = session.ui;
   const RomMap& map = *session.map;
   // The password section's title is left out when the map itself holds the password.
-  const int hidden = (map.ModelPasswordState & 1) != 0 ? map.PasswordMenu : 0;
+  const bool modelPassword = (map.ModelPasswordState & 1) != 0;
   std::vector<int> shown;  // edit-menu numbers 1..10
-  for (int n = 1; n <= map.editMenuCount && n <= kMaxEditMenus; ++n)
-    if (n != hidden) shown.push_back(n);
+  for (int n = 1; n <= map.editMenuCount && n <= kMaxEditMenus; ++n) {
+    const bool passwordSection =
+        n == map.PasswordMenu || map.sections[static_cast<size_t>(n + 1)].kind == kSlotKindPassword;
+    if (!(modelPassword && passwordSection)) shown.push_back(n);
+  }
 
   auto barOnLeaving = [&] {
     if (screenState == kStateEditMenu || screenState == kStateSetDataAgain)

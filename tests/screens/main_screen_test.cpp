@@ -1,0 +1,166 @@
+// The main screen's state machine, its keys and the shared pop-ups.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "link/link.h"
+#include "link/serial.h"
+#include "screens/main_screen.h"
+#include "screens/screen_rig.h"
+
+namespace korv::test {
+namespace {
+
+std::string PlainMap(std::string_view menus = {}) {
+  std::string map(kMapHead);
+  map += menus;
+  map += R"([ADDRESS]
+ID1:"Address 1",ADDRESS
+DEFAULT:1234560
+END
+GRP1:"Group",GROUP,G0,G3
+DATA:ID1
+END
+)";
+  return map;
+}
+
+TEST(MainScreen, EditOnlyStartOffersEntryAndLeavesWithThree) {
+  ScreenRig rig(PlainMap(), /*onLine=*/false);
+  rig.Keys({key::F2, key::F3, key::F5, key::F1});
+  EXPECT_EQ(MainScreen(rig.session, rig.context), kMainLeaveEditOnly);
+  EXPECT_EQ(rig.session.run.onLine, 1);
+  const CellScreen& shown = rig.keys.snaps.front();
+  EXPECT_EQ(shown.Row(23, 6, 9), "Entry    ");
+  EXPECT_EQ(shown.Row(23, 21, 9), std::string(9, ' '));
+  EXPECT_EQ(shown.Row(23, 66, 9), std::string(9, ' '));
+  EXPECT_FALSE(rig.EverShown(" Write-Function data ")) << "writes are ignored off line";
+}
+
+TEST(MainScreen, QuitBoxEndsOrStays) {
+  ScreenRig rig(PlainMap());
+  rig.Keys({key::F10, key::Right, key::Enter, key::F10, key::Esc, key::F10, key::Enter});
+  EXPECT_EQ(MainScreen(rig.session, rig.context), kMainEndProgram);
+  EXPECT_EQ(rig.keys.snaps[1].Row(19, 7, 18).substr(6, 6), " Quit ");
+  EXPECT_EQ(rig.keys.snaps[1].Row(20, 8, 16), "   OK    CANCEL ");
+  EXPECT_EQ(rig.keys.snaps[1].At(9, 20).attr, 0x07);
+  EXPECT_EQ(rig.keys.snaps[3].Row(23, 6, 4), "Read") << "CANCEL redraws the bar";
+}
+
+TEST(MainScreen, NextUnitReturnsOne) {
+  ScreenRig rig(PlainMap());
+  rig.Keys({key::F5});
+  EXPECT_EQ(MainScreen(rig.session, rig.context), kMainNextUnit);
+}
+
+TEST(MainScreen, WriteRefusedPagerNeverOpensTheDialog) {
+  ScreenRig rig(PlainMap());
+  SerialPort port(rig.clock, nullptr);
+  RecordingSink sink;
+  Settings settings;
+  PagerLink link(port, rig.clock, sink, settings);
+  link.writePermitted = 0;
+  rig.session.link = &link;
+  rig.Keys({key::F2, key::Space, key::F3, key::Space, key::F10, key::Enter});
+  EXPECT_EQ(MainScreen(rig.session, rig.context), kMainEndProgram);
+  EXPECT_TRUE(rig.EverShown("This Pager is not permitted to"));
+  EXPECT_FALSE(rig.EverShown(" Write-Function data "));
+  EXPECT_FALSE(rig.EverShown(" Write-All data "));
+}
+
+TEST(MainScreen, IncDecModeBoxStoresTheMode) {
+  ScreenRig rig(PlainMap());
+  rig.Keys({key::F6, key::Right, key::Enter, key::F6, key::Esc, key::F10, key::Enter});
+  EXPECT_EQ(MainScreen(rig.session, rig.context), kMainEndProgram);
+  EXPECT_EQ(rig.session.run.incDecMode, 2);
+  EXPECT_EQ(rig.keys.snaps[1].Row(20, 8, 16), " MODE1    MODE2 ");
+  EXPECT_EQ(rig.keys.snaps[4].At(17, 20).attr, 0x07) << "the box opens on the mode in force";
+}
+
+TEST(MainScreen, DefaultReloadsTheMap) {
+  const auto dir = std::filesystem::temp_directory_path() / "korv_screens_default";
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "TEST.ROM";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << StoredMap(PlainMap());
+  }
+  ScreenRig rig(PlainMap());
+  rig.session.run.romMapPath = path.string();
+  rig.Address("ID1").value = "2000000";
+  rig.Keys({key::F9, key::Enter, key::F10, key::Enter});
+  EXPECT_EQ(MainScreen(rig.session, rig.context), kMainEndProgram);
+  EXPECT_TRUE(rig.EverShown(" Default "));
+  EXPECT_EQ(rig.Address("ID1").value, "1234560");
+  std::filesystem::remove_all(dir);
+}
+
+const std::string kMenus = R"(;@W"System settings"
+[SYSTEM_FUNCTION]
+VOL:"Volume",1BIT,B0
+"Off":0
+"On":1
+DEFAULT:1
+END
+;@W"User settings"
+[USER_FUNCTION]
+TONE1:"Tone",1BIT,B1
+"Off":0
+"On":1
+DEFAULT:0
+END
+)";
+
+TEST(EditMenu, ListsTheTitlesAndReturnsTheSlot) {
+  ScreenRig rig(PlainMap(kMenus));
+  rig.Keys({key::Down, key::Down, key::Up, key::Down, key::Enter});
+  EXPECT_EQ(EditMenu(rig.session, kStateEditMenu), 3);
+  const CellScreen& shown = rig.keys.snaps[0];
+  EXPECT_EQ(shown.Row(4, 17, 36), "                MENU                ");
+  EXPECT_EQ(shown.Row(5, 18, 15), "System settings");
+  EXPECT_EQ(shown.Row(6, 18, 13), "User settings");
+  EXPECT_EQ(shown.At(17, 5).attr, 0x07);
+  EXPECT_EQ(shown.At(17, 6).attr, 0x70);
+  EXPECT_EQ(WindowCount(rig.ui), 0);
+}
+
+TEST(EditMenu, PasswordSectionIsLeftOutWhenTheMapHoldsThePassword) {
+  const std::string password = R"(;@W"Password"
+[PASSWORD]
+PWD:"Password",NBYTE,NM1
+"Fixed":"AB12"
+END
+)";
+  {
+    ScreenRig rig(PlainMap(kMenus + password));
+    ASSERT_EQ(rig.map.ModelPasswordState & 1, 1);
+    rig.Keys({key::Down, key::Down, key::Enter});
+    EXPECT_EQ(EditMenu(rig.session, kStatePocsagMain), 3) << "the cursor stays inside the two titles shown";
+    EXPECT_FALSE(rig.EverShown("Password"));
+  }
+  {
+    // The password title alone: the menu never opens; F4 comes straight back.
+    ScreenRig rig(PlainMap(password));
+    rig.Keys({key::F4, key::F10, key::Enter});
+    EXPECT_EQ(MainScreen(rig.session, rig.context), kMainEndProgram);
+    EXPECT_FALSE(rig.EverShown("MENU"));
+  }
+}
+
+TEST(EditMenu, EscapeDrawsTheBarOfTheState) {
+  struct Case {
+    int state;
+    std::string f1;
+  };
+  for (const Case& c : {Case{kStateSetDataAgain, "         "}, Case{kStatePocsagMain, "Read     "}}) {
+    ScreenRig rig(PlainMap(kMenus));
+    rig.Keys({key::Esc});
+    EXPECT_EQ(EditMenu(rig.session, c.state), -1);
+    EXPECT_EQ(rig.Row(23, 6, 9), c.f1);
+  }
+}
+
+}  // namespace
+}  // namespace korv::test
