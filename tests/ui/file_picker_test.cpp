@@ -137,6 +137,20 @@ TEST(FilePicker, TypedNameWithoutExtensionIsADirectory) {
   EXPECT_EQ(f.ListRow(listed, 1), "ONE.ROM");
 }
 
+TEST(FilePicker, TypedDirectoryWithADotIsListed) {
+  PickerFixture f;
+  f.dir.File("maps.v2/ONE.ROM");
+  f.dir.File("maps.v2/TWO.ROM");
+  f.Keys({key::Esc});
+  f.Repeat(key::Backspace, 5);
+  f.Type("maps.v2");
+  f.Keys({key::Enter, key::Esc, key::Esc});
+  EXPECT_EQ(f.Run(), -1);
+  const size_t listed = 1 + 5 + 7 + 1;
+  EXPECT_EQ(f.keys.snaps.at(listed).Row(5, 22, 14), "maps.v2/*.ROM ");
+  EXPECT_EQ(f.ListRow(listed, 2), "TWO.ROM");
+}
+
 TEST(FilePicker, WildcardPatternListsOnlyMatchingFiles) {
   PickerFixture f;
   f.dir.File("A.ROM");
