@@ -28,7 +28,7 @@ inline constexpr int kModemOut2 = 0x08;
 
 // Hands out the line behind a port slot (0..2); null with a reason when it cannot.
 using LineOpener = std::function<std::unique_ptr<ByteLine>(int slot, std::string* why)>;
-// The program's opener: slot n is the device path settings.ports[n].
+// The program's opener: slot n is the device path settings.ports[n] as it is now.
 LineOpener DeviceLineOpener(const Settings& settings);
 
 struct SerialPort {

@@ -1,0 +1,170 @@
+// The pagersim program over a real pseudo-terminal, spoken to by the link.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "fixtures.h"
+
+extern char** environ;
+
+namespace korv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A running pagersim; the first line of its output names the terminal.
+struct Program {
+  explicit Program(std::vector<std::string> args) {
+    args.insert(args.begin(), KORV_PAGERSIM);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    stdoutFile = fdopen(out[0], "r");
+    char line[256] = {};
+    if (stdoutFile && std::fgets(line, sizeof line, stdoutFile)) path = line;
+    if (!path.empty() && path.back() == '\n') path.pop_back();
+  }
+  // SIGTERM, then the exit status.
+  int Stop() {
+    if (pid <= 0) return -1;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~Program() {
+    Stop();
+    if (stdoutFile) std::fclose(stdoutFile);
+  }
+  pid_t pid = -1;
+  std::FILE* stdoutFile = nullptr;
+  std::string path;
+};
+
+std::string Example(const char* name) { return std::string(KORV_SOURCE_DIR) + "/examples/" + name; }
+
+struct ProgramFixture : ::testing::Test {
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("korv_pagersim_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Opens the program's terminal through the link, as the tool does.
+  bool Open(const std::string& path) {
+    settings.ports[0] = path;
+    port.opener = DeviceLineOpener(settings);
+    link.options.byteDelayMs = 0;
+    link.options.receiveTries = 300;
+    if (OpenLink(link, PortSettings{9600, 1, kParityNone, 8}) != 1) return false;
+    EnablePortInterrupt(link, 1);
+    return true;
+  }
+  std::vector<int> Exchange(std::vector<uint8_t> send, size_t n) {
+    SendBytes(link, send);
+    std::vector<int> got;
+    for (int b; got.size() < n && (b = ReceiveByte(link)) >= 0;) got.push_back(b);
+    return got;
+  }
+
+  fs::path dir;
+  RealClock clock;
+  RecordingSink sink;
+  Settings settings = SettingsFromEnvironment();
+  SerialPort port{clock, DeviceLineOpener(settings)};
+  PagerLink link{port, clock, sink, settings};
+};
+
+TEST_F(ProgramFixture, ServesReadsAndWritesThenSavesOnSigterm) {
+  std::array<uint8_t, kRomSize> image{};
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i ^ 0x3C);
+  const fs::path in = dir / "in.bin", out = dir / "out.bin";
+  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+
+  Program sim({"--map", Example("KESTREL.ROM"), "--model", "KP-200", "--image", in, "--save", out, "--rate",
+               "115200", "--cpu-id", "AB12"});
+  ASSERT_FALSE(sim.path.empty());
+  ASSERT_TRUE(Open(sim.path)) << OpenFailure(link);
+
+  EXPECT_EQ(Exchange({kStx}, 1), std::vector<int>{kAck});
+  EXPECT_EQ(Exchange({kCmdCpuId}, 6), (std::vector<int>{kStx, 'A', 'B', '1', '2', kEtx}));
+  EXPECT_EQ(Exchange({kCmdModelCode}, 1), std::vector<int>{0x32});
+  ASSERT_EQ(Exchange({0x32}, 1), std::vector<int>{kAck});
+
+  const test::Readback all = test::ReadArea(link, kCmdReadAll, 64);
+  ASSERT_TRUE(all.ended);
+  std::vector<uint8_t> got;
+  for (const Record& r : all.records)
+    for (size_t i = 0; i < r.count; ++i) got.push_back(Scramble(r.wire[i], settings.scrambleMask));
+  EXPECT_EQ(got, std::vector<uint8_t>(image.begin(), image.end()));
+
+  std::array<uint8_t, kRomSize> user = image;
+  std::fill(user.begin() + 0x100, user.begin() + 0x180, 0x77);
+  EXPECT_EQ(test::WriteArea(link, kCmdWriteUser, user, 0x100, 0x17F, settings.scrambleMask), kAck);
+  EXPECT_TRUE(sink.messages.empty());
+  CloseLink(link);
+
+  EXPECT_EQ(sim.Stop(), 0);
+  std::ifstream saved(out, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), kRomSize);
+  EXPECT_TRUE(std::equal(user.begin(), user.end(), reinterpret_cast<const uint8_t*>(bytes.data())));
+}
+
+TEST_F(ProgramFixture, LockedPagerRefusesTheModel) {
+  Program sim({"--map", Example("OSPREY.ROM"), "--model", "OS-20", "--locked"});
+  ASSERT_FALSE(sim.path.empty());
+  ASSERT_TRUE(Open(sim.path)) << OpenFailure(link);
+  EXPECT_EQ(Exchange({kStx}, 1), std::vector<int>{kAck});
+  const std::vector<int> code = Exchange({kCmdModelCode}, 1);
+  ASSERT_EQ(code.size(), 1u);
+  EXPECT_EQ(Exchange({static_cast<uint8_t>(code[0])}, 1), std::vector<int>{kAnsLocked});
+}
+
+TEST_F(ProgramFixture, ReconnectsAfterThePcClosedItsEnd) {
+  Program sim({"--map", Example("KESTREL.ROM"), "--model", "KP-100", "--rate", "115200", "--fault", "nak@STX"});
+  ASSERT_FALSE(sim.path.empty());
+  ASSERT_TRUE(Open(sim.path));
+  EXPECT_EQ(Exchange({kStx}, 1), std::vector<int>{kNak});
+  CloseLink(link);
+  ASSERT_TRUE(Open(sim.path));
+  EXPECT_EQ(Exchange({kStx}, 1), std::vector<int>{kAck});
+}
+
+TEST_F(ProgramFixture, RefusesBadArguments) {
+  const std::string kestrel = Example("KESTREL.ROM");
+  const std::vector<std::string> cases[] = {
+      {"--map", "/no/such.ROM", "--model", "KP-100"},
+      {"--map", kestrel, "--model", "NO-SUCH-MODEL"},
+      {"--map", kestrel, "--model", "KP-100", "--fault", "smoke"},
+      {"--map", kestrel, "--model", "KP-100", "--password", "12345"},
+      {"--map", kestrel},
+      {"--map", kestrel, "--model", "KP-100", "--bogus"},
+  };
+  for (const auto& args : cases) {
+    Program sim(args);
+    EXPECT_TRUE(sim.path.empty()) << args.back();
+    EXPECT_EQ(sim.Stop(), 2) << args.back();
+  }
+}
+
+}  // namespace
+}  // namespace korv
