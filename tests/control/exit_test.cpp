@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "control/exit.h"
 #include "control/control_test_support.h"
+#include "control/exit.h"
+#include "link/link.h"
+#include "link/serial.h"
 
 namespace korv {
 namespace {
@@ -67,6 +69,31 @@ TEST(ExitProgram, WithoutALinkClosesWindowsAndClears) {
   EXPECT_TRUE(f.ui.windows.empty());
   EXPECT_TRUE(f.s.run.exiting);
   EXPECT_EQ(f.screen.Row(2), std::string(kScreenCols, ' '));
+}
+
+// A line that takes every byte and never answers.
+struct SilentLine : ByteLine {
+  bool* closed;
+  explicit SilentLine(bool* c) : closed(c) {}
+  ~SilentLine() override { *closed = true; }
+  bool Configure(const PortSettings&, std::string*) override { return true; }
+  void SetModemControl(bool, bool) override {}
+  size_t Read(uint8_t*, size_t) override { return 0; }
+  bool Write(uint8_t) override { return true; }
+  void WaitReadable(uint32_t) override {}
+  void Purge() override {}
+};
+
+TEST(ExitProgram, ClosesAnOpenPort) {
+  SessionFixture f;
+  bool lineClosed = false;
+  SerialPort port(f.clock, [&](int, std::string*) { return std::make_unique<SilentLine>(&lineClosed); });
+  PagerLink link(port, f.clock, f.s.sink, f.s.settings);
+  ASSERT_EQ(OpenLink(link, PortSettings{9600, 1, kParityNone, 8}), 1);
+  f.s.link = &link;
+  EXPECT_THROW(ExitProgram(f.s), ProgramExit);
+  EXPECT_FALSE(port.open);
+  EXPECT_TRUE(lineClosed);
 }
 
 }  // namespace
