@@ -41,6 +41,7 @@ class TmuxTerminal {
   void Start(const std::string& dir, const std::string& shellCommand) const {
     Tmux("new-session -d -s k -x 80 -y 25 -c " + Quote(dir) + " " + Quote(shellCommand));
   }
+  bool Running() const { return Tmux("has-session -t k && echo up").find("up") != std::string::npos; }
   std::string Screen() const { return Tmux("capture-pane -p -t k"); }
   void Keys(const std::string& keys) const { Tmux("send-keys -t k " + keys); }
   std::string Format(const std::string& f) const { return Tmux("display-message -p -t k " + Quote(f)); }
@@ -75,6 +76,10 @@ TEST(EndToEnd, TitlePickerQuitAndCleanExit) {
   TmuxTerminal t;
   // After the program the shell reports its status and the terminal modes it left.
   t.Start(dir, "LANG=C.UTF-8 " + Quote(KORVANDEL_BINARY) + "; echo KORV_EXIT=$?; echo KORV_MODES: $(stty -a | tr ' ;' '\\n\\n' | grep -x -e echo -e -echo -e icanon -e -icanon) END; sleep 60");
+
+  // The shell stays after the program, so a missing session means tmux itself could not start.
+  if (!t.Running())
+    GTEST_SKIP() << "tmux cannot open a terminal here";
 
   std::string screen;
   EXPECT_TRUE(t.WaitFor("KORVANDEL", &screen)) << screen;
