@@ -7,6 +7,7 @@
 //   settings  values taken from the environment (passwords, scramble mask, port devices)
 //   ui        the window library over the screen and keyboard
 //   clock     millisecond waits (virtual in tests)
+//   sink      where model, codec and link code report: message and wait boxes on ui
 //   mapOptions the ROM map reader's in/out copy of -D and -H (a map may change them)
 //   map, image, codec
 //             the loaded ROM map, the code-data image and the codec's side tables;
@@ -33,8 +34,8 @@ namespace korv {
 
 // Settings taken from the command line.
 struct StartOptions {
-  int portIndex = 0;          // -C1..-C4 -> 0..3
-  int textMode = 1;           // -J -> 2 (double-byte), -V -> 0 (ask the system), else 1
+  int portIndex = 0;               // -C1..-C4 -> 0..3
+  int textMode = 1;                // -J -> 2 (double-byte), -V -> 0 (ask the system), else 1
   bool menuMonochrome = false;     // -M: function-key bar labels in 0x70 instead of 0x30
   bool flexSameFrame = false;      // -F: a new capcode must fall in the reference slot's frame
   bool skipConnection = false;     // -T
