@@ -139,6 +139,18 @@ TEST_F(ProgramFixture, LockedPagerRefusesTheModel) {
   EXPECT_EQ(Exchange({static_cast<uint8_t>(code[0])}, 1), std::vector<int>{kAnsLocked});
 }
 
+TEST_F(ProgramFixture, PasswordByTheToolsDefaultName) {
+  setenv("KORVANDEL_DEFAULT_PASSWORD", "4321", 1);
+  Program sim({"--map", Example("KESTREL.ROM"), "--model", "KP-100", "--password", "default"});
+  unsetenv("KORVANDEL_DEFAULT_PASSWORD");
+  ASSERT_FALSE(sim.path.empty());
+  ASSERT_TRUE(Open(sim.path));
+  EXPECT_EQ(Exchange({kStx}, 1), std::vector<int>{kAck});
+  EXPECT_EQ(Exchange({0x31}, 1), std::vector<int>{kAnsPasswordWanted});
+  EXPECT_EQ(Exchange({kStx, '0', '0', '0', '0', kEtx}, 1), std::vector<int>{kNak});
+  EXPECT_EQ(Exchange({kStx, '4', '3', '2', '1', kEtx}, 1), std::vector<int>{kAck});
+}
+
 TEST_F(ProgramFixture, ReconnectsAfterThePcClosedItsEnd) {
   Program sim({"--map", Example("KESTREL.ROM"), "--model", "KP-100", "--rate", "115200", "--fault", "nak@STX"});
   ASSERT_FALSE(sim.path.empty());

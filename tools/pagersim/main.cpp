@@ -24,7 +24,7 @@ void OnStop(int) { gStop = 1; }
 
 constexpr const char* kUsage =
     "usage: pagersim --map FILE.ROM --model NAME [--image IN.BIN] [--save OUT.BIN]\n"
-    "                [--password XXXX] [--locked] [--cpu-id XXXX] [--part-id XXXX]\n"
+    "                [--password XXXX|default|flex3] [--locked] [--cpu-id XXXX] [--part-id XXXX]\n"
     "                [--reader] [--rate BITS_PER_SECOND] [--fault KIND[@N]]...\n"
     "faults: checksum@N drop@N badchar@N outside@N (the N-th data record sent),\n"
     "        silent@C nak@C cut@C garbage@C flood@C (C a command: D H F E N G B M O A\n"
@@ -129,7 +129,10 @@ int main(int argc, char** argv) {
   config.reader = reader;
   config.faults = faults;
   if (!password.empty()) {
-    if (!FourBytes(password, &config.password)) return Fail("--password takes four characters");
+    // The tool's own defaults by name, so that they stay off the command line.
+    if (password == "default") password = settings.defaultPassword;
+    if (password == "flex3") password = settings.flex3Password;
+    if (!FourBytes(password, &config.password)) return Fail("--password takes four characters, default or flex3");
     config.hasPassword = true;
   }
   if (!cpuId.empty() && !FourBytes(cpuId, &config.cpuId)) return Fail("--cpu-id takes four characters");
