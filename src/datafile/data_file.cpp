@@ -373,6 +373,12 @@ class Loader {
 
 }  // namespace
 
+void TakeGroupBscFromSlots(const RomMap& map, FlexTables& flex) {
+  const std::vector<EntryRef> slots = FlexSlots(map);
+  for (size_t i = 0; i < slots.size() && i < flex.BSC.size(); ++i)
+    if (FlexSlotSet(map, slots[i]) && flex.GRP_F[i] < flex.groupBSC.size()) flex.groupBSC[flex.GRP_F[i]] = flex.BSC[i];
+}
+
 int LoadDataFileBytes(DataFileModel& model, std::string_view bytes, MessageSink& sink) {
   return Loader(model, bytes, sink).Run();
 }

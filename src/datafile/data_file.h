@@ -33,4 +33,8 @@ int LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sin
 // The same over the file's bytes (tests, fuzzing).
 int LoadDataFileBytes(DataFileModel& model, std::string_view bytes, MessageSink& sink);
 
+// After a load into a CapcodeE model: each set capcode slot gives its BSC back to the
+// group its GRP_F names.
+void TakeGroupBscFromSlots(const RomMap& map, FlexTables& flex);
+
 }  // namespace korv

@@ -47,4 +47,8 @@ int RunDump(const Args& args, Context& context);
 int RunDecode(const Args& args, Context& context);
 int RunEncode(const Args& args, Context& context);
 
+// data_commands.cpp
+int RunData(const Args& args, Context& context);
+int RunApply(const Args& args, Context& context);
+
 }  // namespace korv::romtool

@@ -1,0 +1,58 @@
+// Arbitrary data-file bytes loaded into every example map. The first input byte picks
+// how the error boxes are answered (stop at the first, or IGNORE every one), the rest
+// is the file; the load must stay in bounds whatever the lines hold.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "datafile/data_file.h"
+#include "flex/flex_rules.h"
+#include "rommap/reader.h"
+#include "ui/sink.h"
+
+namespace {
+
+class FixedSink : public korv::MessageSink {
+ public:
+  explicit FixedSink(int answer) : answer_(answer) {}
+  int Message(int, std::string_view) override { return answer_; }
+  void BeginWait(std::string_view) override {}
+  void EndWait() override {}
+
+ private:
+  int answer_;
+};
+
+const std::vector<korv::RomMap>& Maps() {
+  static const std::vector<korv::RomMap> maps = [] {
+    std::vector<korv::RomMap> out;
+    for (const auto& f : std::filesystem::directory_iterator(KORV_SOURCE_DIR "/examples")) {
+      if (f.path().extension() != ".ROM") continue;
+      korv::RomMap map;
+      korv::RomMapOptions options;
+      korv::RecordingSink sink;
+      if (korv::LoadRomMap(f.path().string(), options, sink, map)) out.push_back(std::move(map));
+    }
+    return out;
+  }();
+  return maps;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  FixedSink sink(data[0] & 1);
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  for (const korv::RomMap& loaded : Maps()) {
+    korv::RomMap map = loaded;
+    korv::FlexTables flex;
+    korv::DataFileModel model{map, map.models.empty() ? std::string_view() : std::string_view(map.models.front().name),
+                              &flex};
+    korv::LoadDataFileBytes(model, bytes, sink);
+    if (map.CapcodeE) korv::TakeGroupBscFromSlots(map, flex);
+  }
+  return 0;
+}
