@@ -148,6 +148,9 @@ int KorvandelMain(int argc, const char* const* argv) {
   } catch (const std::exception& e) {
     status = 1;
     text = std::string("korvandel: ") + e.what() + "\n";
+  } catch (...) {
+    status = 1;
+    text = "korvandel: unexpected error\n";
   }
   terminal->End();
   if (!text.empty()) {
