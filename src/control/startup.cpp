@@ -55,14 +55,11 @@ void RunModelFileLoop(Session& s) {
   for (;;) {
     std::string file;
     if (FilePicker(s.ui, file, base, kRomNamePattern, kRomExtPattern, base) == 1) {
-      // Within the start directory the map is named as the technician sees it.
-      std::string shown = DisplayPath(file, base);
-      if (shown.empty()) shown = file;
       ShowWaitText(s.ui, kTextWait);
-      const int loaded = LoadModelFile(s, shown);
+      const int loaded = LoadModelFile(s, file);
       CloseWindow(s.ui);
       if (loaded == 1) {
-        s.run.romMapPath = shown;
+        s.run.romMapPath = file;
         return;
       }
     }

@@ -6,6 +6,7 @@
 
 #include "control/control_test_support.h"
 #include "control/exit.h"
+#include "control/main_loop.h"
 #include "control/startup.h"
 
 namespace korv {
@@ -92,6 +93,26 @@ TEST(Startup, AMapThatFailsToLoadIsReportedThenQuitPrompt) {
   EXPECT_EQ(message.At((76 - 20) / 2, 9).attr, attr::Message);
   EXPECT_TRUE(HasRowText(f.keys.snaps.at(3), " Quit "));
   EXPECT_TRUE(f.s.run.romMapPath.empty());
+}
+
+TEST(Startup, SampleMapLoadsThenAPortThatCannotOpenEnds) {
+  for (int portIndex : {0, 3}) {  // a device that is not there, and -C4 that has none
+    StartupFixture f;
+    fs::copy_file(std::string(KORV_SOURCE_DIR) + "/examples/OSPREY.ROM", f.dir + "/OSPREY.ROM");
+    f.s.settings.ports[0] = f.dir + "/no-such-device";
+    f.s.options.portIndex = portIndex;
+    f.Keys({key::Down, key::Enter, key::Enter});  // pick the map, close " Memory Empty (Rs Buffer)"
+    try {
+      RunProgram(f.s, 80, 25);
+      FAIL() << "no exit";
+    } catch (const PortOpenExit& e) {
+      EXPECT_EQ(e.status, 0);
+    }
+    EXPECT_EQ(f.s.run.romMapPath, f.dir + "/OSPREY.ROM");
+    EXPECT_NE(f.s.map->protocol, kProtocolNone);
+    EXPECT_TRUE(HasRowText(f.keys.snaps.at(2), "Memory Empty (Rs Buffer)"));
+    EXPECT_TRUE(f.ui.windows.empty());
+  }
 }
 
 TEST(Startup, MissingFileCannotBeOpened) {
