@@ -1,0 +1,252 @@
+// Read and Write-All of every example map against the pagersim program over a
+// pseudo-terminal, with the real clock. Reports the measured time divided by the time
+// the protocol itself prescribes: the byte delay after every byte sent, the record
+// delays, the fixed waits, and the time the pager's answer takes on the line at the
+// map's bit rate (pagersim paces its answers at the rate the tool set on the line).
+// What is left over is the tool's own overhead.
+//
+// Needs the pagersim program (built beside this benchmark, or KORV_PAGERSIM).
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RWROM/decode.h"
+#include "RWROM/transfers.h"
+#include "link/handshake.h"
+#include "link/link.h"
+#include "link/records.h"
+#include "link/serial.h"
+#include "platform/clock.h"
+#include "platform/serial_port.h"
+#include "rommap/reader.h"
+#include "ui/sink.h"
+
+namespace korv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kByteDelayMs = 2;      // -W2: long enough to count, short enough to run
+constexpr uint32_t kAfterAckMs = 200;     // after a write command's ACK
+constexpr uint32_t kAfterEndMs = 1000;    // after the end record of a write
+
+std::string PagersimPath() {
+  if (const char* p = std::getenv("KORV_PAGERSIM")) return p;
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  return (self.parent_path().parent_path() / "tools" / "pagersim" / "pagersim").string();
+}
+
+// Counts what crosses the line in each direction.
+struct LineCounts {
+  size_t sent = 0;
+  size_t received = 0;
+};
+
+class CountingLine : public ByteLine {
+ public:
+  CountingLine(std::unique_ptr<ByteLine> inner, LineCounts& counts) : inner_(std::move(inner)), counts_(counts) {}
+  bool Configure(const PortSettings& s, std::string* why) override { return inner_->Configure(s, why); }
+  void SetModemControl(bool dtr, bool rts) override { inner_->SetModemControl(dtr, rts); }
+  size_t Read(uint8_t* buffer, size_t n) override {
+    const size_t got = inner_->Read(buffer, n);
+    counts_.received += got;
+    return got;
+  }
+  bool Write(uint8_t byte) override {
+    ++counts_.sent;
+    return inner_->Write(byte);
+  }
+  void WaitReadable(uint32_t ms) override { inner_->WaitReadable(ms); }
+  void Purge() override { inner_->Purge(); }
+
+ private:
+  std::unique_ptr<ByteLine> inner_;
+  LineCounts& counts_;
+};
+
+class QuietScreens : public LinkScreens {
+ public:
+  void ShowStatus(StatusScreen) override {}
+  void CloseTop() override {}
+  void ClearScreen() override {}
+  uint16_t GetKey() override { return 0x0D; }
+  void QuitPrompt() override {}
+  void Notice(std::string_view first, std::string_view, std::string_view) override { failures.emplace_back(first); }
+  void OpenPasswordField(std::string_view, uint8_t) override {}
+  void PasswordCell(int, char) override {}
+  void ColourPasswordField(uint8_t) override {}
+  std::vector<std::string> failures;
+};
+
+// One example map served by its own pagersim, connected once.
+struct MapSession {
+  RecordingSink sink;
+  Settings settings;
+  RealClock clock;
+  RomMap map;
+  RomImage image;
+  CodecTables codec;
+  LineCounts counts;
+  QuietScreens screens;
+  std::unique_ptr<SerialPort> port;
+  std::unique_ptr<PagerLink> link;
+  pid_t sim = -1;
+  std::string error;
+
+  explicit MapSession(const std::string& mapPath) {
+    settings = SettingsFromEnvironment();
+    RomMapOptions options;
+    options.defaultPassword = settings.defaultPassword;
+    if (LoadRomMap(mapPath, options, sink, map) != 1 || map.models.empty()) {
+      error = "map does not load: " + mapPath;
+      return;
+    }
+    if (!StartPagersim(mapPath)) return;
+    LinkOptions lo;
+    lo.byteDelayMs = kByteDelayMs;
+    const LineOpener devices = DeviceLineOpener(settings);
+    port = std::make_unique<SerialPort>(clock, [this, devices](int slot, std::string* why) -> std::unique_ptr<ByteLine> {
+      auto line = devices(slot, why);
+      if (!line) return nullptr;
+      return std::make_unique<CountingLine>(std::move(line), counts);
+    });
+    link = std::make_unique<PagerLink>(*port, clock, sink, settings, lo);
+    if (OpenLink(*link, map.line) != 1) {
+      error = "cannot open " + settings.ports[0] + ": " + OpenFailure(*link);
+      return;
+    }
+    long code = 0;
+    ParseIntegerLiteral(map.models[0].code, code);
+    const PagerProfile profile = ProfileFromMap(map, static_cast<uint8_t>(code));
+    Connection c{*link, screens, profile};
+    if (Handshake(c) != kLinkOpen) error = "handshake failed";
+  }
+
+  ~MapSession() {
+    link.reset();
+    port.reset();
+    if (sim > 0) {
+      kill(sim, SIGTERM);
+      waitpid(sim, nullptr, 0);
+    }
+  }
+
+  bool StartPagersim(const std::string& mapPath) {
+    int out[2];
+    if (pipe(out) != 0) return error = "pipe", false;
+    const std::string exe = PagersimPath();
+    sim = fork();
+    if (sim == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      execl(exe.c_str(), "pagersim", "--map", mapPath.c_str(), "--model", map.models[0].name.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    std::string peer;
+    for (int waited = 0; waited < 5000;) {
+      pollfd p{out[0], POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) {
+        waited += 50;
+        continue;
+      }
+      char ch;
+      if (read(out[0], &ch, 1) != 1 || ch == '\n') break;
+      peer += ch;
+    }
+    close(out[0]);
+    if (peer.empty()) return error = "pagersim did not start (" + exe + ")", false;
+    settings.ports[0] = peer;
+    return true;
+  }
+
+  // The waits the protocol prescribes for what crossed the line since `before`.
+  double MandatedMs(const LineCounts& before, int recordsSent, int areasSent) const {
+    const double sent = static_cast<double>(counts.sent - before.sent);
+    const double received = static_cast<double>(counts.received - before.received);
+    // Start bit, data bits, parity bit, stop bits.
+    const PortSettings line = PortSettingsFrom(map.line);
+    const int bits = 1 + EffectiveDataBits(line.dataBits) + (line.parity == kParityOdd || line.parity == kParityEven) +
+                     (line.stopBits == 2 ? 2 : 1);
+    const double charMs = bits * 1000.0 / static_cast<double>(line.bitRate > 0 ? line.bitRate : 9600);
+    return sent * kByteDelayMs + recordsSent * double(kRecordDelayMs) + areasSent * double(kAfterAckMs + kAfterEndMs) +
+           received * charMs;
+  }
+};
+
+int Records(const ImageArea& a) { return a.defined && a.Size() > 0 ? (a.Size() + int(kRecordBytes) - 1) / int(kRecordBytes) : 0; }
+
+void RunTransfer(benchmark::State& state, const std::string& mapPath, bool writeAll) {
+  static std::map<std::string, std::unique_ptr<MapSession>> sessions;
+  auto& s = sessions[mapPath];
+  if (!s) s = std::make_unique<MapSession>(mapPath);
+  if (!s->error.empty()) {
+    state.SkipWithError(s->error.c_str());
+    return;
+  }
+  double measured = 0, mandated = 0;
+  for (auto _ : state) {
+    Transfer t{*s->link, s->screens, s->map, s->image, s->codec, MultiGroupEnabled(s->map)};
+    s->screens.failures.clear();
+    const LineCounts before = s->counts;
+    EnablePortInterrupt(*s->link, 1);
+    const auto start = std::chrono::steady_clock::now();
+    const int ok = writeAll ? WriteAllData(t) : ReadAll(t);
+    const auto end = std::chrono::steady_clock::now();
+    EnablePortInterrupt(*s->link, 0);
+    if (ok != 1) {
+      state.SkipWithError(s->screens.failures.empty() ? "transfer failed" : s->screens.failures.back().c_str());
+      return;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+    state.SetIterationTime(ms / 1000.0);
+    const ImageAreas& a = s->image.areas;
+    const int records = writeAll ? Records(a.function) + Records(a.user) + Records(a.preform) : 0;
+    const int areas = writeAll ? int(a.function.defined) + int(a.user.defined) + int(a.preform.defined) : 0;
+    measured += ms;
+    mandated += s->MandatedMs(before, records, areas);
+  }
+  state.counters["measured_ms"] = benchmark::Counter(measured, benchmark::Counter::kAvgIterations);
+  state.counters["mandated_ms"] = benchmark::Counter(mandated, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = measured / mandated;
+  state.counters["overhead_pct"] = (measured / mandated - 1.0) * 100.0;
+}
+
+bool RegisterMaps() {
+  const fs::path dir = fs::path(KORV_SOURCE_DIR) / "examples";
+  std::vector<std::string> maps;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == ".ROM") maps.push_back(e.path().string());
+  std::sort(maps.begin(), maps.end());
+  for (const std::string& m : maps) {
+    const std::string name = fs::path(m).stem().string();
+    benchmark::RegisterBenchmark(("Read/" + name).c_str(), [m](benchmark::State& st) { RunTransfer(st, m, false); })
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("WriteAll/" + name).c_str(), [m](benchmark::State& st) { RunTransfer(st, m, true); })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}
+
+const bool kRegistered = RegisterMaps();
+
+}  // namespace
+}  // namespace korv
