@@ -23,12 +23,12 @@ std::string Mhz(long double f) {
   return text;
 }
 
-// A band's label: the text after the range's sixth comma, or the choice's own label
-// when the range carries none.
+// A band's label: the range line's name ("BAND A"); the text after the sixth comma
+// is the selector value written with the band, shown only when the line has no name.
 std::string BandLabel(const FunctionEntry& entry, const Band& band) {
   const DataChoice& choice = entry.choices[static_cast<size_t>(band.range)];
-  std::string label = RangeLabel(choice.value);
-  if (label.empty()) label = choice.label;
+  std::string label = choice.label;
+  if (label.empty()) label = RangeLabel(choice.value);
   char text[64];
   std::snprintf(text, sizeof text, "%-18.18s", label.c_str());
   return text;

@@ -116,7 +116,9 @@ void DrawFrequencyRow(Session& session, const FrequencyPanel& panel, int slot, i
   text.resize(kPanelRowWidth, ' ');  // a long title must not run over the frame
   PutText(ui, text, panel.x + kTitleCol, y, attr::List);
   PutText(ui, FrequencyCellText(entry->value), panel.x + kFrequencyCol, y, attr::List);
-  ShowDisplayMark(session, slot, panel.x + kMarkCol, y);
+  // "No function" reaches into the mark's column; a frequency that is not there has no
+  // digits to show either.
+  if (entry->value.empty() || entry->value[0] != 'N') ShowDisplayMark(session, slot, panel.x + kMarkCol, y);
 }
 
 void DrawFrequencyList(Session& session, FrequencyPanel& panel) {

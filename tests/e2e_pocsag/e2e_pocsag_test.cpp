@@ -1,0 +1,251 @@
+// The whole job on a POCSAG pager, in a real terminal: korvandel in tmux, talking to
+// pagersim over a pseudo-terminal. Read, change an address and a frequency, write the
+// function area and everything, leave; then the pager's memory is checked byte for
+// byte against values computed here from the map's layout alone.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "default_image.h"
+
+namespace korv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string Run(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// pagersim in the background; its first output line is the terminal to open.
+struct Simulator {
+  pid_t pid = -1;
+  std::string pty;
+
+  bool Start(const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv;
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') pty.push_back(c);
+    close(out[0]);
+    return !pty.empty();
+  }
+  // SIGTERM makes it save its memory; the exit status.
+  int Stop() {
+    if (pid <= 0) return -1;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~Simulator() {
+    if (pid > 0) Stop();
+  }
+};
+
+// A tmux session of 80 x 25 running one command.
+struct Terminal {
+  std::string name = "korv_e2e_" + std::to_string(getpid());
+
+  void Start(const std::string& command) {
+    Run("tmux kill-session -t " + name + " 2>/dev/null");
+    Run("tmux new-session -d -s " + name + " -x 80 -y 25 " + Quote(command));
+  }
+  std::string Screen() { return Run("tmux capture-pane -p -t " + name + " 2>/dev/null"); }
+  void Send(const std::string& keys) { Run("tmux send-keys -t " + name + " " + keys); }
+  void Type(const std::string& text) { Run("tmux send-keys -t " + name + " -l " + Quote(text)); }
+  // Waits until the screen shows text; false (with the screen in the failure) on time-out.
+  bool WaitFor(const std::string& text, std::chrono::seconds limit = 20s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    ADD_FAILURE() << "waited for \"" << text << "\"; the screen shows:\n" << Screen();
+    return false;
+  }
+  ~Terminal() { Run("tmux kill-session -t " + name + " 2>/dev/null"); }
+};
+
+// ---- the expected bytes, from the map's layout and the POCSAG and BCD rules ----
+
+uint32_t Codeword(uint32_t address, uint32_t function) {
+  const uint32_t info = ((address >> 3) << 2) | function;  // flag 0, 18 address bits, function
+  uint32_t rem = info << 10;
+  for (int bit = 30; bit >= 10; --bit)
+    if (rem & (1u << bit)) rem ^= 0x769u << (bit - 10);  // x^10+x^9+x^8+x^6+x^5+x^3+1
+  const uint32_t word = ((info << 10) | rem) << 1;
+  return word | static_cast<uint32_t>(__builtin_popcount(word) & 1);  // even parity
+}
+
+void PutWord(std::array<uint8_t, 512>& image, int at, uint32_t w) {
+  for (int i = 0; i < 4; ++i) image[static_cast<size_t>(at + i)] = static_cast<uint8_t>(w >> (24 - 8 * i));
+}
+
+// Seven decimal digits in nibbles, high nibble first, then 0xF.
+void PutDigits(std::array<uint8_t, 512>& image, int at, const char* seven) {
+  for (int i = 0; i < 4; ++i) {
+    const int hi = seven[2 * i] - '0';
+    const int lo = i < 3 ? seven[2 * i + 1] - '0' : 0xF;
+    image[static_cast<size_t>(at + i)] = static_cast<uint8_t>(hi << 4 | lo);
+  }
+}
+
+TEST(EndToEnd, PocsagPagerReadEditWrite) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const fs::path dir = fs::temp_directory_path() / ("korv_e2e_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path map = dir / "KESTREL.ROM";
+  fs::copy_file(fs::path(KORV_SOURCE_DIR) / "examples" / "KESTREL.ROM", map);
+
+  std::array<uint8_t, 512> start{};
+  std::string why;
+  ASSERT_TRUE(DefaultImage(map.string(), start, why)) << why;
+  {
+    std::ofstream out(dir / "start.bin", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(start.data()), 512);
+  }
+
+  Simulator sim;
+  ASSERT_TRUE(sim.Start({KORV_PAGERSIM, "--map", map.string(), "--model", "KP-100", "--image",
+                         (dir / "start.bin").string(), "--save", (dir / "saved.bin").string()}));
+
+  Terminal term;
+  // -W1: a 1 ms pause after each byte sent instead of 15 keeps the transfers short.
+  term.Start("cd " + Quote(dir.string()) + " && TERM=xterm KORVANDEL_COM1=" + Quote(sim.pty) + " " +
+             Quote(KORV_KORVANDEL) + " -W1; echo KORV_EXIT=$?; sleep 60");
+
+  // The map, the model, the pager.
+  ASSERT_TRUE(term.WaitFor("KESTREL.ROM    "));
+  term.Send("Down Enter");
+  ASSERT_TRUE(term.WaitFor("KP-100"));
+  term.Send("Enter");
+  ASSERT_TRUE(term.WaitFor("HIT ANY KEY"));
+  term.Send("Enter");
+  ASSERT_TRUE(term.WaitFor("[POCSAG MODE]"));
+  ASSERT_TRUE(term.WaitFor("F1  Read"));
+
+  // F1 Read.
+  term.Send("F1");
+  ASSERT_TRUE(term.WaitFor(" Read "));
+  term.Send("Enter");
+  ASSERT_TRUE(term.WaitFor("Successful", 60s));
+  term.Send("Enter");
+  ASSERT_TRUE(term.WaitFor("Address 1     1234560"));
+
+  // Address 1 becomes 1000000 (frame 0, like its group partner); its display stays on.
+  term.Send("Enter");
+  ASSERT_TRUE(term.WaitFor("Edit Data"));
+  term.Send("Enter");
+  ASSERT_TRUE(term.WaitFor("Data(0000008~2097151):"));
+  term.Type("1000000");
+  term.Send("Enter");
+  ASSERT_TRUE(term.WaitFor("Address Display"));
+  term.Send("Enter");
+  ASSERT_TRUE(term.WaitFor("Address 1     1000000 *"));
+
+  // The receive frequency becomes 285.0000 MHz in band A.
+  term.Send("Tab");
+  term.Send("Enter");
+  ASSERT_TRUE(term.WaitFor("BAND A"));
+  term.Send("Enter");
+  ASSERT_TRUE(term.WaitFor("Data(270.0000~290.0000):"));
+  term.Type("285");
+  term.Send("Enter");
+  ASSERT_TRUE(term.WaitFor("Frequency Display"));
+  term.Send("Enter");
+  ASSERT_TRUE(term.WaitFor("285.0000 *"));
+  term.Send("Tab");
+
+  // F2 Write-F, then F3 Write-All.
+  term.Send("F2");
+  ASSERT_TRUE(term.WaitFor(" Write-Function data "));
+  term.Send("Enter");
+  ASSERT_TRUE(term.WaitFor("ROM Write completed", 60s));
+  term.Send("Enter");
+  ASSERT_TRUE(term.WaitFor("F1  Read"));
+  term.Send("F3");
+  ASSERT_TRUE(term.WaitFor(" Write-All data "));
+  term.Send("Enter");
+  ASSERT_TRUE(term.WaitFor("ROM Write completed", 60s));
+  term.Send("Enter");
+  ASSERT_TRUE(term.WaitFor("F1  Read"));
+
+  // F10 and OK end the program.
+  term.Send("F10");
+  ASSERT_TRUE(term.WaitFor(" Quit "));
+  term.Send("Enter");
+  ASSERT_TRUE(term.WaitFor("KORV_EXIT=0"));
+  ASSERT_EQ(sim.Stop(), 0);
+
+  std::ifstream in(dir / "saved.bin", std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 512u);
+  std::array<uint8_t, 512> saved{};
+  std::copy(bytes.begin(), bytes.end(), saved.begin());
+
+  // What the two edits must have changed, computed from KESTREL's layout:
+  std::array<uint8_t, 512> want = start;
+  PutWord(want, 0x000, Codeword(1000000, 0));  // ID1's codeword
+  PutDigits(want, 0x014, "1000000");           // DISP1: the address display digits
+  // FN1, a descending main counter from bit 7 of 0x40 to bit 0 of 0x41:
+  // N = (285 - 21.4) * 1024 * 2 / (1 * 12.8) = 42176.
+  want[0x40] = 42176 >> 8;
+  want[0x41] = 42176 & 0xFF;
+  want[0x42] = 1024 >> 8;  // FR1, the reference counter: 1024
+  want[0x43] = 1024 & 0xFF;
+  PutDigits(want, 0x044, "2850000");  // FD1: the frequency display digits
+  unsigned sum = 0;                    // the function area sums to 0
+  for (int i = 0; i < 0xFF; ++i) sum += want[static_cast<size_t>(i)];
+  want[0xFF] = static_cast<uint8_t>((256 - sum % 256) % 256);
+
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(static_cast<int>(saved[i]), static_cast<int>(want[i])) << "byte 0x" << std::hex << i;
+  EXPECT_NE(saved[0], start[0]) << "the address was written";
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace korv::test
