@@ -38,8 +38,9 @@ class TmuxTerminal {
   ~TmuxTerminal() { Tmux("kill-server"); }
 
   std::string Tmux(const std::string& args) const { return Output("tmux -L " + socket_ + " " + args + " 2>&1"); }
-  void Start(const std::string& dir, const std::string& shellCommand) const {
-    Tmux("new-session -d -s k -x 80 -y 25 -c " + Quote(dir) + " " + Quote(shellCommand));
+  void Start(const std::string& dir, int cols, int rows, const std::string& shellCommand) const {
+    Tmux("new-session -d -s k -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -c " + Quote(dir) +
+         " " + Quote(shellCommand));
   }
   bool Running() const { return Tmux("has-session -t k && echo up").find("up") != std::string::npos; }
   std::string Screen() const { return Tmux("capture-pane -p -t k"); }
@@ -61,54 +62,94 @@ class TmuxTerminal {
   std::string socket_;
 };
 
-TEST(EndToEnd, TitlePickerQuitAndCleanExit) {
-  if (Output("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-  ASSERT_TRUE(fs::exists(KORVANDEL_BINARY)) << KORVANDEL_BINARY;
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Output("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(fs::exists(KORVANDEL_BINARY)) << KORVANDEL_BINARY;
+    std::string templ = (fs::temp_directory_path() / "korv_e2e_XXXXXX").string();
+    dir_ = mkdtemp(templ.data());
+    for (const char* name : {"PAGER1.ROM", "pager2.rom", "notes.txt"}) std::ofstream(dir_ + "/" + name) << "x\n";
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
 
-  std::string templ = (fs::temp_directory_path() / "korv_e2e_XXXXXX").string();
-  const std::string dir = mkdtemp(templ.data());
-  struct Remove {
-    std::string dir;
-    ~Remove() { fs::remove_all(dir); }
-  } remove{dir};
-  for (const char* name : {"PAGER1.ROM", "pager2.rom", "notes.txt"}) std::ofstream(dir + "/" + name) << "x\n";
+  // Runs the program in a cols x rows terminal. After it the shell reports its exit
+  // status and the terminal modes it left behind, and stays.
+  void Start(int cols, int rows) {
+    t_.Start(dir_, cols, rows,
+             "LANG=C.UTF-8 " + Quote(KORVANDEL_BINARY) +
+                 "; echo KORV_EXIT=$?; echo KORV_MODES: $(stty -a | tr ' ;' '\\n\\n' | grep -x -e echo -e -echo -e "
+                 "icanon -e -icanon) END; sleep 60");
+    // A missing session means tmux itself could not start.
+    if (!t_.Running()) GTEST_SKIP() << "tmux cannot open a terminal here";
+  }
 
-  TmuxTerminal t;
-  // After the program the shell reports its status and the terminal modes it left.
-  t.Start(dir, "LANG=C.UTF-8 " + Quote(KORVANDEL_BINARY) + "; echo KORV_EXIT=$?; echo KORV_MODES: $(stty -a | tr ' ;' '\\n\\n' | grep -x -e echo -e -echo -e icanon -e -icanon) END; sleep 60");
+  void ExpectRestored(const std::string& status) {
+    std::string screen;
+    ASSERT_TRUE(t_.WaitFor("KORV_EXIT=" + status + "\n", &screen)) << screen;
+    ASSERT_TRUE(t_.WaitFor(" END", &screen)) << screen;
+    // Echo and line mode are back, the program's screen is gone, the cursor shows.
+    const std::string modes = screen.substr(screen.find("KORV_MODES:"));
+    EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+    EXPECT_NE(modes.find(" echo"), std::string::npos) << modes;
+    EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
+    EXPECT_EQ(modes.find("-echo"), std::string::npos) << modes;
+    EXPECT_EQ(screen.find("Filename"), std::string::npos) << screen;
+    EXPECT_EQ(t_.Format("#{alternate_on}"), "0\n");
+    EXPECT_EQ(t_.Format("#{cursor_flag}"), "1\n");
+  }
 
-  // The shell stays after the program, so a missing session means tmux itself could not start.
-  if (!t.Running())
-    GTEST_SKIP() << "tmux cannot open a terminal here";
+  std::string AtPicker() {
+    std::string screen;
+    EXPECT_TRUE(t_.WaitFor("Filename", &screen)) << screen;
+    return screen;
+  }
 
+  std::string dir_;
+  TmuxTerminal t_;
+};
+
+TEST_F(EndToEnd, TitlePickerQuitAndCleanExit) {
+  Start(80, 25);
   std::string screen;
-  EXPECT_TRUE(t.WaitFor("KORVANDEL", &screen)) << screen;
-  ASSERT_TRUE(t.WaitFor("Filename", &screen)) << screen;
+  EXPECT_TRUE(t_.WaitFor("KORVANDEL", &screen)) << screen;
+  screen = AtPicker();
   EXPECT_NE(screen.find("files          date        time"), std::string::npos) << screen;
   EXPECT_NE(screen.find("PAGER1.ROM"), std::string::npos) << screen;
   EXPECT_NE(screen.find("pager2.rom"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("notes.txt"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("KORVANDEL"), std::string::npos) << screen;
-  EXPECT_EQ(t.Format("#{alternate_on}"), "1\n");
+  EXPECT_EQ(t_.Format("#{alternate_on}"), "1\n");
 
-  t.Keys("Escape");  // the list gives way to the path field
+  t_.Keys("Escape");  // the list gives way to the path field
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  t.Keys("Escape");  // the picker gives up: the quit prompt
-  ASSERT_TRUE(t.WaitFor(" Quit ", &screen)) << screen;
+  t_.Keys("Escape");  // the picker gives up: the quit prompt
+  ASSERT_TRUE(t_.WaitFor(" Quit ", &screen)) << screen;
   EXPECT_NE(screen.find("OK    CANCEL"), std::string::npos) << screen;
 
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("KORV_EXIT=0", &screen)) << screen;
-  ASSERT_TRUE(t.WaitFor(" END", &screen)) << screen;
-  // Echo and line mode are back.
-  const std::string modes = screen.substr(screen.find("KORV_MODES:"));
-  EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
-  EXPECT_NE(modes.find(" echo"), std::string::npos) << modes;
-  EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
-  EXPECT_EQ(modes.find("-echo"), std::string::npos) << modes;
-  EXPECT_EQ(screen.find("Filename"), std::string::npos) << screen;
-  EXPECT_EQ(t.Format("#{alternate_on}"), "0\n");
-  EXPECT_EQ(t.Format("#{cursor_flag}"), "1\n");
+  t_.Keys("Enter");
+  ExpectRestored("0");
+}
+
+TEST_F(EndToEnd, SigtermRestoresTheTerminal) {
+  Start(80, 25);
+  AtPicker();
+  const std::string shell = t_.Format("#{pane_pid}");
+  const std::string program = Output("pgrep -P " + shell.substr(0, shell.find('\n')));
+  ASSERT_FALSE(program.empty());
+  Output("kill -TERM " + program.substr(0, program.find('\n')));
+  ExpectRestored("143");
+}
+
+TEST_F(EndToEnd, TooSmallTerminalEndsWithTheVideoModeMessage) {
+  Start(70, 20);
+  std::string screen;
+  ASSERT_TRUE(t_.WaitFor("80 x 25", &screen)) << screen;
+  t_.Keys("Escape");
+  ExpectRestored("0");
+  ASSERT_TRUE(t_.WaitFor("*** VIDEO MODE SETTING ERROR!! ***", &screen)) << screen;
 }
 
 }  // namespace
