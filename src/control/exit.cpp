@@ -6,8 +6,6 @@
 namespace korv {
 
 namespace {
-constexpr std::string_view kQuitTitle = " Quit ";
-constexpr std::string_view kQuitChoices = "   OK    CANCEL ";
 constexpr int kQuitX = 20, kQuitY = 10, kQuitW = 18;
 }  // namespace
 
@@ -36,7 +34,7 @@ void ExitProgram(Session& s) {
 
 int QuitPrompt(Session& s) {
   Ui& ui = s.ui;
-  OpenChoiceBox(ui, kQuitX, kQuitY, kQuitW, kQuitTitle, kQuitChoices);
+  OpenChoiceBox(ui, kQuitX, kQuitY, kQuitW, kTextQuitTitle, kTextOkCancel);
   const int chosen = ChooseTwo(ui, TwoChoice{WinX(ui, 1), WinX(ui, 9), WinY(ui, 1), 8}, 0);
   if (chosen == 0) ExitProgram(s);
   CloseWindow(ui);

@@ -48,6 +48,10 @@ struct TwoChoice {
 // Enter, -1 on Esc. Opens and closes nothing.
 int ChooseTwo(Ui& ui, const TwoChoice& choice, int initial = 0);
 
+// Texts of the quit pop-ups: the start-up prompt and the main screen's box share them.
+inline constexpr std::string_view kTextQuitTitle = " Quit ";
+inline constexpr std::string_view kTextOkCancel = "   OK    CANCEL ";
+
 // The 3-row pop-up of such a choice: a window at (x, y), w wide, attribute 0x30, title
 // centred on its top frame line, line written at window column 1, row 1 in 0x70.
 void OpenChoiceBox(Ui& ui, int x, int y, int w, std::string_view title, std::string_view line);
