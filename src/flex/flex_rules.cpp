@@ -33,6 +33,11 @@ bool FlexSlotSet(const RomMap& map, EntryRef slot) {
   return e && e->flags == kEntryAddressSet;
 }
 
+bool FlexSlotHasText(const RomMap& map, EntryRef slot) {
+  const FunctionEntry* e = EntryAt(map, slot);
+  return e && e->flags != kEntryAddressUnset && !e->value.empty();
+}
+
 int64_t FlexSlotValue(const RomMap& map, EntryRef slot) {
   const FunctionEntry* e = EntryAt(map, slot);
   return e ? LeadingDecimal(e->value) : 0;
@@ -83,7 +88,9 @@ int DeriveFrame(const RomMap& map, FlexTables& t, int a, int b) {
 
 int CheckFlexType(RomMap& map, FlexTables& t, int i, MessageSink& sink) {
   const SlotView slots(map);
-  if (!slots.Set(i) || i >= kFlexSlotsMax) return kFlexNotCapcode;
+  if (i < 0 || i >= slots.count() || i >= kFlexSlotsMax || !FlexSlotHasText(map, slots.refs[U(i)])) {
+    return kFlexNotCapcode;
+  }
   const int64_t v = slots.Value(i);
   FunctionEntry* self = EntryAt(map, slots.refs[U(i)]);
   FunctionEntry* next = i + 1 < slots.count() ? EntryAt(map, slots.refs[U(i + 1)]) : nullptr;
@@ -291,9 +298,23 @@ void DecodeFlexAddresses(RomMap& map, FlexTables& t) {
   }
 }
 
+void PrepareFlexTables(RomMap& map, FlexTables& t, MessageSink& sink) {
+  const std::array<char, kFlexSlotsMax> letters = t.CapcodeLetter;
+  t = FlexTables{};
+  t.CapcodeLetter = letters;
+  if (map.CapcodeE) t.groupBSC.fill(4);
+  const int count = static_cast<int>(FlexSlots(map).size());
+  if (!map.CapcodeE) DeriveFrame(map, t, 0, 4);
+  for (int i = 0; i < count; ++i) {
+    const int type = CheckFlexType(map, t, i, sink);
+    const int phase = DerivePhase(map, t, i);
+    if (type == kFlexLong && phase == 2 && !map.LongCapcodes) ++i;  // the partner
+  }
+}
+
 int CheckFlexDefaults(RomMap& map, FlexTables& t, MessageSink& sink) {
+  PrepareFlexTables(map, t, sink);
   const SlotView slots(map);
-  for (int i = 0; i < slots.count(); ++i) DerivePhase(map, t, i);
   for (int j = 0; j < slots.count(); ++j) {
     if (!slots.Set(j)) continue;
     const FunctionEntry* e = EntryAt(map, slots.refs[U(j)]);

@@ -41,6 +41,9 @@ std::vector<EntryRef> FlexSlots(const RomMap& map);
 
 // A slot's capcode: set when its entry holds flags 10; v read as "%ld".
 bool FlexSlotSet(const RomMap& map, EntryRef slot);
+// What the type check takes as a capcode: a value text in an entry that was not
+// cleared (flags 0). The map's defaults arrive with their DEFAULT flags, not 10.
+bool FlexSlotHasText(const RomMap& map, EntryRef slot);
 int64_t FlexSlotValue(const RomMap& map, EntryRef slot);
 
 // Phase derivation for slot i after its capcode changed: 0 after clearing, else 1
@@ -61,6 +64,12 @@ bool SameFrameAccepted(const RomMap& map, FlexTables& t, int i, int64_t v, bool 
 // BSC[j] = groupBSC[GRP_F[j]] for every slot (CapcodeE models).
 void PropagateGroupBsc(const RomMap& map, FlexTables& t);
 
+// The tables derived from the capcode entries: cleared (group BSC 4 with
+// CapcodeE), the single frame derived, then type check and phase derivation slot by
+// slot (a long pair's partner is passed over). Run before the FLEX screen first
+// shows the slots and by the defaults check.
+void PrepareFlexTables(RomMap& map, FlexTables& t, MessageSink& sink);
+
 // The type-pairing rule after decoding has set TYPE 1 for every long slot.
 void RenumberFlexTypes(const RomMap& map, FlexTables& t);
 
@@ -71,7 +80,8 @@ int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink
 // Capcode texts of the slots from the decoded address words.
 void DecodeFlexAddresses(RomMap& map, FlexTables& t);
 
-// 0 all valid; 1 capcode, 2 phase, 3 frame out of range (message shown).
+// Prepares the tables, then: 0 all valid; 1 capcode, 2 phase, 3 frame out of range
+// (message shown).
 int CheckFlexDefaults(RomMap& map, FlexTables& t, MessageSink& sink);
 
 }  // namespace korv

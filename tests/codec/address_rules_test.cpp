@@ -412,6 +412,28 @@ TEST(FlexRules, TypeCheckAndPairs) {
   EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 0, f.sink), kFlexNotCapcode);
 }
 
+TEST(FlexRules, PreparationTakesTheDefaults) {
+  Flex f;
+  // As loaded: DEFAULT flags, not the 10 of a set capcode.
+  f.C(0).value = "1234567";
+  f.C(0).flags = kEntryHasChoices | kEntryValueText;
+  f.C(1).value = "2101249";
+  f.C(1).flags = kEntryHasChoices | kEntryValueText;
+  f.C(3).value = "77";
+  f.C(3).flags = kEntryAddressUnset;  // cleared by the user: stays cleared
+  f.tables.flex.TYPE[3] = 9;          // left from before: cleared
+  PrepareFlexTables(f.b.map, f.tables.flex, f.sink);
+  EXPECT_EQ(f.C(0).flags, kEntryAddressSet);
+  EXPECT_EQ(f.C(1).flags, kEntryAddressSet);
+  EXPECT_EQ(f.C(2).flags, kEntryAddressSet);  // the long capcode's partner
+  EXPECT_EQ(f.C(3).flags, kEntryAddressUnset);
+  EXPECT_EQ(f.tables.flex.TYPE, (std::array<uint16_t, kFlexSlotsMax>{0, 2, 2, 0}));
+  EXPECT_EQ(f.tables.flex.PHASE[0], ((1234567 >> 2) & 3) + 1);
+  EXPECT_EQ(f.tables.flex.PHASE[2], f.tables.flex.PHASE[1]);
+  EXPECT_EQ(f.tables.flex.PHASE[3], 0);
+  EXPECT_TRUE(f.sink.messages.empty());
+}
+
 TEST(FlexRules, RenumberingPairs) {
   struct Case {
     bool longCapcodes;

@@ -220,7 +220,10 @@ TEST_P(ExampleMap, DefaultsSurviveAWriteAndARead) {
       // Address texts come back in the decoder's own form (zero-padded); numbers of
       // NBIT/1BYTE come back in the decoder's radix; both are compared as numbers.
       if (e.type == kTypeAddress || e.type == kTypeAddressMa || e.type == kTypeCapcode) {
-        EXPECT_EQ(e.flags == kEntryAddressSet, was[i].flags == kEntryAddressSet) << e.key;
+        // A default capcode arrives with its DEFAULT flags; the start check sets 10.
+        const bool wasSet = was[i].flags == kEntryAddressSet || (map.protocol == kFlex && was[i].flags != 0 &&
+                                                                 !was[i].value.empty());
+        EXPECT_EQ(e.flags == kEntryAddressSet, wasSet) << e.key;
         if (e.flags == kEntryAddressSet) {
           EXPECT_EQ(std::stol(e.value, nullptr, map.protocol == kErmes && !ErmesDecimalValues(map) ? 16 : 10),
                     std::stol(was[i].value, nullptr, map.protocol == kErmes && !ErmesDecimalValues(map) ? 16 : 10))
