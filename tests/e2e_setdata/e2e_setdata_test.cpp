@@ -1,0 +1,258 @@
+// The typical request, end to end: the real program in tmux against the real pager
+// simulator. Read the pager, open Set Data from the edit menu, switch the beeper off,
+// write the function data, leave. The pager's saved memory must differ from what it
+// started with in exactly that bit and the function area's checksum byte, worked out
+// here from the map's plain text.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RWROM/encode.h"
+#include "RWROM/image.h"
+#include "RWROM/start_checks.h"
+#include "rommap/reader.h"
+#include "ui/sink.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class Tmux {
+ public:
+  Tmux() : socket_("korv_e2e_setdata_" + std::to_string(getpid())) {}
+  ~Tmux() { Run("kill-server"); }
+  std::string Run(const std::string& args) const { return Output("tmux -L " + socket_ + " " + args + " 2>&1"); }
+  void Start(const std::string& dir, const std::string& command) const {
+    Run("new-session -d -s k -x 80 -y 25 -c " + Quote(dir) + " " + Quote(command));
+  }
+  bool Running() const { return Run("has-session -t k && echo up").find("up") != std::string::npos; }
+  std::string Screen() const { return Run("capture-pane -p -t k"); }
+  void Keys(const std::string& keys) const { Run("send-keys -t k " + keys); }
+  bool WaitFor(const std::string& text, std::string* seen, int ms = 10000) const {
+    for (int waited = 0; waited < ms; waited += 50) {
+      *seen = Screen();
+      if (seen->find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+ private:
+  std::string socket_;
+};
+
+// The simulator as a child whose first output line names its terminal.
+struct Simulator {
+  pid_t pid = -1;
+  std::string terminal;
+  ~Simulator() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  bool Start(const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv;
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') terminal.push_back(c);
+    close(out[0]);
+    return !terminal.empty();
+  }
+  // SIGTERM makes it save its memory; its exit status.
+  int Stop() {
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 200; ++i) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+};
+
+std::vector<uint8_t> ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The map's plain text: the byte and bit of a bit item ("0xADDR:NAME7,NAME6,...") and
+// the FUNCTION_AREA bounds, read without the program's reader.
+struct PlainFacts {
+  long beepByte = -1;
+  int beepBit = -1;
+  long functionFirst = -1, functionLast = -1;
+};
+PlainFacts ReadPlainFacts(const fs::path& source, const std::string& item) {
+  PlainFacts f;
+  std::ifstream in(source);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("FUNCTION_AREA:", 0) == 0) {
+      f.functionFirst = std::strtol(line.c_str() + 14, nullptr, 0);
+      f.functionLast = std::strtol(line.c_str() + line.find(',') + 1, nullptr, 0);
+    }
+    size_t colon = line.find(':');
+    if (line.rfind("0x", 0) != 0 || colon == std::string::npos) continue;
+    std::stringstream fields(line.substr(colon + 1));
+    std::string field;
+    for (int bit = 7; bit >= 0 && std::getline(fields, field, ','); --bit) {
+      if (field == item) {
+        f.beepByte = std::strtol(line.c_str(), nullptr, 0);
+        f.beepBit = bit;
+      }
+    }
+  }
+  return f;
+}
+
+TEST(EndToEndSetData, ReadEditWriteFunctionAgainstPagersim) {
+  if (Output("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  if (!fs::exists(KORVANDEL_BINARY) || !fs::exists(PAGERSIM_BINARY)) GTEST_SKIP() << "program or simulator not built";
+
+  std::string templ = (fs::temp_directory_path() / "korv_e2e_setdata_XXXXXX").string();
+  const fs::path dir = mkdtemp(templ.data());
+  struct Remove {
+    fs::path dir;
+    ~Remove() { fs::remove_all(dir); }
+  } remove{dir};
+  const fs::path examples = fs::path(KORV_SOURCE_DIR) / "examples";
+  fs::copy_file(examples / "KESTREL.ROM", dir / "KESTREL.ROM");
+
+  // The pager starts with the map's defaults in its memory.
+  std::array<uint8_t, korv::kRomSize> start{};
+  {
+    korv::RomMap map;
+    korv::RomMapOptions options;
+    korv::RecordingSink sink;
+    ASSERT_EQ(korv::LoadRomMap((dir / "KESTREL.ROM").string(), options, sink, map), 1);
+    korv::RomImage image;
+    image.areas = korv::AreasFromMap(map);
+    image.rom.fill(0xFF);
+    korv::CodecTables tables;
+    ASSERT_EQ(korv::RunProtocolStartChecks(map, image, tables, korv::MultiGroupEnabled(map), sink),
+              korv::kStartChecksPassed);
+    ASSERT_EQ(korv::EncodeForWrite(map, image, tables, korv::MultiGroupEnabled(map), sink), 1);
+    korv::StoreFunctionAreaChecksum(image);
+    start = image.rom;
+    std::ofstream(dir / "start.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(start.data()), static_cast<std::streamsize>(start.size()));
+  }
+
+  Simulator sim;
+  ASSERT_TRUE(sim.Start({PAGERSIM_BINARY, "--map", (dir / "KESTREL.ROM").string(), "--model", "KP-100", "--image",
+                         (dir / "start.bin").string(), "--save", (dir / "saved.bin").string()}))
+      << "pagersim printed no terminal";
+
+  Tmux t;
+  t.Start(dir.string(), "KORVANDEL_COM1=" + Quote(sim.terminal) + " LANG=C.UTF-8 " + Quote(KORVANDEL_BINARY) +
+                            " -W0; echo KORV_EXIT=$?; sleep 60");
+  if (!t.Running()) GTEST_SKIP() << "tmux cannot open a terminal here";
+
+  std::string s;
+  auto step = [&](const std::string& wait, const std::string& keys) {
+    if (!t.WaitFor(wait, &s)) return false;
+    t.Keys(keys);
+    return true;
+  };
+  ASSERT_TRUE(step("KESTREL.ROM", "Down Enter")) << s;  // the picker lists ../ first
+  ASSERT_TRUE(step("Model Select", "Enter")) << s;
+  ASSERT_TRUE(step("Connect your pager", "Enter")) << s;
+  ASSERT_TRUE(step("Exit", "F1")) << s;
+  ASSERT_TRUE(step(" Read ", "Enter")) << s;
+  ASSERT_TRUE(step("Successful", "Enter")) << s;
+  ASSERT_TRUE(step("Exit", "F4")) << s;
+  ASSERT_TRUE(step("MENU", "Enter")) << s;  // the first title: System Functions
+
+  // The Set Data editor on System Functions: Beep is ON, its choice line offers OFF.
+  ASSERT_TRUE(t.WaitFor("Set Data", &s)) << s;
+  ASSERT_TRUE(t.WaitFor("OFF", &s)) << s;
+  EXPECT_NE(s.find("System Functions"), std::string::npos) << s;
+  const size_t beep = s.find("Beep");
+  ASSERT_NE(beep, std::string::npos) << s;
+  EXPECT_EQ(s.substr(beep, s.find('\n', beep) - beep).find("ON"), 40u) << s;
+  t.Keys("Left Enter");
+  ASSERT_TRUE(t.WaitFor("FirstMenu", &s)) << s;
+  for (int i = 0; i < 100; ++i) {  // the value column shows the new choice
+    s = t.Screen();
+    size_t b = s.find("Beep");
+    if (b != std::string::npos && s.substr(b, s.find('\n', b) - b).find("OFF") == 40u) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const size_t b = s.find("Beep");
+  ASSERT_NE(b, std::string::npos) << s;
+  EXPECT_EQ(s.substr(b, s.find('\n', b) - b).find("OFF"), 40u) << s;
+  t.Keys("F10");
+
+  ASSERT_TRUE(step("Exit", "F2")) << s;
+  ASSERT_TRUE(step(" Write-Function data ", "Enter")) << s;
+  ASSERT_TRUE(step("ROM Write completed", "Enter")) << s;
+  ASSERT_TRUE(step("Exit", "F10")) << s;
+  ASSERT_TRUE(step(" Quit ", "Enter")) << s;
+  ASSERT_TRUE(t.WaitFor("KORV_EXIT=0", &s)) << s;
+
+  ASSERT_EQ(sim.Stop(), 0);
+  const std::vector<uint8_t> saved = ReadBytes(dir / "saved.bin");
+  ASSERT_EQ(saved.size(), start.size());
+
+  // Expected: the start image with the beeper's bit cleared and the checksum byte made
+  // again so that the function area sums to 0 modulo 256.
+  const PlainFacts f = ReadPlainFacts(examples / "kestrel.txt", "BEEP");
+  ASSERT_GE(f.beepByte, 0);
+  ASSERT_GE(f.functionLast, f.functionFirst);
+  std::array<uint8_t, korv::kRomSize> expected = start;
+  ASSERT_TRUE(expected[static_cast<size_t>(f.beepByte)] & (1u << f.beepBit)) << "the default has the beeper on";
+  expected[static_cast<size_t>(f.beepByte)] &= static_cast<uint8_t>(~(1u << f.beepBit));
+  unsigned sum = 0;
+  for (long a = f.functionFirst; a < f.functionLast; ++a) sum += expected[static_cast<size_t>(a)];
+  expected[static_cast<size_t>(f.functionLast)] = static_cast<uint8_t>((256 - sum % 256) % 256);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(saved[i], expected[i]) << "byte " << i;
+  EXPECT_NE(saved[static_cast<size_t>(f.beepByte)], start[static_cast<size_t>(f.beepByte)]);
+}
+
+}  // namespace
