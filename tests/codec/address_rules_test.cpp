@@ -77,6 +77,21 @@ TEST(PocsagAddresses, DecodeWithGroupValue) {
   EXPECT_EQ(p.tables.groupFrames.count, 2);
 }
 
+TEST(PocsagAddresses, GroupTableKeepsFortyRecords) {
+  Pocsag p;
+  for (int g = 0; g < 44; ++g) p.Group("GRP" + std::to_string(g), "G3", "G0", "NONE");
+  p.Group("GRP44", "H3", "H0", "ID1");
+  p.Address("A1", kTypeAddress, "");
+  const auto cw = BigEndian(PocsagAddressCodeword(1000000, 0));
+  std::copy(cw.begin(), cw.end(), p.image.rom.begin());
+  p.image.rom[0x10] = 0xF6;
+  p.image.rom[0x11] = 0xF2;
+  ASSERT_EQ(p.Decode(), 1);
+  EXPECT_EQ(p.tables.groupFrames.count, kGroupFrameRows);
+  // The address of a group beyond the table takes the first record's value.
+  EXPECT_EQ(p.E("A1").value, "1000006");
+}
+
 TEST(PocsagAddresses, AddressWithoutGroupTakesFirstGroupOrZero) {
   for (bool withGroup : {true, false}) {
     Pocsag p;
