@@ -2,6 +2,8 @@
 // ranges, Inc/Dec propagation, FLEX slots and ERMES batches.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "RWROM/decode.h"
 #include "RWROM/encode.h"
 #include "RWROM/ermes_addresses.h"
@@ -217,6 +219,53 @@ TEST(PocsagAddresses, DisplayDigitsAtDisplayEntry) {
   ASSERT_EQ(p.Decode(), 1);
   EXPECT_EQ(p.E("D1").value, "???????");
   EXPECT_EQ(p.b.map.AddressDisplayFlag[0], 0);
+}
+
+TEST(DecodeAddressStages, FailureMessages) {
+  struct Case {
+    const char* name;
+    uint16_t protocol;
+    std::function<void(ModelBuilder&)> add;
+    std::string message;
+    int kind = kMsgOk;
+  };
+  const std::vector<Case> cases = {
+      {"TYPE over a byte item", kFlex,
+       [](ModelBuilder& b) { b.Entry(kAddr, "TY", kTypeType, {"ID1"}, {"0"}, "", 4); },
+       "Unusual Grammar Function Name'TY'"},
+      {"capcode-list entry without its item", kFlex,
+       [](ModelBuilder& b) { b.Entry(kAddr, "TY", kTypeType, {"NOPE"}, {"0"}, "", 4); },
+       "Function 'TY':Missing ROM Map Name'NOPE'"},
+      {"group field without its first item", kPocsag,
+       [](ModelBuilder& b) { b.Entry(kAddr, "G", kTypeGroup, {"NOPE", "G0"}, {"ID1"}, "", 10); },
+       "Function 'G':Missing ROM Map Name'NOPE'"},
+      {"group field without its second item", kPocsag,
+       [](ModelBuilder& b) { b.Entry(kAddr, "G", kTypeGroup, {"G3", "NOPE"}, {"ID1"}, "", 10); },
+       "Group 'G':Missing ROM Map Name'NOPE'"},
+      {"group field over two bytes", kFlex,
+       [](ModelBuilder& b) { b.Entry(kAddr, "F", kTypeFrame, {"G3", "H0"}, {}, "", 10); },
+       "Group 'F':Unusual ROM Map Name'H0'"},
+      {"address without a value buffer", kPocsag,
+       [](ModelBuilder& b) { b.Entry(kAddr, "A9", kTypeAddress, {"ID1"}, {}, "", 0); },
+       "Unhanger Data Name'A9'", kMsgCancel},
+      {"address without its item", kErmes,
+       [](ModelBuilder& b) { b.Entry(kAddr, "A9", kTypeAddress, {"NOPE"}, {}, "", 10); },
+       "Function 'A9':Missing ROM Map Name'NOPE'"},
+      {"display code without its item", kPocsag,
+       [](ModelBuilder& b) { b.Entry(kAddr, "D9", kTypeAddDis, {"NOPE"}, {"ID1"}, "", 10); },
+       "Function 'D9':Missing ROM Map Name'NOPE'"},
+  };
+  for (const auto& c : cases) {
+    ModelBuilder b(c.protocol);
+    b.Byte("ID1", 0, 4).Bits("G", 0x10).Bits("H", 0x11);
+    c.add(b);
+    RomImage img;
+    CodecTables tables;
+    RecordingSink sink;
+    EXPECT_EQ(DecodeImage(b.map, img, tables, sink), 0) << c.name;
+    EXPECT_EQ(sink.messages, std::vector<std::string>{c.message}) << c.name;
+    EXPECT_EQ(sink.kinds, std::vector<int>{c.kind}) << c.name;
+  }
 }
 
 TEST(PocsagAddresses, Range) {
