@@ -1,0 +1,151 @@
+// The sample maps: in step with their sources, loading cleanly with every start-up
+// check, listing exactly as recorded, and holding what each is there to show.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "RWROM/decode.h"
+#include "RWROM/image.h"
+#include "RWROM/start_checks.h"
+#include "rommap/dump.h"
+#include "rommap/reader.h"
+#include "rommap_test_support.h"
+
+namespace korv {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Source(const std::string& file) { return std::string(KORV_SOURCE_DIR) + "/" + file; }
+
+const char* const kExamples[] = {"KESTREL", "HERON", "OSPREY", "MERLIN", "PLOVER", "AVOCET"};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct Example {
+  RomMap map;
+  RecordingSink sink;
+  int loaded = 0;
+  int started = 0;
+};
+
+void Load(const std::string& name, Example& e, int dRequest = 0) {
+  RomMapOptions options;
+  options.defaultPassword = "0000";
+  options.ermesDRequest = dRequest;
+  e.loaded = LoadRomMap(Source("examples/" + name + ".ROM"), options, e.sink, e.map);
+  if (!e.loaded) return;
+  RomImage image;
+  CodecTables tables;
+  e.started = RunProtocolStartChecks(e.map, image, tables, MultiGroupEnabled(e.map), e.sink);
+}
+
+class SampleMap : public testing::TestWithParam<const char*> {};
+
+TEST_P(SampleMap, StoredFileIsItsSourceScrambled) {
+  std::string name = GetParam();
+  std::string source = ReadAll(Source("examples/" + Lower(name) + ".txt"));
+  ASSERT_FALSE(source.empty());
+  EXPECT_EQ(test::Scrambled(source), ReadAll(Source("examples/" + name + ".ROM")))
+      << "run examples/regenerate.sh after editing the source";
+}
+
+TEST_P(SampleMap, LoadsWithEveryStartUpCheckAndNoMessage) {
+  Example e;
+  Load(GetParam(), e);
+  EXPECT_EQ(e.loaded, 1);
+  EXPECT_EQ(e.started, kStartChecksPassed);
+  EXPECT_TRUE(e.sink.messages.empty()) << e.sink.messages.at(0);
+}
+
+TEST_P(SampleMap, DumpIsAsRecorded) {
+  // As romtool dump lists it: loaded and checked, before any protocol start check.
+  RomMap map;
+  RecordingSink sink;
+  RomMapOptions options;
+  options.defaultPassword = "0000";
+  ASSERT_EQ(LoadRomMap(Source(std::string("examples/") + GetParam() + ".ROM"), options, sink, map), 1);
+  std::string expected = ReadAll(Source(std::string("tests/rommap/expected/") + GetParam() + ".dump"));
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(DumpRomMap(map), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, SampleMap, testing::ValuesIn(kExamples));
+
+std::set<uint16_t> TypesIn(const RomMap& map) {
+  std::set<uint16_t> types;
+  for (const FunctionSection& s : map.sections)
+    for (const FunctionEntry& e : s.entries) types.insert(e.type);
+  return types;
+}
+
+TEST(SampleMaps, EachShowsWhatItIsFor) {
+  Example kestrel, heron, osprey, merlin, plover, avocet;
+  Load("KESTREL", kestrel);
+  Load("HERON", heron);
+  Load("OSPREY", osprey);
+  Load("MERLIN", merlin);
+  Load("PLOVER", plover);
+  Load("AVOCET", avocet);
+
+  std::set<uint16_t> k = TypesIn(kestrel.map);
+  for (uint16_t t : {kType1Bit, kTypeNBit, kTypeGBit, kType1Byte, kTypeNByte, kTypeNByteNull, kTypeMBitL, kTypeMBitM,
+                     kType4Bit, kTypeBBit, kTypeAddress, kTypeAddressMa, kTypeGroup, kTypeAddDis, kTypeFreqDis,
+                     kTypeFreqCountM, kTypeFreqRefM, kTypeFrequency})
+    EXPECT_TRUE(k.count(t)) << "KESTREL lacks type " << t;
+  EXPECT_TRUE(HasExtraEntry(kestrel.map, "EXCEPTION_CPU"));
+  EXPECT_TRUE(HasExtraEntry(kestrel.map, "RECEIPT_PART"));
+  EXPECT_EQ(MultiGroupEnabled(kestrel.map), 1);
+  EXPECT_EQ(kestrel.map.PasswordMenu, 4);
+  EXPECT_TRUE(kestrel.map.FrequencyBitEntry.valid());
+
+  EXPECT_EQ(heron.map.AreaMode, 1);
+  EXPECT_EQ(heron.map.AreaTable.size(), 2u);
+  EXPECT_EQ(heron.map.ModelPasswordState, 1);
+  EXPECT_EQ(heron.map.Variant2, 1);
+
+  EXPECT_EQ(osprey.map.protocol, kFlex);
+  EXPECT_EQ(osprey.map.LongCapcodes, 0);
+  int capcodes = 0;
+  for (const FunctionEntry& e : osprey.map.sections[kSlotAddress].entries) capcodes += e.type == kTypeCapcode;
+  EXPECT_EQ(capcodes, 4);
+
+  EXPECT_EQ(merlin.map.CapcodeE, 1);
+  EXPECT_EQ(merlin.map.FlexCounters, 1);
+  EXPECT_EQ(merlin.map.Flex3, 1);
+  EXPECT_TRUE(merlin.map.frequencySlots.at(0).swallowCounter.valid());
+  EXPECT_EQ(merlin.map.addressDisplayCount, 2);
+
+  EXPECT_EQ(plover.map.protocol, kErmes);
+  EXPECT_EQ(plover.map.ErmesAddressHD, 0);
+  EXPECT_EQ(avocet.map.ErmesAddressHD, 1);
+  EXPECT_EQ(avocet.map.blankFill, 0);
+  EXPECT_EQ(avocet.map.line.parity, 2);
+
+  for (Example* e : {&kestrel, &heron, &osprey, &merlin, &plover, &avocet}) {
+    EXPECT_GE(e->map.models.size(), 2u);
+    for (const ModelEntry& m : e->map.models) {
+      long code = -1;
+      EXPECT_TRUE(ParseIntegerLiteral(m.code, code) && code > 0 && code < 0x80) << m.name;
+    }
+  }
+}
+
+TEST(SampleMaps, DecimalAddressFormStillPassesTheBatchCheck) {
+  Example e;
+  Load("AVOCET", e, 1);
+  EXPECT_EQ(e.loaded, 1);
+  EXPECT_EQ(e.map.ErmesAddressForm, 2);
+  EXPECT_EQ(e.started, kStartChecksPassed) << (e.sink.messages.empty() ? "" : e.sink.messages[0]);
+}
+
+}  // namespace
+}  // namespace korv
