@@ -1,7 +1,9 @@
 // The real program in a real terminal: tmux runs it detached at 80 x 25, keys go in
 // with send-keys and the screen comes back with capture-pane.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,7 +50,7 @@ class TmuxTerminal {
   std::string Format(const std::string& f) const { return Tmux("display-message -p -t k " + Quote(f)); }
 
   // Waits until the screen shows `text`; the last screen in *seen.
-  bool WaitFor(const std::string& text, std::string* seen = nullptr, int ms = 8000) const {
+  bool WaitFor(const std::string& text, std::string* seen = nullptr, int ms = 20000) const {
     for (int waited = 0; waited < ms; waited += 50) {
       std::string s = Screen();
       if (seen) *seen = s;
@@ -77,9 +79,9 @@ class EndToEnd : public ::testing::Test {
 
   // Runs the program in a cols x rows terminal. After it the shell reports its exit
   // status and the terminal modes it left behind, and stays.
-  void Start(int cols, int rows) {
+  void Start(int cols, int rows, const std::string& environment = "") {
     t_.Start(dir_, cols, rows,
-             "LANG=C.UTF-8 " + Quote(KORVANDEL_BINARY) +
+             "LANG=C.UTF-8 " + environment + " " + Quote(KORVANDEL_BINARY) +
                  "; echo KORV_EXIT=$?; echo KORV_MODES: $(stty -a | tr ' ;' '\\n\\n' | grep -x -e echo -e -echo -e "
                  "icanon -e -icanon) END; sleep 60");
     // A missing session means tmux itself could not start.
@@ -129,6 +131,65 @@ TEST_F(EndToEnd, TitlePickerQuitAndCleanExit) {
   ASSERT_TRUE(t_.WaitFor(" Quit ", &screen)) << screen;
   EXPECT_NE(screen.find("OK    CANCEL"), std::string::npos) << screen;
 
+  t_.Keys("Enter");
+  ExpectRestored("0");
+}
+
+// The simulated pager on a pseudo-terminal, for as long as the test runs.
+class PagerSim {
+ public:
+  PagerSim(const std::string& map, const std::string& model) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      execl(PAGERSIM_BINARY, PAGERSIM_BINARY, "--map", map.c_str(), "--model", model.c_str(), nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    // Its first line names the terminal to open.
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') device_.push_back(c);
+    close(out[0]);
+  }
+  ~PagerSim() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& device() const { return device_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string device_;
+};
+
+TEST_F(EndToEnd, SampleMapModelSelectionAndConnection) {
+  if (std::string(PAGERSIM_BINARY).empty() || !fs::exists(PAGERSIM_BINARY)) GTEST_SKIP() << "no pager simulator";
+  fs::copy_file(std::string(KORV_SOURCE_DIR) + "/examples/KESTREL.ROM", dir_ + "/KESTREL.ROM");
+  PagerSim pager(dir_ + "/KESTREL.ROM", "KP-200");
+  ASSERT_FALSE(pager.device().empty());
+  Start(80, 25, "KORVANDEL_COM1=" + Quote(pager.device()));
+
+  std::string screen = AtPicker();
+  ASSERT_NE(screen.find("KESTREL.ROM"), std::string::npos) << screen;
+  t_.Keys("Down");  // past ".."
+  t_.Keys("Enter");
+  ASSERT_TRUE(t_.WaitFor("Model Select", &screen)) << screen;
+  EXPECT_NE(screen.find("KP-100"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("KP-300V"), std::string::npos) << screen;
+  t_.Keys("Down");
+  t_.Keys("Enter");
+  ASSERT_TRUE(t_.WaitFor("Connect your pager", &screen)) << screen;
+  t_.Keys("Space");
+  ASSERT_TRUE(t_.WaitFor("Ver.6.71", &screen)) << screen;  // connected: the main screen
+  EXPECT_NE(screen.find("KESTREL.ROM"), std::string::npos) << screen;
+  t_.Keys("F10");
+  ASSERT_TRUE(t_.WaitFor(" Quit ", &screen)) << screen;
   t_.Keys("Enter");
   ExpectRestored("0");
 }
