@@ -37,7 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kByteDelayMs = 2;      // -W2: long enough to count, short enough to run
+constexpr uint32_t kByteDelayMs = 15;     // the tool's default -W15
 constexpr uint32_t kAfterAckMs = 200;     // after a write command's ACK
 constexpr uint32_t kAfterEndMs = 1000;    // after the end record of a write
 
@@ -130,7 +130,8 @@ struct MapSession {
     ParseIntegerLiteral(map.models[0].code, code);
     const PagerProfile profile = ProfileFromMap(map, static_cast<uint8_t>(code));
     Connection c{*link, screens, profile};
-    if (Handshake(c) != kLinkOpen) error = "handshake failed";
+    const int r = Handshake(c);
+    if (r != kLinkOpen) error = "handshake failed (" + std::to_string(r) + ")";
   }
 
   ~MapSession() {
@@ -234,13 +235,14 @@ bool RegisterMaps() {
   std::sort(maps.begin(), maps.end());
   for (const std::string& m : maps) {
     const std::string name = fs::path(m).stem().string();
-    benchmark::RegisterBenchmark(("Read/" + name).c_str(), [m](benchmark::State& st) { RunTransfer(st, m, false); })
-        ->UseManualTime()
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond);
+    // Write-All first: the pager then holds the map's defaults, which Read decodes.
     benchmark::RegisterBenchmark(("WriteAll/" + name).c_str(), [m](benchmark::State& st) { RunTransfer(st, m, true); })
         ->UseManualTime()
         ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Read/" + name).c_str(), [m](benchmark::State& st) { RunTransfer(st, m, false); })
+        ->UseManualTime()
+        ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
   }
   return true;

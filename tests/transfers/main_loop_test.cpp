@@ -1,0 +1,182 @@
+// The pager loop in-process: start-up's pager steps over the simulated pager, with the
+// password and part verdicts that stop or warn before the main screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "control/exit.h"
+#include "control/main_loop.h"
+#include "control/session.h"
+#include "handshake/link_rig.h"
+#include "transfers/map_fixture.h"
+#include "ui/ui.h"
+
+namespace korv::test {
+namespace {
+
+// Keys from a script; every text on the screen while a key was awaited is kept.
+class ScreenKeys : public KeySource {
+ public:
+  explicit ScreenKeys(CellScreen& s) : screen_(s) {}
+  uint16_t ReadFull() override {
+    std::string all;
+    for (int y = 0; y < kScreenRows; ++y) all += screen_.Row(y) + "\n";
+    seen.push_back(all);
+    return keys.ReadFull();
+  }
+  uint16_t PollFull() override { return 0; }
+  bool Showed(std::string_view text) const {
+    return std::any_of(seen.begin(), seen.end(), [&](const std::string& s) { return s.find(text) != std::string::npos; });
+  }
+  ScriptedKeys keys;
+  std::vector<std::string> seen;
+
+ private:
+  CellScreen& screen_;
+};
+
+struct LoopRig {
+  explicit LoopRig(void (*pager)(PagerSimConfig&) = nullptr) : keys(screen), ui(screen, keys), session(ui, clock) {
+    session.settings.scrambleMask = 0x3C;
+    session.options.sendDelayMs = 0;
+    session.options.receivePolls = 300;
+    session.map = &map;
+    session.image = &image;
+    session.codec = &codec;
+    ok = LoadTestMap(map, mapSink);
+    std::string why;
+    ok = ok && ConfigFromMap(map, "\"TESTPAGER\"", &config, &why);
+    config.scrambleMask = 0x3C;
+    if (pager) pager(config);
+    session.run.modelCode = config.modelCode;
+    sim = std::make_unique<PagerSim>(config);
+    bench = std::make_unique<SimBench>(clock, *sim);
+  }
+  // Runs the pager steps until the program ends; its exit status.
+  int Run() {
+    try {
+      RunPagerSteps(session, bench->Opener());
+    } catch (const PortOpenExit& e) {
+      note = e.note;
+      return e.status;
+    } catch (const ProgramExit& e) {
+      return e.status;
+    }
+  }
+  void Keys(std::initializer_list<uint16_t> codes) {
+    for (uint16_t k : codes) keys.keys.Push(k);
+  }
+
+  CellScreen screen;
+  ScreenKeys keys;
+  VirtualClock clock;
+  Ui ui;
+  Session session;
+  RecordingSink mapSink;
+  RomMap map;
+  RomImage image;
+  CodecTables codec;
+  PagerSimConfig config;
+  std::unique_ptr<PagerSim> sim;
+  std::unique_ptr<SimBench> bench;
+  bool ok = false;
+  std::string note;
+};
+
+FunctionEntry Extra(const char* key, const char* value) {
+  FunctionEntry e;
+  e.key = key;
+  e.value = value;
+  return e;
+}
+
+TEST(PagerLoop, ConnectsRunsTheMainScreenAndLeaves) {
+  LoopRig r;
+  ASSERT_TRUE(r.ok);
+  r.Keys({key::Enter, key::F10, key::Enter});  // connect screen, then Exit and OK
+  EXPECT_EQ(r.Run(), 0);
+  EXPECT_TRUE(r.keys.Showed("Connect your pager"));
+  EXPECT_TRUE(r.sim->Connected());
+  EXPECT_FALSE(r.keys.Showed("Warnning! Prohibited of Data Write "));
+  EXPECT_TRUE(r.keys.keys.Empty());
+  EXPECT_EQ(r.session.link, nullptr);  // the link lives only as long as the loop
+}
+
+TEST(PagerLoop, RefusedModelPasswordEndsWithPasswordCheckError) {
+  LoopRig r([](PagerSimConfig& c) {
+    c.hasPassword = true;
+    c.password = {'Q', 'Q', 'Q', 'Q'};
+  });
+  ASSERT_TRUE(r.ok);
+  r.map.ModelPassword = "WXYZ";
+  r.map.ModelPasswordState = 1;
+  r.Keys({key::Enter, key::Enter});  // connect screen, the message
+  EXPECT_EQ(r.Run(), 0);
+  EXPECT_TRUE(r.keys.Showed("PASSWORD CHECK ERROR !"));
+  EXPECT_EQ(r.map.ModelPasswordState & 0x11, 0x11);
+  EXPECT_TRUE(r.keys.keys.Empty());
+}
+
+TEST(PagerLoop, ListedPartWarnsAndAbortEnds) {
+  LoopRig r;
+  ASSERT_TRUE(r.ok);
+  r.map.sections[kSlotExtra].entries.push_back(Extra("RECEIPT_PART", "XXXX,PAR1"));
+  r.Keys({key::Enter, key::Right, key::Enter});  // connect screen, ABORT
+  EXPECT_EQ(r.Run(), 0);
+  EXPECT_TRUE(r.keys.Showed("Warnning! Prohibited of Data Write "));
+  EXPECT_TRUE(r.keys.Showed("ABORT"));
+  EXPECT_FALSE(r.keys.Showed("F10 Exit"));  // the main screen never ran
+  EXPECT_TRUE(r.keys.keys.Empty());
+}
+
+TEST(PagerLoop, ListedPartWarnsAndOkGoesOn) {
+  LoopRig r;
+  ASSERT_TRUE(r.ok);
+  r.map.sections[kSlotExtra].entries.push_back(Extra("RECEIPT_PART", "PAR1"));
+  r.Keys({key::Enter, key::Enter, key::F10, key::Enter});
+  EXPECT_EQ(r.Run(), 0);
+  EXPECT_TRUE(r.keys.Showed("Warnning! Prohibited of Data Write "));
+  EXPECT_TRUE(r.keys.keys.Empty());
+}
+
+TEST(PagerLoop, SkipConnectionWarnsOnEveryPass) {
+  LoopRig r;
+  ASSERT_TRUE(r.ok);
+  r.session.options.skipConnection = true;
+  // Warning, Next Unit (F5), warning again, Exit.
+  r.Keys({key::Enter, key::F5, key::Enter, key::F10, key::Enter});
+  EXPECT_EQ(r.Run(), 0);
+  EXPECT_TRUE(r.sim->Commands().empty());
+  const auto warnings = std::count_if(r.keys.seen.begin(), r.keys.seen.end(), [](const std::string& s) {
+    return s.find("Warnning! Prohibited of Data Write ") != std::string::npos;
+  });
+  EXPECT_EQ(warnings, 2);
+  EXPECT_TRUE(r.keys.keys.Empty());
+}
+
+TEST(PagerLoop, EditFirstRunsTheMainScreenBeforeConnecting) {
+  LoopRig r;
+  ASSERT_TRUE(r.ok);
+  r.session.options.editFirst = true;
+  r.session.run.onLine = 0;
+  r.Keys({key::F1, key::Enter, key::F10, key::Enter});  // Entry, connect screen, Exit
+  EXPECT_EQ(r.Run(), 0);
+  EXPECT_TRUE(r.keys.seen.front().find("Connect your pager") == std::string::npos);
+  EXPECT_TRUE(r.keys.Showed("Connect your pager"));
+  EXPECT_TRUE(r.sim->Connected());
+  EXPECT_EQ(r.session.run.onLine, 1);
+}
+
+TEST(PagerLoop, PortThatCannotOpenIsNamedAfterTheMessage) {
+  LoopRig r;
+  ASSERT_TRUE(r.ok);
+  r.session.options.portIndex = 3;  // -C4
+  r.Keys({key::Enter});
+  EXPECT_EQ(r.Run(), 0);
+  EXPECT_TRUE(r.keys.Showed(" Memory Empty (Rs Buffer)"));
+  EXPECT_FALSE(r.note.empty());
+  EXPECT_TRUE(r.sim->Commands().empty());
+}
+
+}  // namespace
+}  // namespace korv::test
