@@ -247,5 +247,18 @@ TEST(EndToEnd, PocsagPagerReadEditWrite) {
   fs::remove_all(dir);
 }
 
+// The demo's pager starts from a stored image; it must still be the map's defaults.
+TEST(EndToEnd, DemoImageHoldsTheMapDefaults) {
+  std::array<uint8_t, 512> defaults{};
+  std::string why;
+  ASSERT_TRUE(DefaultImage((fs::path(KORV_SOURCE_DIR) / "examples" / "KESTREL.ROM").string(), defaults, why)) << why;
+  std::ifstream in(fs::path(KORV_SOURCE_DIR) / "scripts" / "demo" / "KESTREL-KP-100.bin", std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 512u);
+  for (size_t i = 0; i < 512; ++i)
+    EXPECT_EQ(static_cast<uint8_t>(bytes[i]), defaults[i]) << "byte 0x" << std::hex << i
+                                                          << "; rebuild it with pocsag_default_image";
+}
+
 }  // namespace
 }  // namespace korv::test

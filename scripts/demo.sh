@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds KORVANDEL and starts it against a simulated POCSAG pager on a pseudo-terminal,
+# so that a newcomer reaches a live pager in one command.
+#
+#   scripts/demo.sh [korvandel options...]
+#
+# The pager (pagersim) holds the default settings of examples/KESTREL.ROM, model KP-100
+# (scripts/demo/KESTREL-KP-100.bin; the end-to-end test checks that it still matches).
+# In the tool: pick KESTREL.ROM, Enter on KP-100, any key at "Connect your pager", then
+# F1 Read, Enter on an address or Tab to the frequency list, F2 / F3 to write, F10 to
+# leave. The pager's memory before and after is kept in the work directory printed at
+# the end.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/ensure-packages.sh"
+
+map=KESTREL.ROM
+model=KP-100
+build=$root/build/demo
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV_TESTS=OFF >/dev/null
+cmake --build "$build" --target korvandel pagersim
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/korvandel-demo.XXXXXX")
+cp "$root/examples/$map" "$work/"
+cp "$root/scripts/demo/KESTREL-KP-100.bin" "$work/pager-before.bin"
+
+"$build/tools/pagersim/pagersim" --map "$work/$map" --model "$model" --image "$work/pager-before.bin" \
+  --save "$work/pager-after.bin" >"$work/pagersim.out" 2>"$work/pagersim.log" &
+sim=$!
+stop_pager() {
+  kill -TERM "$sim" 2>/dev/null || true
+  wait "$sim" 2>/dev/null || true
+  echo "Pager memory: $work/pager-before.bin (start), $work/pager-after.bin (end); simulator log: $work/pagersim.log"
+}
+trap stop_pager EXIT
+
+# pagersim prints the terminal to open as its first line.
+for _ in $(seq 50); do
+  [ -s "$work/pagersim.out" ] && break
+  kill -0 "$sim" 2>/dev/null || { cat "$work/pagersim.log" >&2; exit 1; }
+  sleep 0.1
+done
+pty=$(head -n 1 "$work/pagersim.out")
+[ -n "$pty" ] || { echo "pagersim did not start; see $work/pagersim.log" >&2; exit 1; }
+
+echo "Simulated pager $model on $pty; starting korvandel in $work"
+sleep 1
+cd "$work"
+status=0
+KORVANDEL_COM1=$pty "$build/tools/korvandel/korvandel" "$@" || status=$?
+exit "$status"
