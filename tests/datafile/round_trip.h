@@ -1,6 +1,7 @@
 #pragma once
 // What a data file must carry from one model to another: compares the model a file
 // was saved from with the model it was loaded into and names every difference.
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -67,13 +68,18 @@ inline std::string RoundTripDifferences(const RomMap& a, const FlexTables* fa, c
   for (size_t i = 0; i < a.FrequencyDisplayState.size() && i < b.FrequencyDisplayState.size(); ++i)
     if ((a.FrequencyDisplayState[i] & 0x10) != (b.FrequencyDisplayState[i] & 0x10)) out << "display digits " << i << "\n";
   if (fa && fb) {
-    if (fa->TYPE != fb->TYPE) out << "TYPE\n";
-    if (fa->PHASE != fb->PHASE) out << "PHASE\n";
-    if (fa->FRAME != fb->FRAME) out << "FRAME\n";
+    // The slots of the model's capcode entries; the rest of the tables is unused.
+    const size_t n = std::min(FlexSlots(a).size(), fa->TYPE.size());
+    auto table = [&](const char* name, const auto& x, const auto& y) {
+      if (!std::equal(x.begin(), x.begin() + static_cast<long>(n), y.begin())) out << name << "\n";
+    };
+    table("TYPE", fa->TYPE, fb->TYPE);
+    table("PHASE", fa->PHASE, fb->PHASE);
+    table("FRAME", fa->FRAME, fb->FRAME);
+    table("GRP_F", fa->GRP_F, fb->GRP_F);
+    table("BSC", fa->BSC, fb->BSC);
+    table("TONE", fa->TONE, fb->TONE);
     if (fa->frame != fb->frame) out << "frame\n";
-    if (fa->GRP_F != fb->GRP_F) out << "GRP_F\n";
-    if (fa->BSC != fb->BSC) out << "BSC\n";
-    if (fa->TONE != fb->TONE) out << "TONE\n";
   }
   return out.str();
 }
