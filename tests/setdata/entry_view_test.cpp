@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "setdata/set_data.h"
 #include "setdata/setdata_test_support.h"
 
 namespace korv {
@@ -55,6 +56,20 @@ TEST(EntryLine, ValuePartByType) {
     ASSERT_EQ(line.size(), 70u) << c.what;
     EXPECT_EQ(line.substr(0, 40), Pad(c.e.display, 40)) << c.what;
     EXPECT_EQ(ValuePart(c.e), c.value.substr(0, 30)) << c.what;
+  }
+
+  // The same lines on the editor's screen: the first page, then PgUp to the last.
+  test::EditorFixture ed;
+  for (const auto& c : cases) ed.Add(c.e);
+  ed.Keys({key::PgUp, key::F10});
+  ASSERT_EQ(SetDataEditor(ed.ctx, test::EditorFixture::kSlot), kNextPocsagMain);
+  const int n = static_cast<int>(std::size(cases));
+  for (int i = 0; i < n; ++i) {
+    const bool firstPage = i < 12;
+    const CellScreen& snap = ed.Snap(firstPage ? 0 : 1);
+    const int row = firstPage ? i : i - (n - 12);
+    EXPECT_EQ(test::EditorFixture::ListRow(snap, row), Pad(cases[i].e.display, 40) + cases[i].value.substr(0, 30))
+        << cases[i].what;
   }
 }
 
