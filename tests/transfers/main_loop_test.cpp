@@ -36,7 +36,8 @@ class ScreenKeys : public KeySource {
 };
 
 struct LoopRig {
-  explicit LoopRig(void (*pager)(PagerSimConfig&) = nullptr) : keys(screen), ui(screen, keys), session(ui, clock) {
+  explicit LoopRig(void (*pager)(PagerSimConfig&) = nullptr, void (*mapChange)(RomMap&) = nullptr)
+      : keys(screen), ui(screen, keys), session(ui, clock) {
     session.settings.scrambleMask = 0x3C;
     session.options.sendDelayMs = 0;
     session.options.receivePolls = 300;
@@ -44,6 +45,7 @@ struct LoopRig {
     session.image = &image;
     session.codec = &codec;
     ok = LoadTestMap(map, mapSink);
+    if (mapChange) mapChange(map);  // before the pager is made from it
     std::string why;
     ok = ok && ConfigFromMap(map, "\"TESTPAGER\"", &config, &why);
     config.scrambleMask = 0x3C;
@@ -118,9 +120,8 @@ TEST(PagerLoop, RefusedModelPasswordEndsWithPasswordCheckError) {
 }
 
 TEST(PagerLoop, ListedPartWarnsAndAbortEnds) {
-  LoopRig r;
+  LoopRig r(nullptr, [](RomMap& m) { m.sections[kSlotExtra].entries.push_back(Extra("RECEIPT_PART", "XXXX,PAR1")); });
   ASSERT_TRUE(r.ok);
-  r.map.sections[kSlotExtra].entries.push_back(Extra("RECEIPT_PART", "XXXX,PAR1"));
   r.Keys({key::Enter, key::Right, key::Enter});  // connect screen, ABORT
   EXPECT_EQ(r.Run(), 0);
   EXPECT_TRUE(r.keys.Showed("Warnning! Prohibited of Data Write "));
@@ -130,9 +131,8 @@ TEST(PagerLoop, ListedPartWarnsAndAbortEnds) {
 }
 
 TEST(PagerLoop, ListedPartWarnsAndOkGoesOn) {
-  LoopRig r;
+  LoopRig r(nullptr, [](RomMap& m) { m.sections[kSlotExtra].entries.push_back(Extra("RECEIPT_PART", "PAR1")); });
   ASSERT_TRUE(r.ok);
-  r.map.sections[kSlotExtra].entries.push_back(Extra("RECEIPT_PART", "PAR1"));
   r.Keys({key::Enter, key::Enter, key::F10, key::Enter});
   EXPECT_EQ(r.Run(), 0);
   EXPECT_TRUE(r.keys.Showed("Warnning! Prohibited of Data Write "));
