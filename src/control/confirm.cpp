@@ -23,6 +23,7 @@ constexpr std::array<std::string_view, 4> kOperationTitles = {
     " Default ",
 };
 constexpr std::string_view kChoiceLine = "    OK        CANCEL  ";
+constexpr char kTextReloadFailed[] = "ROM map '%s' can not be loaded again. The program ends.";
 constexpr int kDialogX = 7, kDialogY = 19, kDialogW = 24;
 constexpr int kChoiceCells = 9;
 
@@ -86,7 +87,10 @@ void ReloadDefaults(Session& s) {
   if (!s.map) return;
   // The model is emptied before the file is read; a map that no longer loads would
   // leave it half built, so the program ends after the reader's message.
-  if (!LoadRomMap(s.run.romMapPath, s.mapOptions, s.sink, *s.map)) ExitProgram(s);
+  if (!LoadRomMap(s.run.romMapPath, s.mapOptions, s.sink, *s.map)) {
+    s.sink.Message(kMsgOk, FormatText(kTextReloadFailed, s.run.romMapPath.c_str()));
+    ExitProgram(s);
+  }
   if (s.map->protocol == kErmes && s.codec) CheckErmesAddresses(*s.map, s.codec->ermes, s.sink);
 }
 

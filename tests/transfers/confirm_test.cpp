@@ -23,11 +23,13 @@ class WatchedKeys : public KeySource {
   explicit WatchedKeys(CellScreen& s) : screen_(s) {}
   uint16_t ReadFull() override {
     if (!seen) firstKeyScreen = screen_, seen = true;
+    lastScreen = screen_;
     return keys.ReadFull();
   }
   uint16_t PollFull() override { return 0; }
   ScriptedKeys keys;
   CellScreen firstKeyScreen;
+  CellScreen lastScreen;
   bool seen = false;
 
  private:
@@ -143,9 +145,10 @@ TEST(ConfirmOperation, DefaultWithAMapThatNoLongerReadsEndsTheProgram) {
   r.session.mapOptions.defaultPassword = "0000";
   ASSERT_EQ(LoadRomMap(r.session.run.romMapPath, r.session.mapOptions, r.session.sink, r.map), 1);
   std::filesystem::remove_all(std::filesystem::path(r.session.run.romMapPath).parent_path());
-  r.keys.keys = ScriptedKeys{key::Enter, key::Enter};  // OK, then the reader's message
+  r.keys.keys = ScriptedKeys{key::Enter, key::Enter, key::Enter};  // OK, the reader's message, ours
   EXPECT_THROW(ConfirmOperation(r.session, kOpDefault, kStateEditMenu), ProgramExit);
   EXPECT_TRUE(r.keys.keys.Empty());
+  EXPECT_NE(r.keys.lastScreen.Row(11).find("can not be loaded again"), std::string::npos);
   EXPECT_EQ(WindowCount(r.ui), 0);
 }
 
