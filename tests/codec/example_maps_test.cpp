@@ -48,7 +48,7 @@ void AddWalk(BitSet& bits, const BitWalk& w, int count) {
 }
 
 // The bits an entry's value is laid over and that decode -> encode must give back,
-// or nothing for an entry whose bits the design's rules may change:
+// or nothing for an entry whose bits the codec's own rules change:
 // - an entry of a function list without DATA choices is not decoded; it is written
 //   from its value text;
 // - an NBYTE that decodes as unset (first byte 0xFF) is written all 0xFF, and one
