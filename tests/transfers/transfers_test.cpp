@@ -318,13 +318,15 @@ TEST(ReadAll, EveryFaultEndsInItsFailureTextAndLeavesTheValuesAlone) {
       c.faults.push_back(f);
     });
     ASSERT_TRUE(r.ok);
-    const std::string before = r.Entry(kSlotFirstMenu, 0).value;
-    r.Entry(kSlotFirstMenu, 0);
+    // The technician's edits, which a failed read must not touch.
+    r.map.sections[kSlotFirstMenu].entries[0].value = "0X0E";
+    r.map.sections[kSlotFirstMenu].entries[1].value = "0";
     EXPECT_EQ(ReadAll(*r.transfer), 0);
     ASSERT_EQ(r.rig->screens.notices.size(), 1u);
     EXPECT_EQ(r.rig->screens.notices[0], (std::vector<std::string>{tc.text, "HIT ANY KEY !", "Return to ID set screen"}));
     EXPECT_EQ(r.rig->AuxTimeOuts() > 0, tc.timeOut);
-    EXPECT_EQ(r.Entry(kSlotFirstMenu, 0).value, before);
+    EXPECT_EQ(r.Entry(kSlotFirstMenu, 0).value, "0X0E");
+    EXPECT_EQ(r.Entry(kSlotFirstMenu, 1).value, "0");
     EXPECT_EQ(r.rig->sink.openWaits, 0);
   }
 }
