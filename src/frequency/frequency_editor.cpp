@@ -8,6 +8,7 @@
 
 #include "control/session.h"
 #include "frequency/frequency_values.h"
+#include "link/link_screens.h"
 #include "ui/field_editor.h"
 #include "ui/ui.h"
 
@@ -73,7 +74,7 @@ std::vector<Band> BandsOf(const FunctionEntry& frequencyEntry) {
 void InputDataError(Ui& ui) {
   OpenWindow(ui, 40, 10, 39, 5, attr::Popup);
   PutText(ui, "Input Data Error !!", 44, 11, attr::Popup);
-  PutText(ui, "HIT ANY KEY !", 44, 12, attr::Popup);
+  PutText(ui, kTextHitAnyKey, 44, 12, attr::Popup);
   PutText(ui, "Please Try again to set Data !!", 44, 13, attr::Popup);
   GetKey(ui);
   CloseWindow(ui);

@@ -5,6 +5,7 @@
 
 #include "RWROM/pocsag_addresses.h"
 #include "control/session.h"
+#include "link/link_screens.h"
 #include "rommap/reader.h"
 #include "screens/pocsag_address_screen.h"
 #include "ui/field_editor.h"
@@ -40,7 +41,7 @@ long Step(long v, bool inc, long lo, long hi) {
 void InputIdErrorBox(Ui& ui) {
   OpenWindow(ui, 1, 7, 39, 5, attr::Popup);
   PutText(ui, "Input ID Error !!", 5, 8, attr::Popup);
-  PutText(ui, "HIT ANY KEY !", 5, 9, attr::Popup);
+  PutText(ui, kTextHitAnyKey, 5, 9, attr::Popup);
   PutText(ui, "Please Try again to set ID !!", 5, 10, attr::Popup);
   GetKey(ui);
   CloseWindow(ui);

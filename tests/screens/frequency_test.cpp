@@ -60,6 +60,40 @@ TEST(FrequencyList, PanelLayout) {
   EXPECT_EQ(rig.Attr(41, 5), 0x30);
 }
 
+TEST(FrequencyList, PlacementByProtocol) {
+  struct Case {
+    uint16_t protocol, capcodeE;
+    int x, y, rows, dialogX, dialogY;
+  };
+  const Case cases[] = {
+      {kPocsag, 0, 41, 2, 12, 40, 17},
+      {kFlex, 1, 1, 15, 1, 2, 19},
+      {kFlex, 0, 3, 12, 4, 2, 19},
+  };
+  for (const Case& c : cases) {
+    ScreenRig rig(FrequencyMap());
+    rig.map.protocol = c.protocol;
+    rig.map.CapcodeE = c.capcodeE;
+    FrequencyPanel& panel = rig.context.frequencyPanel;
+    DrawFrequencyList(rig.session, panel);
+    EXPECT_EQ(panel.x, c.x);
+    EXPECT_EQ(panel.rows, c.rows);
+    EXPECT_EQ(panel.dialogX, c.dialogX);
+    EXPECT_EQ(panel.dialogY, c.dialogY);
+    EXPECT_EQ(rig.Row(c.y, c.x, 1), "\xDA") << c.x;
+    EXPECT_EQ(rig.Row(c.y + 3, c.x + 2, 9), "Channel 1");
+    EXPECT_EQ(rig.Row(c.y + 3 + c.rows, c.x, 1), "\xC0") << "the box holds its rows only";
+  }
+  // ERMES keeps the placement chosen last.
+  ScreenRig rig(FrequencyMap());
+  FrequencyPanel& panel = rig.context.frequencyPanel;
+  PlacePanel(panel, PanelModel::Flex);
+  rig.map.protocol = kErmes;
+  DrawFrequencyList(rig.session, panel);
+  EXPECT_EQ(panel.x, 3);
+  EXPECT_EQ(rig.Row(15, 5, 9), "Channel 1");
+}
+
 TEST(FrequencyList, ModelWithoutFrequenciesDrawsNoPanel) {
   std::string map(kMapHead);
   map += "[ADDRESS]\nID1:\"Address 1\",ADDRESS\nDEFAULT:1234560\nEND\n";

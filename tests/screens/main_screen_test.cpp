@@ -8,6 +8,7 @@
 #include "link/link.h"
 #include "link/serial.h"
 #include "screens/main_screen.h"
+#include "screens/pocsag_address_screen.h"
 #include "screens/screen_rig.h"
 
 namespace korv::test {
@@ -95,6 +96,19 @@ TEST(MainScreen, DefaultReloadsTheMap) {
   EXPECT_TRUE(rig.EverShown(" Default "));
   EXPECT_EQ(rig.Address("ID1").value, "1234560");
   std::filesystem::remove_all(dir);
+}
+
+TEST(AddressEditChoice, FirstErmesAddressOffersOnlyEditData) {
+  ScreenRig rig(PlainMap());
+  rig.map.protocol = kErmes;
+  PocsagAddressScreen(rig.session, rig.context);
+  rig.Keys({key::Right, key::Left, key::Esc});
+  EXPECT_EQ(AddressEditChoice(rig.session, rig.context, rig.context.screenItems[0], 0), 27);
+  const CellScreen& open = rig.keys.snaps[1];
+  EXPECT_EQ(open.Row(17, 3, 15), "\xC9" + std::string(13, '\xCD') + "\xBB") << "a window 15 wide";
+  EXPECT_EQ(open.Row(18, 3, 15), "\xBA  Edit Data  \xBA");
+  EXPECT_EQ(open.At(5, 18).attr, 0x07) << "Right does not move off Edit Data";
+  EXPECT_EQ(rig.Address("ID1").flags, kEntryAddressSet) << "an address that was set stays set";
 }
 
 const std::string kMenus = R"(;@W"System settings"
