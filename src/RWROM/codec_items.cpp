@@ -1,5 +1,7 @@
 #include "RWROM/codec_items.h"
 
+#include <algorithm>
+
 #include "rommap/reader.h"
 
 namespace korv {
@@ -22,6 +24,11 @@ std::string_view Reference(const FunctionEntry& entry, size_t k) {
 
 size_t MapNameCount(const FunctionEntry& entry) {
   return entry.references.empty() ? 1 : std::min<size_t>(entry.references.size(), kMaxReferences);
+}
+
+int ItemBytesInImage(const RomMapItem& item) {
+  const int room = std::max(kRomSize - static_cast<int>(item.address), 0);
+  return std::min(static_cast<int>(item.count), room);
 }
 
 void ReadItemBytes(const RomImage& image, int address, uint8_t* out, int n) {

@@ -22,6 +22,9 @@ size_t MapNameCount(const FunctionEntry& entry);
 
 inline BitPos ItemBit(const RomMapItem& item) { return BitPos{item.address, item.bit}; }
 
+// The bytes of a byte item that lie inside the image.
+int ItemBytesInImage(const RomMapItem& item);
+
 // n bytes from an item's byte address, bounded by the image.
 void ReadItemBytes(const RomImage& image, int address, uint8_t* out, int n);
 void WriteItemBytes(RomImage& image, int address, const uint8_t* in, int n);

@@ -161,7 +161,7 @@ struct Decoder {
       case kTypeNByte:
       case kTypeNByteNull: {
         if (bitItem) return FailGrammar(e);
-        const int n = std::clamp(static_cast<int>(item.count), 0, kRomSize - static_cast<int>(item.address));
+        const int n = ItemBytesInImage(item);
         if (ImageByte(image, item.address) == 0xFF) {
           e.value.assign(static_cast<size_t>(n), '\xFF');
           e.flags |= kEntryValueEmptied;

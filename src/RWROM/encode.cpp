@@ -200,7 +200,7 @@ struct Encoder {
       case kTypeNByte:
       case kTypeNByteNull: {
         if (bitItem) return FailGrammar(e);
-        const int n = std::clamp(static_cast<int>(item.count), 0, kRomSize - static_cast<int>(item.address));
+        const int n = ItemBytesInImage(item);
         std::string bytes = e.value;
         bytes.resize(static_cast<size_t>(n), '\0');
         const bool empty = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; });
@@ -245,7 +245,7 @@ struct Encoder {
     if (!HasValueBuffer(e)) {
       if (e.type != kTypeNByteNull) return Fail(msg::kUnusualData, e.key);
       if (item && item->kind == kItemByte) {
-        const int n = std::clamp(static_cast<int>(item->count), 0, kRomSize - static_cast<int>(item->address));
+        const int n = ItemBytesInImage(*item);
         for (int i = 0; i < n; ++i) SetImageByte(image, item->address + i, 0xFF);
         return true;
       }

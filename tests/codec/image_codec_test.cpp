@@ -324,6 +324,27 @@ TEST(EncodeFunctions, FailureMessages) {
   EXPECT_EQ(f.image.rom[0x43], 0xFF);
 }
 
+TEST(ImageBounds, ItemsReachingPastTheImage) {
+  Fixture f;
+  f.b.Byte("TAIL", 0x1FE, 8).Bit("FAR", 600, 3).Bit("END0", 0x1FF, 0);
+  f.Add("NB", kTypeNByte, {"TAIL"});
+  f.Add("BIT", kType1Bit, {"FAR"});
+  f.Add("WALK", kTypeMBitM, {"END0"}, {}, "0,0,0,0,0");  // not decoded; written past the last bit
+  f.image.rom[0x1FE] = 'A';
+  f.image.rom[0x1FF] = 'B';
+  const ImageAreas areas = f.image.areas;
+  ASSERT_EQ(f.Decode(), 1);
+  EXPECT_EQ(f.E("NB").value, "AB");  // the part of the item inside the image
+  EXPECT_EQ(f.E("BIT").value, "1");  // outside the image reads as erased
+  f.b.map.blankFill = 0;
+  f.E("NB").value = "XYZW";
+  ASSERT_EQ(f.Encode(), 1);
+  EXPECT_EQ(f.image.rom[0x1FE], 'X');
+  EXPECT_EQ(f.image.rom[0x1FF], 'Y' & 0xFE);  // bit 0 cleared by WALK's only position
+  EXPECT_EQ(f.image.areas.rom.last, areas.rom.last);
+  EXPECT_EQ(f.image.areas.function.first, areas.function.first);
+}
+
 TEST(Image, FunctionAreaChecksum) {
   RomImage img;
   img.areas.function = ClipToImage(0x10, 0x13, true);
