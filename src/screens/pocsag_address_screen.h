@@ -1,6 +1,6 @@
 #pragma once
 // The POCSAG address list (models without areas; the area screen shares its box and
-// rows), its row cursor, and the POCSAG main screen that reads the keys.
+// rows) and its row cursor.
 #include <string>
 
 #include "rommap/rommap.h"
@@ -31,9 +31,5 @@ inline constexpr int kItemCellX = 2;
 inline constexpr int kItemCellWidth = 13;
 inline constexpr int kAddressCellX = 16;
 void ShowRowCursor(Ui& ui, int row, bool on);
-
-// The POCSAG main screen (with or without areas) for one full redraw cycle: 2 to stay in
-// the state machine, 0, 1 or 3 to leave it.
-int PocsagMainScreen(Session& session, ScreenContext& screen);
 
 }  // namespace korv

@@ -111,6 +111,42 @@ TEST(AddressEditChoice, FirstErmesAddressOffersOnlyEditData) {
   EXPECT_EQ(rig.Address("ID1").flags, kEntryAddressSet) << "an address that was set stays set";
 }
 
+TEST(MainScreen, FlexAndErmesShowTitleAndBar) {
+  struct Case {
+    std::string map, mode;
+  };
+  for (const Case& c : {Case{"OSPREY.ROM", "[FLEX MODE]"}, Case{"PLOVER.ROM", "[ERMES MODE]"}}) {
+    ScreenRig rig(PlainExample(c.map));
+    rig.Keys({key::F6, key::F7, key::Enter, key::F5});
+    EXPECT_EQ(MainScreen(rig.session, rig.context), kMainNextUnit) << c.map;
+    const CellScreen& shown = rig.keys.snaps.back();
+    EXPECT_EQ(shown.Row(0).substr(40, c.mode.size()), c.mode);
+    EXPECT_EQ(shown.Row(23, 66, 9), "Next Unit");
+    EXPECT_EQ(shown.Row(24, 6, 9), std::string(9, ' ')) << "no Option in bar 5";
+    EXPECT_FALSE(rig.EverShown(" INC/DEC MODE "));
+  }
+}
+
+TEST(MainScreen, FlexTablesAreDerivedAgainOnlyAfterDefault) {
+  ScreenRig rig(PlainExample("OSPREY.ROM"));
+  rig.codec.flex.CapcodeLetter[0] = 'A';
+  rig.Keys({key::F1, key::Esc, key::F10, key::Esc, key::F5});  // a cancelled Read: state 1 again
+  EXPECT_EQ(MainScreen(rig.session, rig.context), kMainNextUnit);
+  EXPECT_EQ(rig.context.flexPrepared, 1);
+  EXPECT_EQ(rig.codec.flex.CapcodeLetter[0], 0) << "F1 forgets the capcode letters";
+  EXPECT_EQ(rig.context.screenState, kStateFlexMain);
+
+  const auto dir = std::filesystem::temp_directory_path() / "korv_screens_flex";
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(std::string(KORV_SOURCE_DIR) + "/examples/OSPREY.ROM", dir / "OSPREY.ROM",
+                             std::filesystem::copy_options::overwrite_existing);
+  rig.session.run.romMapPath = (dir / "OSPREY.ROM").string();
+  rig.Keys({key::F9, key::Enter, key::F5});
+  EXPECT_EQ(MainScreen(rig.session, rig.context), kMainNextUnit);
+  EXPECT_EQ(rig.context.flexPrepared, 0) << "state 7 after Default";
+  std::filesystem::remove_all(dir);
+}
+
 const std::string kMenus = R"(;@W"System settings"
 [SYSTEM_FUNCTION]
 VOL:"Volume",1BIT,B0

@@ -3,6 +3,7 @@
 // for the main-screen tests. Every key read keeps a copy of the screen.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -27,6 +28,19 @@ inline std::string StoredMap(std::string_view plain) {
     ScrambleLine(line);
     out += line;
     out += "\r\n";
+  }
+  return out;
+}
+
+// The plain text of a stored map file (an example of the source tree).
+inline std::string PlainExample(std::string_view name) {
+  std::ifstream in(std::string(KORV_SOURCE_DIR) + "/examples/" + std::string(name), std::ios::binary);
+  std::string out, line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    UnscrambleLine(line);
+    out += line;
+    out += "\n";
   }
   return out;
 }
