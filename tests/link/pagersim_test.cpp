@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "RWROM/image.h"
 #include "fixtures.h"
+#include "rommap/reader.h"
 #include "rommap/rommap.h"
 
 namespace korv {
@@ -88,6 +91,21 @@ TEST_F(Sim, ModelCodeWithoutTheQuery) {
   Start(SmallPager());
   rig->Exchange({kStx}, 1);
   EXPECT_EQ(rig->Exchange({0x31}, 1), std::vector<int>{kAck});
+}
+
+// A model without the model query may have 'A' itself as its code.
+TEST_F(Sim, ModelCodeThatIsAQueryLetter) {
+  PagerSimConfig c = SmallPager();
+  c.modelCode = kCmdModelCode;
+  c.modelQuery = false;
+  c.cpuIdQuery = false;
+  Start(c);
+  rig->Exchange({kStx}, 1);
+  EXPECT_EQ(rig->Exchange({kCmdModelCode}, 1), std::vector<int>{kAck});
+  c.modelCode = kCmdCpuId;
+  Start(c);
+  rig->Exchange({kStx}, 1);
+  EXPECT_EQ(rig->Exchange({kCmdCpuId}, 1), std::vector<int>{kAck});
 }
 
 TEST_F(Sim, PasswordFrameAtConnection) {
@@ -499,9 +517,44 @@ TEST(PagerSimConfigFromMap, TakesModelLineAndAreas) {
   EXPECT_TRUE(c.areas.function.defined);
   EXPECT_EQ(c.areas.function.last, 0x1F);
   EXPECT_EQ(c.memory[0x10], 0xFF);
+  EXPECT_TRUE(c.modelQuery);
+  EXPECT_FALSE(c.cpuIdQuery);
+  EXPECT_FALSE(c.partIdQuery);
+  map.Variant2 = 1;
+  map.sections[kSlotExtra].kind = kSlotKindListed;
+  map.sections[kSlotExtra].entries.resize(1);
+  map.sections[kSlotExtra].entries[0].key = "RECEIPT_PART";
+  ASSERT_TRUE(ConfigFromMap(map, "PAGER ONE", &c, &why)) << why;
+  EXPECT_FALSE(c.modelQuery);
+  EXPECT_TRUE(c.partIdQuery);
   EXPECT_FALSE(ConfigFromMap(map, "PAGER THREE", &c, &why));
   EXPECT_FALSE(ConfigFromMap(map, "BROKEN", &c, &why));
   EXPECT_NE(why.find("zz"), std::string::npos);
+}
+
+// Every example map's defaults encode into a memory whose function area checks.
+TEST(PagerSimDefaults, EveryExampleMapEncodes) {
+  int maps = 0;
+  for (const auto& f : std::filesystem::directory_iterator(std::string(KORV_SOURCE_DIR) + "/examples")) {
+    if (f.path().extension() != ".ROM") continue;
+    ++maps;
+    RomMap map;
+    RomMapOptions options;
+    RecordingSink sink;
+    ASSERT_EQ(LoadRomMap(f.path().string(), options, sink, map), 1) << f.path();
+    PagerSimConfig c;
+    std::string why;
+    ASSERT_TRUE(ConfigFromMap(map, map.models.at(0).name, &c, &why)) << why;
+    const auto erased = c.memory;
+    ASSERT_TRUE(MapDefaultMemory(map, &c.memory, &why)) << f.path() << ": " << why;
+    EXPECT_NE(c.memory, erased) << f.path();
+    if (!c.areas.function.defined) continue;
+    RomImage image;
+    image.rom = c.memory;
+    image.areas = c.areas;
+    EXPECT_EQ(FunctionAreaChecksum(image), c.memory[static_cast<size_t>(c.areas.function.last)]) << f.path();
+  }
+  EXPECT_GT(maps, 0);
 }
 
 }  // namespace

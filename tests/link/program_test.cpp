@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "fixtures.h"
+#include "rommap/reader.h"
 
 extern char** environ;
 
@@ -127,6 +128,37 @@ TEST_F(ProgramFixture, ServesReadsAndWritesThenSavesOnSigterm) {
   const std::vector<char> bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
   ASSERT_EQ(bytes.size(), kRomSize);
   EXPECT_TRUE(std::equal(user.begin(), user.end(), reinterpret_cast<const uint8_t*>(bytes.data())));
+}
+
+// Without --image the pager holds the map's defaults; a model without the model
+// query answers its code 'A' directly.
+TEST_F(ProgramFixture, FreshPagerHoldsTheMapDefaults) {
+  const fs::path out = dir / "out.bin";
+  Program sim({"--map", Example("HERON.ROM"), "--model", "HR-1", "--save", out, "--rate", "115200"});
+  ASSERT_FALSE(sim.path.empty());
+  ASSERT_TRUE(Open(sim.path)) << OpenFailure(link);
+  EXPECT_EQ(Exchange({kStx}, 1), std::vector<int>{kAck});
+  ASSERT_EQ(Exchange({0x41}, 1), std::vector<int>{kAck});
+  const test::Readback all = test::ReadArea(link, kCmdReadAll, 64);
+  ASSERT_TRUE(all.ended);
+  CloseLink(link);
+  EXPECT_EQ(sim.Stop(), 0);
+
+  RomMap map;
+  RomMapOptions options;
+  RecordingSink mapSink;
+  ASSERT_EQ(LoadRomMap(Example("HERON.ROM"), options, mapSink, map), 1);
+  std::array<uint8_t, kRomSize> defaults{};
+  defaults.fill(0xFF);
+  std::string why;
+  ASSERT_TRUE(MapDefaultMemory(map, &defaults, &why)) << why;
+  std::ifstream saved(out, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), kRomSize);
+  EXPECT_TRUE(std::equal(defaults.begin(), defaults.end(), reinterpret_cast<const uint8_t*>(bytes.data())));
+  for (const Record& r : all.records)
+    for (size_t i = 0; i < r.count; ++i)
+      EXPECT_EQ(Scramble(r.wire[i], settings.scrambleMask), defaults[r.address + i]) << r.address + i;
 }
 
 TEST_F(ProgramFixture, LockedPagerRefusesTheModel) {

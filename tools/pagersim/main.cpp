@@ -28,7 +28,8 @@ constexpr const char* kUsage =
     "                [--reader] [--rate BITS_PER_SECOND] [--fault KIND[@N]]...\n"
     "faults: checksum@N drop@N badchar@N outside@N (the N-th data record sent),\n"
     "        silent@C nak@C cut@C garbage@C flood@C (C a command: D H F E N G B M O A\n"
-    "        STX MODEL PASSWORD END NEWPASS AT DIAL ESCAPE HANGUP), model[@XX]\n";
+    "        STX MODEL PASSWORD END NEWPASS AT DIAL ESCAPE HANGUP), model[@XX]\n"
+    "without --image the pager starts with the map's defaults\n";
 
 // Map messages go to standard error; there is nobody to answer them.
 class StderrSink : public korv::MessageSink {
@@ -137,6 +138,8 @@ int main(int argc, char** argv) {
   }
   if (!cpuId.empty() && !FourBytes(cpuId, &config.cpuId)) return Fail("--cpu-id takes four characters");
   if (!partId.empty() && !FourBytes(partId, &config.partId)) return Fail("--part-id takes four characters");
+  if (imagePath.empty() && !korv::MapDefaultMemory(map, &config.memory, &why))
+    std::cerr << "pagersim: starting erased: " << why << "\n";
   if (!imagePath.empty()) {
     std::ifstream in(imagePath, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <limits>
 
+#include "RWROM/decode.h"
+#include "RWROM/encode.h"
 #include "link/link.h"
 #include "link/records.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
+#include "ui/sink.h"
 
 namespace korv {
 
@@ -118,6 +121,23 @@ bool ConfigFromMap(const RomMap& map, std::string_view modelName, PagerSimConfig
   config->line = PortSettingsFrom(map.line);
   config->areas = AreasFromMap(map);
   config->memory.fill(FillValue(config->areas));
+  config->cpuIdQuery = HasExtraEntry(map, "EXCEPTION_CPU");
+  config->partIdQuery = HasExtraEntry(map, "RECEIPT_PART");
+  config->modelQuery = map.Variant2 == 0;
+  return true;
+}
+
+bool MapDefaultMemory(RomMap& map, std::array<uint8_t, kRomSize>* memory, std::string* why) {
+  RecordingSink sink;
+  RomImage image;
+  image.rom = *memory;
+  CodecTables tables;
+  if (EncodeForWrite(map, image, tables, MultiGroupEnabled(map), sink) != 1) {
+    if (why) *why = sink.messages.empty() ? "the map's defaults do not encode" : sink.messages.back();
+    return false;
+  }
+  StoreFunctionAreaChecksum(image);
+  *memory = image.rom;
   return true;
 }
 
@@ -472,9 +492,9 @@ struct PagerSim::State {
         return;
       case kIdentify:
         if (b == kStx) return Attach(nowUs);
-        if (b == kCmdCpuId) return SendId(b, cfg.cpuId, nowUs);
-        if (b == kCmdPartId) return SendId(b, cfg.partId, nowUs);
-        if (b == kCmdModelCode) {
+        if (b == kCmdCpuId && cfg.cpuIdQuery) return SendId(b, cfg.cpuId, nowUs);
+        if (b == kCmdPartId && cfg.partIdQuery) return SendId(b, cfg.partId, nowUs);
+        if (b == kCmdModelCode && cfg.modelQuery) {
           SendModelCode(nowUs);
           phase = kAwaitModel;
           return;

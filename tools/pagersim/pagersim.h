@@ -64,16 +64,28 @@ struct PagerSimConfig {
   bool locked = false;            // answers the model code with 'K'
   std::array<uint8_t, 4> cpuId{{'C', 'P', 'U', '1'}};
   std::array<uint8_t, 4> partId{{'P', 'A', 'R', '1'}};
+  // Which identification queries the pager knows. A model code that equals a query
+  // letter the pager does not know is taken as the model code (models without the
+  // model query may have 'A' as their code).
+  bool cpuIdQuery = true;         // 'M'
+  bool partIdQuery = true;        // 'O'
+  bool modelQuery = true;         // 'A'
   bool reader = false;            // the ID-ROM read/writer's AT dialogue comes first
   uint8_t scrambleMask = 0x5A;
   std::string dialNumber = "123456";
   std::vector<Fault> faults;
 };
 
-// Fills the model code, line, areas and an erased memory from a loaded map and the
-// model's name (as the model table writes it, compared as the tool compares names).
-// False with a reason when the model is not in the map or its code is unreadable.
+// Fills the model code, line, areas, identification queries and an erased memory
+// from a loaded map and the model's name (as the model table writes it, compared as
+// the tool compares names). False with a reason when the model is not in the map or
+// its code is unreadable.
 bool ConfigFromMap(const RomMap& map, std::string_view modelName, PagerSimConfig* config, std::string* why);
+
+// What a pager fresh from the factory holds: the map's defaults encoded as the tool
+// writes them, the function area's checksum byte included. False with the encoder's
+// message when the defaults do not encode (memory untouched then).
+bool MapDefaultMemory(RomMap& map, std::array<uint8_t, kRomSize>* memory, std::string* why);
 
 class PagerSim {
  public:
