@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "rommap/messages.h"
 #include "rommap/reader.h"
@@ -14,6 +15,7 @@
 namespace korv {
 namespace {
 
+constexpr char kNoFrequency = 'N';  // the frequency text of no frequency
 constexpr long double kPlainDivisor = 2.0L;
 constexpr long double kSwallowStep = 3.125L;
 constexpr long double kSwallowModulus = 64.0L;
@@ -23,21 +25,17 @@ long double ReadNumber(const std::string& text) { return std::strtold(text.c_str
 
 // The fraction of x as "%08.08Lf" prints it, read back with "%08Lf" (seven digits).
 long double PrintedFraction(long double x) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%08.08Lf", x);
-  const char* point = std::strchr(buf, '.');
-  if (!point) return 0;
-  char frac[9] = {};
-  std::strncpy(frac, point, 8);
-  return std::strtold(frac, nullptr);
+  std::string text = FormatText("%08.08Lf", x);
+  size_t point = text.find('.');
+  if (point == std::string::npos) return 0;
+  return std::strtold(text.substr(point, 8).c_str(), nullptr);
 }
 
 // Whether "%08.04Lf" shows no fraction.
 bool PrintsWhole(long double x) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%08.04Lf", x);
-  const char* point = std::strchr(buf, '.');
-  return !point || std::strtol(point + 1, nullptr, 10) == 0;
+  std::string text = FormatText("%08.04Lf", x);
+  size_t point = text.find('.');
+  return point == std::string::npos || std::strtol(text.c_str() + point + 1, nullptr, 10) == 0;
 }
 
 long double SwallowUnit(const FrequencyRange& r) { return r.S * kSwallowStep * kSwallowModulus; }
@@ -54,18 +52,23 @@ const DataChoice* FirstDataChoice(const FunctionEntry& e) {
 }  // namespace
 
 long double Round4(long double x) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%08.04Lf", x);
-  return std::strtold(buf, nullptr);
+  return std::strtold(FormatText("%08.04Lf", x).c_str(), nullptr);
+}
+
+long IntegerPart(long double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= static_cast<long double>(std::numeric_limits<long>::max())) return std::numeric_limits<long>::max();
+  if (x <= static_cast<long double>(std::numeric_limits<long>::min())) return std::numeric_limits<long>::min();
+  return static_cast<long>(x);
 }
 
 long double ReadFrequencyText(const FunctionEntry& entry) {
-  if (!entry.value.empty() && entry.value[0] == 'N') return 0;
+  if (!entry.value.empty() && entry.value[0] == kNoFrequency) return 0;
   return Round4(ReadNumber(entry.value) / kFrequencyUnitsPerMHz);
 }
 
 std::string FrequencyText(long double mhz) {
-  return FormatText("%07ld", static_cast<long>(Round4(mhz * kFrequencyUnitsPerMHz)));
+  return FormatText("%07ld", IntegerPart(Round4(mhz * kFrequencyUnitsPerMHz)));
 }
 
 bool ParseFrequencyRange(std::string_view text, FrequencyRange& range) {
@@ -140,12 +143,12 @@ void ApplyCounters(RomMap& map, const FrequencySlot& slot, long double F, const 
   if (FunctionEntry* e = EntryAt(map, slot.frequency)) e->value = shown;
   if (FunctionEntry* e = EntryAt(map, slot.display)) e->value = shown;
   // Whole by the check above; rounding keeps a value printed as 36.0000 at 36.
-  if (FunctionEntry* e = EntryAt(map, slot.mainCounter)) e->value = FormatText("%ld", static_cast<long>(values.N));
+  if (FunctionEntry* e = EntryAt(map, slot.mainCounter)) e->value = FormatText("%ld", IntegerPart(values.N));
   if (FunctionEntry* e = EntryAt(map, slot.referenceCounter))
-    e->value = FormatText("%ld", static_cast<long>(std::llround(static_cast<double>(values.reference))));
+    e->value = FormatText("%ld", IntegerPart(std::roundl(values.reference)));
   if (map.FlexCounters)
     if (FunctionEntry* e = EntryAt(map, slot.swallowCounter))
-      e->value = FormatText("%ld", static_cast<long>(std::llround(static_cast<double>(values.A))));
+      e->value = FormatText("%ld", IntegerPart(std::roundl(values.A)));
   if (FunctionEntry* e = EntryAt(map, map.FrequencyBitEntry)) e->value = std::string(rangeLabel);
 }
 
@@ -163,8 +166,8 @@ int FrequencyCheck(RomMap& map, MessageSink& sink) {
     if (e.type != kTypeFrequency) continue;
     FrequencySlot s;
     s.frequency = EntryRef{kSlotFrequency, static_cast<int16_t>(i)};
-    if (e.value.empty()) e.value = "N";
-    if (e.value[0] != 'N') s.F = Round4(ReadNumber(e.value) / kFrequencyUnitsPerMHz);
+    if (e.value.empty()) e.value.assign(1, kNoFrequency);
+    if (e.value[0] != kNoFrequency) s.F = Round4(ReadNumber(e.value) / kFrequencyUnitsPerMHz);
     slots.push_back(s);
   }
 
@@ -265,7 +268,7 @@ int FrequencyCheck(RomMap& map, MessageSink& sink) {
   for (FrequencySlot& s : slots) {
     if (s.selectedRange >= 0) continue;
     s.selectedRange = 0;
-    EntryAt(map, s.frequency)->value = "N";
+    EntryAt(map, s.frequency)->value.assign(1, kNoFrequency);
     missing = true;
   }
   if (missing) {

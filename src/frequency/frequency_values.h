@@ -16,6 +16,9 @@ inline constexpr long double kAbsent = -1.0L;
 
 // Printed with "%08.04Lf" and read back.
 long double Round4(long double x);
+// The integer part as a long, saturating outside its range (NaN gives 0): what
+// "%ld" prints for a value taken from a map or a typed text.
+long IntegerPart(long double x);
 
 // F of a FREQUENCY entry: 0 when its text begins with 'N', else Round4(text / 10000).
 long double ReadFrequencyText(const FunctionEntry& entry);

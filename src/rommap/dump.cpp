@@ -13,7 +13,8 @@ std::string Quoted(std::string_view s) {
     if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') out += FormatText("\\x%02X", c);
     else out.push_back(ch);
   }
-  return out + "\"";
+  out.push_back('"');
+  return out;
 }
 
 std::string RefText(EntryRef r) { return r.valid() ? FormatText("%d:%d", r.slot, r.index) : "-"; }
@@ -38,7 +39,10 @@ std::string TypeName(uint16_t type) {
 
 std::string DumpRomMap(const RomMap& map) {
   std::string out;
-  auto line = [&](const std::string& s) { out += s + "\n"; };
+  auto line = [&](const std::string& s) {
+    out += s;
+    out.push_back('\n');
+  };
   line("[SYSTEM]");
   line(FormatText("paging_system=%s protocol=%s variant2=%u flex3=%u", Quoted(map.pagingSystem).c_str(),
                   ProtocolName(map.protocol), map.Variant2, map.Flex3));
@@ -74,7 +78,7 @@ std::string DumpRomMap(const RomMap& map) {
                   RefText(map.FrequencyBitEntry).c_str()));
   std::string states;
   for (uint16_t s : map.FrequencyDisplayState) states += FormatText(" 0x%02X", s);
-  line("FrequencyDisplayState=" + (states.empty() ? std::string("-") : states.substr(1)));
+  line(FormatText("FrequencyDisplayState=%s", states.empty() ? "-" : states.c_str() + 1));
   for (int slot = 0; slot < kSectionSlots; ++slot) {
     const FunctionSection& s = map.sections[static_cast<size_t>(slot)];
     if (s.kind == kSlotKindEmpty && s.entries.empty() && s.title.empty()) continue;
@@ -88,14 +92,17 @@ std::string DumpRomMap(const RomMap& map) {
         return secret ? std::string("(hidden)") : Quoted(v);
       };
       std::string refs, items;
-      for (const std::string& r : e.references) refs += (refs.empty() ? "" : ",") + r;
+      for (const std::string& r : e.references) {
+        if (!refs.empty()) refs.push_back(',');
+        refs += r;
+      }
       for (size_t k = 0; k < e.references.size() || (k == 0 && e.items[0] >= 0); ++k)
         items += FormatText("%s%d", k ? "," : "", e.items[k]);
       line(FormatText("entry %zu key=%s type=%s flags=0x%04X size=%u length=%u section=%u", i, Quoted(e.key).c_str(),
                       TypeName(e.type).c_str(), e.flags, e.valueSize, e.valueLength, e.sectionCode));
       line(FormatText("  display=%s refs=[%s] items=[%s] resolved=%u", Quoted(e.display).c_str(), refs.c_str(),
                       items.c_str(), e.resolvedCount));
-      line("  value=" + shown(e.value));
+      line(FormatText("  value=%s", shown(e.value).c_str()));
       for (size_t c = 0; c < e.choices.size(); ++c)
         line(FormatText("  choice %zu kind=%u label=%s value=%s", c, e.choices[c].kind,
                         Quoted(e.choices[c].label).c_str(), shown(e.choices[c].value).c_str()));
@@ -118,7 +125,10 @@ std::string DumpRomMap(const RomMap& map) {
   for (size_t i = 0; i < map.AreaTable.size(); ++i) {
     const AreaRecord& a = map.AreaTable[i];
     std::string addrs;
-    for (EntryRef r : a.addresses) addrs += (addrs.empty() ? "" : ",") + RefText(r);
+    for (EntryRef r : a.addresses) {
+      if (!addrs.empty()) addrs.push_back(',');
+      addrs += RefText(r);
+    }
     line(FormatText("area %zu name=%s fixed=%s frequency=%d baud=%s addresses=[%s]", i, RefText(a.name).c_str(),
                     Quoted(a.fixedName).c_str(), a.frequencyIndex, RefText(a.baud).c_str(), addrs.c_str()));
   }

@@ -140,7 +140,7 @@ bool ReadHeader(ReaderContext& ctx, std::string_view line) {
         name = e.key;
       else
         continue;
-      int item = FindItem(map, name);
+      int item = LookupItem(ctx, name);
       if (item < 0) return Fail(ctx, FormatText(msg::kEntryUndefined, ctx.lineNumber, std::string(name).c_str()));
       e.items[static_cast<size_t>(i)] = static_cast<int16_t>(item);
     }

@@ -68,8 +68,8 @@ bool ReadFrequencyHeader(ReaderContext& ctx, std::string_view line) {
   if ((code == kType1Bit || code == kTypeGBit || IsCounter(code)) && n == 0)
     return FailLine(ctx, msg::kFrequencyNoMapName);
   if (IsCounter(code)) {
-    int a = n == 2 ? FindItem(map, e.references[0]) : -1;
-    int b = n == 2 ? FindItem(map, e.references[1]) : -1;
+    int a = n == 2 ? LookupItem(ctx, e.references[0]) : -1;
+    int b = n == 2 ? LookupItem(ctx, e.references[1]) : -1;
     if (a < 0 || b < 0) return FailFrequency(ctx);
     const RomMapItem& A = map.items[static_cast<size_t>(a)];
     const RomMapItem& B = map.items[static_cast<size_t>(b)];
@@ -85,7 +85,7 @@ bool ReadFrequencyHeader(ReaderContext& ctx, std::string_view line) {
         name = e.key;
       else
         continue;
-      int item = FindItem(map, name);
+      int item = LookupItem(ctx, name);
       if (item < 0) return Fail(ctx, FormatText(msg::kFrequencyUndefined, ctx.lineNumber, std::string(name).c_str()));
       e.items[static_cast<size_t>(i)] = static_cast<int16_t>(item);
     }
@@ -157,7 +157,7 @@ void ReadFrequencyDefault(FunctionEntry& e, std::string_view line) {
     char* end = nullptr;
     long double mhz = std::strtold(text.c_str(), &end);
     if (end != text.c_str()) {
-      e.value = FormatText("%07ld", static_cast<long>(Round4(mhz * kFrequencyUnitsPerMHz)));
+      e.value = FormatText("%07ld", IntegerPart(Round4(mhz * kFrequencyUnitsPerMHz)));
     }
   }
   e.flags = kEntryHasChoices | kEntryValueText;

@@ -6,7 +6,7 @@ namespace {
 
 constexpr long kMaxAddress = 0xFFFF;
 
-bool NameTaken(const RomMap& map, std::string_view name) { return FindItem(map, name) >= 0; }
+bool NameTaken(const ReaderContext& ctx, std::string_view name) { return LookupItem(ctx, name) >= 0; }
 
 bool ReadByteForm(ReaderContext& ctx, std::string_view line, size_t colon, size_t comma, long address) {
   RomMap& map = ctx.map;
@@ -25,12 +25,12 @@ bool ReadByteForm(ReaderContext& ctx, std::string_view line, size_t colon, size_
     item.count = static_cast<uint16_t>(last - address + 1);
   }
   if (item.name.size() > kMaxItemNameLength) return FailLine(ctx, msg::kRomMapGrammar);
-  if (!item.name.empty() && NameTaken(map, item.name))
+  if (!item.name.empty() && NameTaken(ctx, item.name))
     return Fail(ctx, FormatText(msg::kDoubleDefinition, ctx.lineNumber, item.name.c_str()));
   // The table never holds more than the design's 2000, empty-named items included.
   if (map.items.size() >= static_cast<size_t>(kMaxItems))
     return Fail(ctx, FormatText(msg::kItemMaxOver, ctx.lineNumber, kMaxItems));
-  map.items.push_back(std::move(item));
+  AddItem(ctx, std::move(item));
   return true;
 }
 
@@ -46,9 +46,9 @@ bool ReadBitForm(ReaderContext& ctx, std::string_view line, size_t colon, long a
       if (!PoolAlloc(map.pool, kPoolItemSize)) return FailLine(ctx, msg::kMemoryBit);
       if (name.size() > kMaxItemNameLength) return FailLine(ctx, msg::kRomMapGrammar);
       std::string n(name);
-      if (NameTaken(map, n)) return Fail(ctx, FormatText(msg::kDoubleDefinition, ctx.lineNumber, n.c_str()));
+      if (NameTaken(ctx, n)) return Fail(ctx, FormatText(msg::kDoubleDefinition, ctx.lineNumber, n.c_str()));
       if (map.items.size() >= static_cast<size_t>(kMaxItems)) return FailLine(ctx, msg::kBitMaxOver);
-      map.items.push_back(RomMapItem{std::move(n), kItemBit, static_cast<uint16_t>(address), 0, static_cast<uint16_t>(bit)});
+      AddItem(ctx, RomMapItem{std::move(n), kItemBit, static_cast<uint16_t>(address), 0, static_cast<uint16_t>(bit)});
     }
     --bit;
     if (c == std::string_view::npos) break;

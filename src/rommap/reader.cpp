@@ -33,6 +33,16 @@ FunctionEntry& AppendEntry(ReaderContext& ctx, int newListSlot, uint16_t slotKin
 
 FunctionEntry* OpenEntry(ReaderContext& ctx) { return EntryAt(ctx.map, ctx.openEntry); }
 
+int LookupItem(const ReaderContext& ctx, std::string_view name) {
+  auto it = ctx.itemIndex.find(std::string(name));
+  return it == ctx.itemIndex.end() ? -1 : it->second;
+}
+
+void AddItem(ReaderContext& ctx, RomMapItem item) {
+  ctx.itemIndex.emplace(item.name, static_cast<int>(ctx.map.items.size()));  // keeps the first of a name
+  ctx.map.items.push_back(std::move(item));
+}
+
 bool SplitHeader(std::string_view line, HeaderParts& parts) {
   size_t colon = line.find(':');
   size_t comma = line.find(',', colon == std::string_view::npos ? 0 : colon);

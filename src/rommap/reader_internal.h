@@ -2,6 +2,7 @@
 // State the reader keeps across lines and the section grammars share.
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "rommap/messages.h"
 #include "rommap/reader.h"
@@ -29,7 +30,15 @@ struct ReaderContext {
   EntryRef openEntry;  // the entry whose lines are being read
   int state = 0;       // ReaderState
   bool passwordChoiceSeen = false;  // the model password is taken from the first one only
+
+  // Name -> first item of that name, so a large map is not read in quadratic time;
+  // answers exactly as FindItem does.
+  std::unordered_map<std::string, int> itemIndex;
 };
+
+int LookupItem(const ReaderContext& ctx, std::string_view name);
+// Appends an item to the table and the index.
+void AddItem(ReaderContext& ctx, RomMapItem item);
 
 // Shows `text` in an O.K. box; returns false so a grammar can `return Fail(...)`.
 bool Fail(ReaderContext& ctx, const std::string& text);

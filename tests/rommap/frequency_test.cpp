@@ -2,6 +2,8 @@
 // the checks after loading build.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "frequency/frequency_values.h"
 #include "rommap/reader.h"
 #include "rommap_test_support.h"
@@ -26,6 +28,19 @@ TEST(FrequencyValues, Round4PrintsAndReadsBack) {
   EXPECT_EQ(FrequencyText(96.4L), "0964000");
   EXPECT_EQ(FrequencyText(280.0125L), "2800125");
   EXPECT_EQ(FrequencyText(1000.5L), "10005000");
+}
+
+TEST(FrequencyValues, IntegerPartSaturatesOutsideLong) {
+  EXPECT_EQ(IntegerPart(12.9L), 12);
+  EXPECT_EQ(IntegerPart(-12.9L), -12);
+  EXPECT_EQ(IntegerPart(1e30L), std::numeric_limits<long>::max());
+  EXPECT_EQ(IntegerPart(-1e30L), std::numeric_limits<long>::min());
+  EXPECT_EQ(IntegerPart(std::numeric_limits<long double>::quiet_NaN()), 0);
+  // A default far outside any frequency stays a defined text.
+  Loaded l;
+  LoadPlain(l, "[FREQUENCY]\nF1:F,FREQUENCY\nDEFAULT:1e30\nEND\n", false);
+  ASSERT_EQ(l.result, 1);
+  EXPECT_EQ(Entry(l.map, kSlotFrequency, 0).value, std::to_string(std::numeric_limits<long>::max()));
 }
 
 TEST(FrequencyValues, TextsAndLabels) {
