@@ -647,13 +647,27 @@ TEST(ErmesAddresses, DecodeSlotsStopAtTwelve) {
   EXPECT_EQ(e.tables.ermes.SlotValid, 0x0FFF & ~(1u << 3));  // eleventh and twelfth set, no thirteenth
 }
 
-TEST(ErmesAddresses, DecimalForms) {
-  Ermes e(true, 2);
-  e.Set(0, "1048593");  // 0x100011
-  ASSERT_EQ(EncodeForWrite(e.b.map, e.image, e.tables, 0, e.sink), 1);
-  e.E(0).value.clear();
-  ASSERT_EQ(DecodeImage(e.b.map, e.image, e.tables, e.sink), 1);
-  EXPECT_EQ(e.E(0).value, "1048592");  // the batch bits come from the BATCH field: 0 without a valid slot
+TEST(ErmesAddresses, ValueFormsOfMultiAddressModels) {
+  struct Case {
+    uint16_t form;
+    std::string typed, decoded;
+  };
+  const Case cases[] = {
+      {0, "100011", "100010"},
+      {1, "100011", "100010"},
+      {2, "1048593", "1048592"},
+      {4, "1048593", "1048592"},
+  };
+  for (const auto& c : cases) {
+    Ermes e(true, c.form);
+    e.Set(0, c.typed);
+    ASSERT_EQ(EncodeForWrite(e.b.map, e.image, e.tables, 0, e.sink), 1);
+    EXPECT_EQ(Bytes(e.image, 0, 4), BigEndian(0x100010 << 2)) << c.form;
+    e.E(0).value.clear();
+    ASSERT_EQ(DecodeImage(e.b.map, e.image, e.tables, e.sink), 1);
+    // The batch bits come from the BATCH field: 0 without a valid slot.
+    EXPECT_EQ(e.E(0).value, c.decoded) << c.form;
+  }
 }
 
 TEST(ErmesAddresses, StartCheck) {
