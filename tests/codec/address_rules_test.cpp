@@ -165,6 +165,10 @@ TEST(PocsagAddresses, GroupMismatch) {
       EXPECT_EQ(p.image.rom[0x11] & 0x0F, 1);
     } else {
       EXPECT_EQ(p.sink.messages, std::vector<std::string>{"Group Mismatch Error."});
+      // At start-up the message is shown and the program goes on.
+      p.sink.messages.clear();
+      EXPECT_EQ(RunProtocolStartChecks(p.b.map, p.image, p.tables, c.multiGroup, p.sink), kStartChecksPassed);
+      EXPECT_EQ(p.sink.messages, std::vector<std::string>{"Group Mismatch Error."});
     }
   }
 }
