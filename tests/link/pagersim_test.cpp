@@ -461,6 +461,16 @@ TEST_F(Sim, GarbageAndEndlessAnswersEndOnThePcSide) {
   EXPECT_FALSE(f.ended);
 }
 
+TEST_F(Sim, ByteLostOnTheWayToThePager) {
+  // STX, 'A', the model code, then 'E' and the first characters of the first record.
+  Start(With({"lose@8"}));
+  ASSERT_TRUE(rig->Connect());
+  const auto before = rig->sim.Memory();
+  EXPECT_EQ(WriteArea(rig->link, kCmdWriteFunction, FunctionExample(0xCC), 0x20, 0x2F, 0x5A), kNak);
+  EXPECT_EQ(rig->sim.Memory(), before);
+  EXPECT_EQ(WriteArea(rig->link, kCmdWriteFunction, FunctionExample(0xCC), 0x20, 0x2F, 0x5A), kAck);
+}
+
 TEST_F(Sim, WrongModelCode) {
   for (auto [fault, code] : {std::pair{"model", 0x32}, std::pair{"model@7F", 0x7F}}) {
     Start(With({fault}));
@@ -485,6 +495,7 @@ TEST(PagerSimFaults, Parsing) {
       {"silent", false, {}, 0, ""},                    {"nak@Q", false, {}, 0, ""},
       {"drop@0", false, {}, 0, ""},                    {"drop@x", false, {}, 0, ""},
       {"model@100", false, {}, 0, ""},                 {"smoke", false, {}, 0, ""},
+      {"lose@12", true, FaultKind::kLose, 12, ""},
   };
   for (const Case& c : cases) {
     Fault f;

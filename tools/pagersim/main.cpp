@@ -27,6 +27,7 @@ constexpr const char* kUsage =
     "                [--password XXXX|default|flex3] [--locked] [--cpu-id XXXX] [--part-id XXXX]\n"
     "                [--reader] [--rate BITS_PER_SECOND] [--fault KIND[@N]]...\n"
     "faults: checksum@N drop@N badchar@N outside@N (the N-th data record sent),\n"
+    "        lose@N (the N-th byte received),\n"
     "        silent@C nak@C cut@C garbage@C flood@C (C a command: D H F E N G B M O A\n"
     "        STX MODEL PASSWORD END NEWPASS AT DIAL ESCAPE HANGUP), model[@XX]\n"
     "without --image the pager starts with the map's defaults\n";

@@ -34,6 +34,7 @@ struct FaultRow {
 constexpr FaultRow kFaultTable[] = {
     {"checksum", FaultKind::kChecksum, false}, {"drop", FaultKind::kDrop, false},
     {"badchar", FaultKind::kBadChar, false},   {"outside", FaultKind::kOutside, false},
+    {"lose", FaultKind::kLose, false},
     {"silent", FaultKind::kSilent, true},      {"nak", FaultKind::kNakForAck, true},
     {"cut", FaultKind::kCut, true},            {"garbage", FaultKind::kGarbage, true},
     {"flood", FaultKind::kFlood, true},        {"model", FaultKind::kWrongModel, false},
@@ -180,6 +181,7 @@ struct PagerSim::State {
   std::array<uint8_t, kRomSize> staging{};
   std::string refusal;  // why the area being received will be refused
   int recordsSent = 0;
+  int bytesReceived = 0;
 
   std::vector<std::string> log;
   std::vector<std::string> commands;
@@ -670,6 +672,10 @@ PagerSim::~PagerSim() = default;
 
 void PagerSim::Receive(uint8_t byte, uint64_t nowUs) {
   Tick(nowUs);
+  if (s_->RecordFault(FaultKind::kLose, ++s_->bytesReceived)) {
+    s_->Log("byte " + std::to_string(s_->bytesReceived) + " from the PC lost");
+    return;
+  }
   if (s_->cfg.reader)
     s_->ReaderByte(byte, nowUs);
   else

@@ -25,12 +25,14 @@ namespace korv {
 struct RomMap;
 
 // What a fault does. Record faults pick the N-th data record the pager sends in the
-// session (counted from 1); command faults pick a command by its token.
+// session (counted from 1), "lose" the N-th byte it receives; command faults pick a
+// command by its token.
 enum class FaultKind {
   kChecksum,    // "checksum":  the record carries a wrong checksum
   kDrop,        // "drop":      one character of the record is lost
   kBadChar,     // "badchar":   a data character of the record is not a hex digit
   kOutside,     // "outside":   the record's address reaches past the image
+  kLose,        // "lose@N":    the N-th byte the PC sends never reaches the pager
   kSilent,      // "silent@C":  no answer to command C, and none to anything after it
   kNakForAck,   // "nak@C":     command C is answered NAK where ACK is due
   kCut,         // "cut@C":     the answer to command C stops halfway, then silence
