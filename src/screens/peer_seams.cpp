@@ -6,6 +6,7 @@
 #include "datafile/data_file.h"
 #include "datafile/file_picker.h"
 #include "datafile/save_dialog.h"
+#include "flex/flex_rules.h"
 #include "link/handshake.h"
 #include "link/link.h"
 #include "platform/files.h"
@@ -17,9 +18,24 @@ FlexTables* FlexTablesOf(Session& session) {
   return session.map->protocol == kFlex && session.codec != nullptr ? &session.codec->flex : nullptr;
 }
 
+// With [CAPCODE_E] the data file keeps each slot's BSC; the groups' values travel in
+// the slots and come back from them after a load.
+bool CapcodeEGroups(Session& session) { return FlexTablesOf(session) != nullptr && session.map->CapcodeE; }
+
+void GroupBscFromSlots(const RomMap& map, FlexTables& t) {
+  const std::vector<EntryRef> slots = FlexSlots(map);
+  for (size_t j = 0; j < slots.size() && j < t.BSC.size(); ++j) {
+    if (!FlexSlotSet(map, slots[j]) || t.GRP_F[j] >= t.groupBSC.size()) continue;
+    t.groupBSC[t.GRP_F[j]] = t.BSC[j];
+  }
+}
+
 }  // namespace
 
-bool SaveDataFromScreen(Session& session) { return SaveDataFileDialog(session, FlexTablesOf(session)) == 1; }
+bool SaveDataFromScreen(Session& session) {
+  if (CapcodeEGroups(session)) PropagateGroupBsc(*session.map, *FlexTablesOf(session));
+  return SaveDataFileDialog(session, FlexTablesOf(session)) == 1;
+}
 
 bool LoadDataFromScreen(Session& session) {
   std::string dir = CurrentDirectory();
@@ -28,7 +44,9 @@ bool LoadDataFromScreen(Session& session) {
   const std::string base = session.run.startDirectory.empty() ? CurrentDirectory() : session.run.startDirectory;
   if (FilePicker(session.ui, path, dir, "*", ".*", base) != 1) return false;
   DataFileModel model{*session.map, session.run.modelName, FlexTablesOf(session)};
-  return LoadDataFile(model, path, session.sink) == 1;
+  if (LoadDataFile(model, path, session.sink) != 1) return false;
+  if (CapcodeEGroups(session)) GroupBscFromSlots(*session.map, *FlexTablesOf(session));
+  return true;
 }
 
 void ShowWriteNotPermitted(Session& session) {

@@ -147,6 +147,40 @@ TEST(MainScreen, FlexTablesAreDerivedAgainOnlyAfterDefault) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(FileBox, SaveThenLoadBringsTheSettingsBack) {
+  const auto dir = std::filesystem::temp_directory_path() / "korv_screens_file";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const auto home = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  ScreenRig rig(PlainMap());
+  rig.session.run.modelName = "TESTPAGER";
+  rig.session.run.startDirectory = dir.string();
+  rig.Address("ID1").value = "1000000";
+  rig.Keys({key::F8, key::Enter});  // SAVE
+  rig.Type("unit1.dat");
+  rig.Keys({key::Enter, key::Enter, key::F10, key::Esc, key::F5});  // the name, then O.K. on the report
+  EXPECT_EQ(MainScreen(rig.session, rig.context), kMainNextUnit);
+  EXPECT_TRUE(rig.EverShown(" File SAVE/LOAD "));
+  EXPECT_EQ(rig.keys.snaps[1].Row(20, 8, 16), "  SAVE    LOAD  ");
+  EXPECT_TRUE(std::filesystem::exists(dir / "UNIT1.DAT"));
+
+  rig.Address("ID1").value = "2000000";
+  rig.Keys({key::F8, key::Right, key::Enter});  // LOAD: the picker lists ../ first
+  rig.Keys({key::Down, key::Enter, key::Enter, key::F5});
+  EXPECT_EQ(MainScreen(rig.session, rig.context), kMainNextUnit);
+  EXPECT_EQ(rig.Address("ID1").value.substr(0, 7), "1000000");
+  std::filesystem::current_path(home);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FileBox, EscapeChangesNothing) {
+  ScreenRig rig(PlainMap());
+  rig.Keys({key::Esc});
+  EXPECT_EQ(FileBox(rig.session), -1);
+  EXPECT_EQ(WindowCount(rig.ui), 0);
+}
+
 const std::string kMenus = R"(;@W"System settings"
 [SYSTEM_FUNCTION]
 VOL:"Volume",1BIT,B0

@@ -105,6 +105,13 @@ struct ScreenRig {
         if (s.Row(y).find(text) != std::string::npos) return true;
     return false;
   }
+  // The screen as the last key was asked for, for failure messages.
+  std::string LastScreen() const {
+    std::string all;
+    if (keys.snaps.empty()) return all;
+    for (int y = 0; y < kScreenRows; ++y) all += keys.snaps.back().Row(y) + "\n";
+    return all;
+  }
   FunctionEntry& Entry(int slot, std::string_view key) {
     EntryRef ref = FindEntryInSlot(map, slot, key);
     EXPECT_TRUE(ref.valid()) << key;
