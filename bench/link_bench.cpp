@@ -174,7 +174,9 @@ struct MapSession {
     return true;
   }
 
-  // The waits the protocol prescribes for what crossed the line since `before`.
+  // The waits the protocol prescribes for what crossed the line since `before`. The
+  // pager starts its answer while the tool still waits the byte delay after the command
+  // letter, so for Read the two overlap and the ratio may come out just under 1.
   double MandatedMs(const LineCounts& before, int recordsSent, int areasSent) const {
     const double sent = static_cast<double>(counts.sent - before.sent);
     const double received = static_cast<double>(counts.received - before.received);
