@@ -117,7 +117,7 @@ void WaitFor(int fd, short events, uint32_t ms) {
   int r;
   do r = poll(&p, 1, static_cast<int>(ms));
   while (r < 0 && errno == EINTR);
-  if (r > 0 && (p.revents & events) == 0) SleepMs(ms);
+  if (r > 0 && ((p.revents & events) == 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)) SleepMs(ms);
 }
 
 class SerialDevice : public ByteLine {

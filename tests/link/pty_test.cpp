@@ -124,7 +124,9 @@ TEST_F(Pty, ClosedPeerEndsInTheTimeOut) {
   ASSERT_EQ(OpenLink(link, PortSettings{}), 1);
   EnablePortInterrupt(link, 1);
   pty.reset();  // the other end closes
+  const uint64_t t0 = clock.NowMs();
   EXPECT_EQ(ReceiveByte(link), -1);
+  EXPECT_GE(clock.NowMs() - t0, 5 * kReceiveTryMs - 5);  // every try takes its time: no spinning
   EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(kTextAuxTimeOut)});
   SendByte(link, 'x');  // a dead line takes the byte without hanging
   CloseLink(link);
