@@ -123,7 +123,8 @@ class PagerSim {
 // In-process bench: the PC's end of the line as a ByteLine, driven by a VirtualClock.
 // Every advance of the clock lets the simulator answer; the answer bytes appear on
 // the PC's line at the time they are due. Answers due while the PC's line is closed
-// or not yet configured are lost, as over a pseudo-terminal not in raw mode.
+// or not yet configured are lost, as over a pseudo-terminal not in raw mode. The
+// clock, the simulator and the bench must outlive every port opened through it.
 class SimBench {
  public:
   SimBench(VirtualClock& clock, PagerSim& sim);
