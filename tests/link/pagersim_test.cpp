@@ -184,6 +184,18 @@ TEST_F(Sim, AnswersArePacedAtTheLineRate) {
   EXPECT_LT(rig->clock.NowMs() - t0, 40u);
 }
 
+TEST_F(Sim, AnswersWhileThePortIsClosedAreLost) {
+  Start(SmallPager());
+  ASSERT_TRUE(rig->Connect());
+  SendByte(rig->link, kCmdReadAll);
+  CloseLink(rig->link);
+  rig->clock.WaitMs(2000);
+  ASSERT_TRUE(rig->Open());
+  rig->link.options.receiveTries = 10;
+  EXPECT_EQ(ReceiveByte(rig->link), -1);
+  EXPECT_EQ(rig->Exchange({kStx}, 1), std::vector<int>{kAck});
+}
+
 TEST_F(Sim, ReadCommandsNeedAConnection) {
   Start(SmallPager());
   rig->link.options.receiveTries = 20;
