@@ -271,7 +271,9 @@ struct FunctionEntry {
   uint16_t resolvedCount = 0;            // references resolved one after the other from the first
   std::vector<DataChoice> choices;       // choice lines in file order
   uint16_t flags = 0;                    // kEntry* bits; address entries hold 10 or 0
-  std::string value;                     // the value text (working copy of the setting)
+  // The value text (working copy of the setting). NBYTE/NBYTE-NULL/4BIT hold raw bytes,
+  // zero bytes included; bytes past the string's end count as the buffer's zero tail.
+  std::string value;
   uint16_t valueSize = 0;                // size of the design's value buffer (bytes incl. end)
   uint16_t valueLength = 0;              // byte count of the first item; 4BIT: digit count
   uint16_t sectionCode = 0;              // SectionCode of the section that held the header
