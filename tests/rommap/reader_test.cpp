@@ -278,6 +278,34 @@ TEST(Entries, ListsSlotsAndEditMenus) {
   EXPECT_FALSE(HasExtraEntry(m, "multi_group"));
 }
 
+TEST(Entries, LaterSystemSectionAppendsWithoutDroppingEntries) {
+  // The list of the first system section goes on in a later one; entries another
+  // section added to that list in between stay in it.
+  Loaded l;
+  LoadPlain(l,
+            kItems +
+                "[SYSTEM_FUNCTION]\n;@W\"System\"\nA7:a,1BIT\nEND\n"
+                "[USER_FUNCTION]\nA6:b,1BIT\nEND\n"
+                "[CALL_NO]\nA5:c,1BIT\nEND\n",
+            false);
+  ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+  const auto& list = l.map.sections[2].entries;
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].key, "A7");
+  EXPECT_EQ(list[1].key, "A6");
+  EXPECT_EQ(list[2].key, "A5");
+}
+
+TEST(Entries, EditMenuLinesSplitOneSection) {
+  Loaded l;
+  LoadPlain(l, kItems + "[USER_FUNCTION]\n;@W\"First\"\nA7:a,1BIT\nEND\n;@W\"Second\"\nA6:b,1BIT\nEND\n", false);
+  ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+  EXPECT_EQ(l.map.sections[2].entries.size(), 1u);
+  EXPECT_EQ(l.map.sections[3].entries.size(), 1u);
+  EXPECT_EQ(l.map.sections[3].title, "Second");
+  EXPECT_EQ(l.map.userAreaFlag, 2);
+}
+
 TEST(Entries, FirstMultiGroupEntryDecides) {
   Loaded l;
   LoadPlain(l, "[EXTRA]\nMULTI_GROUP:mg,NBIT\nDEFAULT:0\nEND\nMULTI_GROUP:mg,NBIT\nDEFAULT:1\nEND\n", false);
