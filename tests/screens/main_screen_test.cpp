@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "link/link.h"
 #include "link/serial.h"
@@ -13,6 +14,11 @@
 
 namespace korv::test {
 namespace {
+
+// A directory of this test process alone (builds may run their tests side by side).
+std::filesystem::path TempDir(const std::string& name) {
+  return std::filesystem::temp_directory_path() / ("korv_screens_" + name + "_" + std::to_string(getpid()));
+}
 
 std::string PlainMap(std::string_view menus = {}) {
   std::string map(kMapHead);
@@ -81,7 +87,7 @@ TEST(MainScreen, IncDecModeBoxStoresTheMode) {
 }
 
 TEST(MainScreen, DefaultReloadsTheMap) {
-  const auto dir = std::filesystem::temp_directory_path() / "korv_screens_default";
+  const auto dir = TempDir("default");
   std::filesystem::create_directories(dir);
   const auto path = dir / "TEST.ROM";
   {
@@ -136,7 +142,7 @@ TEST(MainScreen, FlexTablesAreDerivedAgainOnlyAfterDefault) {
   EXPECT_EQ(rig.codec.flex.CapcodeLetter[0], 0) << "F1 forgets the capcode letters";
   EXPECT_EQ(rig.context.screenState, kStateFlexMain);
 
-  const auto dir = std::filesystem::temp_directory_path() / "korv_screens_flex";
+  const auto dir = TempDir("flex");
   std::filesystem::create_directories(dir);
   std::filesystem::copy_file(std::string(KORV_SOURCE_DIR) + "/examples/OSPREY.ROM", dir / "OSPREY.ROM",
                              std::filesystem::copy_options::overwrite_existing);
@@ -148,7 +154,7 @@ TEST(MainScreen, FlexTablesAreDerivedAgainOnlyAfterDefault) {
 }
 
 TEST(FileBox, SaveThenLoadBringsTheSettingsBack) {
-  const auto dir = std::filesystem::temp_directory_path() / "korv_screens_file";
+  const auto dir = TempDir("file");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const auto home = std::filesystem::current_path();
