@@ -74,7 +74,9 @@ int AddressField(Session& session, std::string& text, int x, int y, long hi, lon
         ShowAddressText(ui, shown, x, y, attr::Normal);
         k = GetKey(ui);
         if (k == key::Enter) {
-          text = work;
+          // What stands before the cursor; places backed over count as erased.
+          text = work.substr(0, cursor);
+          text.resize(kAddressFieldWidth, ' ');
           ShowAddressText(ui, text, x, y, attr::List);
           return key::Enter;
         }

@@ -156,6 +156,16 @@ TEST(AddressEditor, OutOfRangeShowsTheIdErrorAndAsksAgain) {
   EXPECT_EQ(rig.Address("ID3").flags, kEntryAddressSet);
 }
 
+TEST(AddressEditor, BackspaceErasesTheLastDigit) {
+  ScreenRig rig(AddressMap("[EXTRA]\nMULTI_GROUP:MG,NBIT\nDEFAULT:1\nEND\n", {}, "ID1"));
+  OpenEditor(rig, 2);
+  rig.Type("1509");
+  rig.Keys({key::Backspace, key::Enter});
+  Finish(rig);
+  EXPECT_FALSE(rig.EverShown("Input ID Error !!"));
+  EXPECT_EQ(rig.Address("ID3").value, "150    ");
+}
+
 TEST(AddressEditor, EscapeOnFreshAddressLeavesNoFunction) {
   ScreenRig rig(AddressMap());
   OpenEditor(rig, 2);
