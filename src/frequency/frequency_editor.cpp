@@ -88,7 +88,7 @@ int FrequencyField(Ui& ui, std::string& text, int x, int y, bool& typedBefore, b
     const uint16_t k = GetKey(ui);
     if (k == key::Enter || k == key::Esc) {
       ShowField(ui, typedBefore ? text : std::string(), x, y, attr::List, false);
-      return k == key::Enter ? kAccepted : kAbandoned;
+      return k == key::Enter ? kFrequencyAccepted : kFrequencyAbandoned;
     }
     if (IsFieldChar(k)) {
       work.assign(1, static_cast<char>(k));
@@ -107,12 +107,12 @@ int FrequencyField(Ui& ui, std::string& text, int x, int y, bool& typedBefore, b
     if (k == key::Enter) {
       text = work;
       ShowField(ui, text, x, y, attr::List, false);
-      return kAccepted;
+      return kFrequencyAccepted;
     }
     if (k == key::Esc) {
       text = old;
       ShowField(ui, text, x, y, attr::List, false);
-      return kAbandoned;
+      return kFrequencyAbandoned;
     }
     if (k == key::Backspace || k == key::Left || k == key::Delete) {
       if (!work.empty()) work.pop_back();
@@ -128,7 +128,7 @@ int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, cons
   RomMap& map = *session.map;
   FunctionEntry* entry = FrequencyEntry(map, slot);
   FrequencyRange range, alternative;
-  if (entry == nullptr || !RangeOf(*entry, band.range, range)) return kAbandoned;
+  if (entry == nullptr || !RangeOf(*entry, band.range, range)) return kFrequencyAbandoned;
   const bool hasAlternative = RangeOf(*entry, band.alternative, alternative);
 
   const bool onMain = placement == FrequencyDialog::MainScreen;
@@ -152,9 +152,9 @@ int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, cons
   std::string text = Mhz(none ? 0.0L : ReadFrequencyText(*entry));
   bool typedBefore = false, present = false;
   for (;;) {
-    if (FrequencyField(ui, text, fieldX, winY + 1, typedBefore, present) == kAbandoned) {
+    if (FrequencyField(ui, text, fieldX, winY + 1, typedBefore, present) == kFrequencyAbandoned) {
       CloseWindow(ui);
-      return kAbandoned;
+      return kFrequencyAbandoned;
     }
     if (!present) {
       InputDataError(ui);
@@ -189,7 +189,7 @@ int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, cons
     PutText(ui, Mhz(f), shownX, shownY, attr::List);
     CloseWindow(ui);
     ShowDisplayMark(session, displaySlot, markX, shownY);
-    return kAccepted;
+    return kFrequencyAccepted;
   }
 }
 
@@ -197,7 +197,7 @@ int ChooseBand(Session& session, FrequencyPanel& panel, int slot) {
   Ui& ui = session.ui;
   RomMap& map = *session.map;
   const FunctionEntry* entry = FrequencyEntry(map, slot);
-  if (entry == nullptr) return kAbandoned;
+  if (entry == nullptr) return kFrequencyAbandoned;
   const std::vector<Band> bands = BandsOf(*entry);
   const int count = static_cast<int>(bands.size());
   const int ax = panel.dialogX, ay = panel.dialogY;
@@ -234,7 +234,7 @@ int ChooseBand(Session& session, FrequencyPanel& panel, int slot) {
     const uint16_t k = GetKey(ui);
     if (k == key::Esc) {
       CloseWindow(ui);
-      return kAbandoned;
+      return kFrequencyAbandoned;
     }
     if (count == 0) continue;
     if (k == key::Left && current > 0) {
@@ -245,9 +245,9 @@ int ChooseBand(Session& session, FrequencyPanel& panel, int slot) {
       if (current > left + 1) left = current - 1;
     } else if (k == key::Enter) {
       if (EnterFrequency(session, panel, slot, bands[static_cast<size_t>(current)], FrequencyDialog::MainScreen) ==
-          kAccepted) {
+          kFrequencyAccepted) {
         CloseWindow(ui);
-        return kAccepted;
+        return kFrequencyAccepted;
       }
     } else {
       continue;

@@ -25,8 +25,8 @@ std::vector<Band> BandsOf(const FunctionEntry& frequencyEntry);
 // Which dialog layout EnterFrequency uses.
 enum class FrequencyDialog : uint8_t { MainScreen, AreaScreen };
 
-inline constexpr int kAccepted = 13;
-inline constexpr int kAbandoned = 27;
+inline constexpr int kFrequencyAccepted = 13;
+inline constexpr int kFrequencyAbandoned = 27;
 
 // The two-cell band chooser at the panel's dialog anchor; Enter opens the input. 13 when a
 // frequency was accepted, 27 when the chooser was left with Esc.

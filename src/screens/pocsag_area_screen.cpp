@@ -293,7 +293,7 @@ int AreaColumnEditor(Session& session, ScreenContext& screen, int areaIndex, int
       const int r = EnterFrequency(session, screen.frequencyPanel, area.frequencyIndex, bands[static_cast<size_t>(i)],
                                    FrequencyDialog::AreaScreen);
       PaintAttr(ui, kAreaCells[2].x, kAreaLineRow, kAreaCells[2].width, attr::Normal);
-      return r == kAccepted;
+      return r == kFrequencyAccepted;
     }
     const DataChoice& c = e->choices[static_cast<size_t>(choice)];
     e->value = c.value;
