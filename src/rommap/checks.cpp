@@ -1,8 +1,7 @@
 // The checks after loading: address-display links, frequency-display links and the
 // area tables; and the load that runs them.
+#include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 
 #include "frequency/frequency_values.h"
 #include "rommap/messages.h"

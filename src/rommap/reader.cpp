@@ -1,9 +1,9 @@
 // The ROM map reader: stored lines back to plain text, continued lines, section
 // headers, edit-menu lines and the four header sections.
 #include <cctype>
-#include <fstream>
-#include <iterator>
+#include <optional>
 
+#include "platform/files.h"
 #include "rommap/reader_internal.h"
 
 namespace korv {
@@ -325,14 +325,13 @@ int ReadRomMapBytes(std::string_view bytes, const std::string& path, RomMapOptio
 }
 
 int ReadRomMap(const std::string& path, RomMapOptions& options, MessageSink& sink, RomMap& map) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::optional<std::string> bytes = ReadWholeFile(path);
+  if (!bytes) {
     ResetRomMap(map);
     sink.Message(kMsgOk, FormatText(msg::kCannotOpen, path.c_str()));
     return 0;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return ReadRomMapBytes(bytes, path, options, sink, map);
+  return ReadRomMapBytes(*bytes, path, options, sink, map);
 }
 
 }  // namespace korv

@@ -1,43 +1,31 @@
 // romtool scramble / unscramble / check / dump.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <optional>
 
 #include "RWROM/decode.h"
 #include "RWROM/image.h"
 #include "RWROM/start_checks.h"
 #include "commands.h"
+#include "platform/files.h"
 #include "rommap/dump.h"
 #include "rommap/reader.h"
 
 namespace korv::romtool {
 namespace {
 
-bool ReadFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
 // The substitution is byte by byte and leaves line ends alone, so a whole file can
 // be mapped at once.
 int MapFile(const Args& args, uint8_t (*map)(uint8_t)) {
   if (args.size() != 2) return kUsageStatus;
-  std::string bytes;
-  if (!ReadFile(args[0], bytes)) {
-    std::fprintf(stderr, "romtool: cannot read %s\n", args[0].c_str());
+  std::string why;
+  std::optional<std::string> bytes = ReadWholeFile(args[0], &why);
+  if (!bytes) {
+    std::fprintf(stderr, "romtool: cannot read %s: %s\n", args[0].c_str(), why.c_str());
     return 1;
   }
-  for (char& c : bytes) c = static_cast<char>(map(static_cast<uint8_t>(c)));
-  if (!WriteFile(args[1], bytes)) {
-    std::fprintf(stderr, "romtool: cannot write %s\n", args[1].c_str());
+  for (char& c : *bytes) c = static_cast<char>(map(static_cast<uint8_t>(c)));
+  if (!WriteFileAtomic(args[1], *bytes, &why)) {
+    std::fprintf(stderr, "romtool: cannot write %s: %s\n", args[1].c_str(), why.c_str());
     return 1;
   }
   return 0;
