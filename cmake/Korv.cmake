@@ -9,6 +9,8 @@ function(korv_library folder)
   endif()
   add_library(korv_${folder} STATIC ${srcs})
   target_include_directories(korv_${folder} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  # The folders call each other in cycles; repeat the cycle often enough on the link line.
+  set_property(TARGET korv_${folder} PROPERTY LINK_INTERFACE_MULTIPLICITY 6)
   foreach(dep IN LISTS K_DEPS)
     target_link_libraries(korv_${folder} PUBLIC korv_${dep})
   endforeach()
