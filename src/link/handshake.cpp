@@ -193,6 +193,9 @@ int ModemDial(PagerLink& link, LinkScreens& screens) {
 int ModemHangUp(PagerLink& link, LinkScreens& screens) {
   FlushReceive(link);
   link.clock.WaitMs(kEscapeGuardMs);
+  // What arrived during the guard time (the rest of an answer cut short by a failed
+  // transfer) is not the answer to the escape.
+  FlushReceive(link);
   SendBytes(link, kAtEscape);
   link.clock.WaitMs(kEscapeGuardMs);
   if (!ExpectAnswer(link, kAnswerOk)) return ReaderFailed(screens);

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -152,88 +154,148 @@ bool ExpectedImage(const std::string& mapPath, std::array<uint8_t, kRomSize>* ou
   return true;
 }
 
-TEST(EndToEnd, ConnectWriteReadWriteAgainstPagersim) {
-  ASSERT_TRUE(fs::exists(kKorvandel)) << kKorvandel;
-  ASSERT_TRUE(fs::exists(kPagersim)) << kPagersim;
-  const fs::path dir = fs::temp_directory_path() / ("korv_e2e_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const std::string mapFile = "KESTREL.ROM";
-  fs::copy_file(fs::path(KORV_SOURCE_DIR) / "examples" / mapFile, dir / mapFile);
-  const std::string saved = (dir / "saved.bin").string();
-
-  // The pager, with its memory erased, on a pseudo-terminal of its own.
+// One run: a scratch directory with the map, pagersim on its pseudo-terminal, and
+// korvandel on a terminal of its own whose first port slot leads to the pager.
+struct E2eRun {
+  fs::path dir;
+  std::string mapFile = "KESTREL.ROM";
+  std::string saved;
   Child sim;
-  {
+  Child tool;
+  std::unique_ptr<Screen> screen;
+
+  E2eRun() {
+    dir = fs::temp_directory_path() / ("korv_e2e_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(KORV_SOURCE_DIR) / "examples" / mapFile, dir / mapFile);
+    saved = (dir / "saved.bin").string();
+  }
+  ~E2eRun() { fs::remove_all(dir); }
+
+  // The path of pagersim's terminal, or empty when it did not start.
+  std::string StartPager(std::vector<std::string> extra) {
     int out[2];
-    ASSERT_EQ(pipe(out), 0);
+    if (pipe(out) != 0) return {};
+    const std::string map = (dir / mapFile).string();
+    std::vector<std::string> args = {"pagersim", "--map", map, "--model", "KP-100", "--save", saved};
+    args.insert(args.end(), extra.begin(), extra.end());
     sim.pid = fork();
-    ASSERT_GE(sim.pid, 0);
     if (sim.pid == 0) {
       dup2(out[1], 1);
       close(out[0]);
       close(out[1]);
-      const std::string map = (dir / mapFile).string();
-      execl(kPagersim.c_str(), "pagersim", "--map", map.c_str(), "--model", "KP-100", "--save", saved.c_str(),
-            static_cast<char*>(nullptr));
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(kPagersim.c_str(), argv.data());
       _exit(127);
     }
     close(out[1]);
     sim.fd = out[0];
+    return ReadLine(sim.fd, 10);
   }
-  const std::string peer = ReadLine(sim.fd, 10);
-  ASSERT_FALSE(peer.empty()) << "pagersim printed no terminal";
 
-  // The tool on a terminal of 80 x 25, its first port slot leading to the pager.
-  Child tool;
-  {
+  bool StartTool(const std::string& peer, std::vector<std::string> options) {
     winsize ws{};
     ws.ws_col = 80;
     ws.ws_row = 25;
     tool.pid = forkpty(&tool.fd, nullptr, nullptr, &ws);
-    ASSERT_GE(tool.pid, 0);
+    if (tool.pid < 0) return false;
     if (tool.pid == 0) {
       if (chdir(dir.c_str()) != 0) _exit(126);
       setenv("KORVANDEL_COM1", peer.c_str(), 1);
       setenv("TERM", "xterm", 1);
       setenv("LC_ALL", "C.UTF-8", 1);
-      execl(kKorvandel.c_str(), "korvandel", "-W0", static_cast<char*>(nullptr));
+      std::vector<char*> argv;
+      std::string name = "korvandel";
+      argv.push_back(name.data());
+      for (std::string& o : options) argv.push_back(o.data());
+      argv.push_back(nullptr);
+      execv(kKorvandel.c_str(), argv.data());
       _exit(127);
     }
+    screen = std::make_unique<Screen>(tool.fd);
+    return true;
   }
-  Screen screen(tool.fd);
-  auto step = [&](const std::string& wait, const std::string& keys) {
-    const bool seen = screen.WaitFor(wait);
-    if (seen) screen.Send(keys);
-    return seen;
-  };
 
-  ASSERT_TRUE(step(mapFile, std::string(kDown) + kEnter)) << screen.Tail();  // the picker lists ../ first
-  ASSERT_TRUE(step("Model Select", kEnter)) << screen.Tail();
-  ASSERT_TRUE(step("Connect your pager", kEnter)) << screen.Tail();
-  ASSERT_TRUE(step("Exit", kF3)) << screen.Tail();
-  ASSERT_TRUE(step(" Write-All data ", kEnter)) << screen.Tail();
-  ASSERT_TRUE(step("ROM Write completed", kEnter)) << screen.Tail();
-  ASSERT_TRUE(step("Exit", kF1)) << screen.Tail();
-  ASSERT_TRUE(step(" Read ", kEnter)) << screen.Tail();
-  ASSERT_TRUE(step("Successful", kEnter)) << screen.Tail();
-  ASSERT_TRUE(step("Exit", kF2)) << screen.Tail();
-  ASSERT_TRUE(step(" Write-Function data ", kEnter)) << screen.Tail();
-  ASSERT_TRUE(step("ROM Write completed", kEnter)) << screen.Tail();
-  ASSERT_TRUE(step("Exit", kF10)) << screen.Tail();
-  ASSERT_TRUE(step(" Quit ", kEnter)) << screen.Tail();
-  EXPECT_EQ(tool.Wait(20), 0) << screen.Tail();
+  // Waits for `wait` on the tool's screen, then types `keys`.
+  bool Step(const std::string& wait, const std::string& keys) {
+    if (!screen->WaitFor(wait)) return false;
+    screen->Send(keys);
+    return true;
+  }
 
-  kill(sim.pid, SIGTERM);
-  EXPECT_EQ(sim.Wait(10), 0);
+  // Up to the main screen: the picker lists ../ first, one model, the connect screen.
+  bool ToMainScreen() {
+    return Step(mapFile, std::string(kDown) + kEnter) && Step("Model Select", kEnter) &&
+           Step("Connect your pager", kEnter) && screen->WaitFor("Exit");
+  }
 
-  std::ifstream in(saved, std::ios::binary);
-  const std::vector<uint8_t> got{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<uint8_t> SavedImage() {
+    std::ifstream in(saved, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+};
+
+TEST(EndToEnd, ConnectWriteReadWriteAgainstPagersim) {
+  ASSERT_TRUE(fs::exists(kKorvandel)) << kKorvandel;
+  ASSERT_TRUE(fs::exists(kPagersim)) << kPagersim;
+  E2eRun run;
+  const std::string peer = run.StartPager({});  // its memory erased
+  ASSERT_FALSE(peer.empty()) << "pagersim printed no terminal";
+  ASSERT_TRUE(run.StartTool(peer, {"-W0"}));
+  Screen& screen = *run.screen;
+
+  ASSERT_TRUE(run.ToMainScreen()) << screen.Tail();
+  screen.Send(kF3);
+  ASSERT_TRUE(run.Step(" Write-All data ", kEnter)) << screen.Tail();
+  ASSERT_TRUE(run.Step("ROM Write completed", kEnter)) << screen.Tail();
+  ASSERT_TRUE(run.Step("Exit", kF1)) << screen.Tail();
+  ASSERT_TRUE(run.Step(" Read ", kEnter)) << screen.Tail();
+  ASSERT_TRUE(run.Step("Successful", kEnter)) << screen.Tail();
+  ASSERT_TRUE(run.Step("Exit", kF2)) << screen.Tail();
+  ASSERT_TRUE(run.Step(" Write-Function data ", kEnter)) << screen.Tail();
+  ASSERT_TRUE(run.Step("ROM Write completed", kEnter)) << screen.Tail();
+  ASSERT_TRUE(run.Step("Exit", kF10)) << screen.Tail();
+  ASSERT_TRUE(run.Step(" Quit ", kEnter)) << screen.Tail();
+  EXPECT_EQ(run.tool.Wait(20), 0) << screen.Tail();
+
+  kill(run.sim.pid, SIGTERM);
+  EXPECT_EQ(run.sim.Wait(10), 0);
+  const std::vector<uint8_t> got = run.SavedImage();
   std::array<uint8_t, kRomSize> expected{};
-  ASSERT_TRUE(ExpectedImage((dir / mapFile).string(), &expected));
+  ASSERT_TRUE(ExpectedImage((run.dir / run.mapFile).string(), &expected));
   ASSERT_EQ(got.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "byte " << i;
-  fs::remove_all(dir);
+}
+
+// Through the ID-ROM read/writer, with a pager whose first record arrives damaged: the
+// read fails with its text, nothing is written, and leaving hangs the read/writer up.
+TEST(EndToEnd, ReaderModeAndADamagedRecord) {
+  E2eRun run;
+  std::array<uint8_t, kRomSize> image{};
+  ASSERT_TRUE(ExpectedImage((run.dir / run.mapFile).string(), &image));
+  const std::string imageFile = (run.dir / "start.bin").string();
+  std::ofstream(imageFile, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+  const std::string peer = run.StartPager({"--reader", "--fault", "checksum@1", "--image", imageFile});
+  ASSERT_FALSE(peer.empty()) << "pagersim printed no terminal";
+  ASSERT_TRUE(run.StartTool(peer, {"-W0", "-XO"}));
+  Screen& screen = *run.screen;
+
+  ASSERT_TRUE(run.ToMainScreen()) << screen.Tail();
+  screen.Send(kF1);
+  ASSERT_TRUE(run.Step(" Read ", kEnter)) << screen.Tail();
+  ASSERT_TRUE(run.Step("FAILED !! Check sum error", kEnter)) << screen.Tail();
+  ASSERT_TRUE(run.Step("Exit", kF10)) << screen.Tail();
+  ASSERT_TRUE(run.Step(" Quit ", kEnter)) << screen.Tail();
+  EXPECT_EQ(run.tool.Wait(20), 0) << screen.Tail();
+  EXPECT_FALSE(screen.WaitFor("NOT CONNECTED", 0)) << screen.Tail();
+
+  kill(run.sim.pid, SIGTERM);
+  EXPECT_EQ(run.sim.Wait(10), 0);
+  const std::vector<uint8_t> got = run.SavedImage();
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), image.begin(), image.end()));  // nothing was written
 }
 
 }  // namespace

@@ -311,6 +311,28 @@ TEST(Reader, AnythingButConnectStopsTheAttemptOnTheReaderScreen) {
   EXPECT_FALSE(Saw(rig.sim.Commands(), "STX"));
 }
 
+// A read that failed on its first record leaves the pager still sending the rest; the
+// hang-up must not take those bytes for the read/writer's answer.
+TEST(Reader, HangUpAfterATransferCutShort) {
+  PagerSimConfig config = TestPager();
+  config.reader = true;
+  Fault f;
+  std::string why;
+  ASSERT_TRUE(ParseFault("checksum@1", &f, &why)) << why;
+  config.faults.push_back(f);
+  LinkRig rig(config, ReaderMode());
+  ASSERT_TRUE(rig.Open());
+  rig.screens.keys = ScriptedKeys{key::Enter};
+  const PagerProfile profile = TestProfile();
+  Connection c{*rig.link, rig.screens, profile};
+  ConnectLoop(c);
+  SendByte(*rig.link, kCmdReadAll);
+  ASSERT_EQ(ReceiveByte(*rig.link), kAck);
+  for (int i = 0; i < 45; ++i) ReceiveByte(*rig.link);  // the damaged first record; the rest follows
+  EXPECT_EQ(ModemHangUp(*rig.link, rig.screens), 0);
+  EXPECT_EQ(rig.sim.Commands().back(), "HANGUP");
+}
+
 TEST(Reader, SilentReaderFailsTheHangUp) {
   PagerSimConfig config = TestPager();
   config.reader = true;
