@@ -28,7 +28,6 @@ constexpr std::string_view kTextCannotWrite = "FAILED !! Cannot write code data"
 constexpr std::string_view kTextNoSection = "There Is No Section";
 constexpr std::string_view kTextVerifyFunction = "Data Verify Error !!";
 constexpr std::string_view kTextVerifyAll = "FAILED !! Data Verify error";
-constexpr std::string_view kTextSuccessful = "Successful";
 constexpr std::string_view kTextWriteCompleted = "ROM Write completed";
 constexpr std::string_view kTextReturnToIdSet = "Return to ID set screen";
 

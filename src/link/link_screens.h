@@ -8,7 +8,10 @@
 namespace korv {
 
 // The connection status screens; each stays up until the next attempt closes it.
+// Texts the link's windows share with the screens that call it.
 inline constexpr std::string_view kTextHitAnyKey = "HIT ANY KEY !";
+inline constexpr std::string_view kTextSuccessful = "Successful";
+inline constexpr std::string_view kTextWriteFailed = "FAILED !! Writeing Data error";  // a new password refused
 
 enum class StatusScreen : uint8_t { ConnectPager, NotConnected, NoAccess, LockedUp, ReaderNotConnected };
 

@@ -20,8 +20,6 @@ constexpr std::string_view kTextTryAgain = "Please try again to set Password !";
 constexpr std::string_view kTextInputError = "Input Error";
 constexpr std::string_view kTextPasswordErrorTyped = "Password Error !!";
 constexpr std::string_view kTextPasswordMismatch = "Password Error";
-constexpr std::string_view kTextWriteFailed = "FAILED !! Writeing Data error";
-constexpr std::string_view kTextSuccessful = "Successful";
 
 constexpr uint8_t kFieldPlain = 0x07;
 constexpr uint8_t kFieldMarked = 0x03;
