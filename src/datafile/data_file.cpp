@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "flex/flex_rules.h"
+#include "link/link_screens.h"
 #include "platform/files.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
@@ -22,7 +23,6 @@ constexpr const char* kMissingDataName = "Missing Data Name'%s'";
 constexpr const char* kUnusualDataName = "Unusual Data Name'%s'";
 constexpr std::string_view kLoadFileError = "Load File Error";
 constexpr std::string_view kCannotOpen = "Cannot open input file.";
-constexpr std::string_view kSuccessful = "Successful";
 constexpr std::string_view kMemoryEmpty = "MEMORY EMPTY";
 
 constexpr uint16_t kDisplayDigitsOn = 0x10;  // FrequencyDisplayState bit
@@ -201,7 +201,7 @@ class Loader {
       if (!Line(line, next)) return 0;
       pos_ = next;
     }
-    sink_.Message(kMsgOk, kSuccessful);
+    sink_.Message(kMsgOk, kTextSuccessful);
     return 1;
   }
 
@@ -312,8 +312,10 @@ class Loader {
 
   // False when the entry cannot take a value (it then counts as not found).
   bool SetEntry(FunctionEntry& e, const std::string& text) {
+    // A low type code without choices is fixed data and keeps its value; address-list
+    // entries have low codes and never choices, yet carry what the file holds.
     const bool addressList = e.type == kTypeAddress || e.type == kTypeAddressMa || e.type == kTypeAddDis;
-    if (e.type <= kType4Bit && e.choices.empty() && !addressList) return true;  // fixed: keeps its value
+    if (e.type <= kType4Bit && e.choices.empty() && !addressList) return true;
     if (e.valueSize == 0) {
       uint32_t size = IsRawType(e.type) && e.type != kType4Bit ? PoolStringSize(e.valueLength)
                                                                : PoolStringSize(text.size());
@@ -341,9 +343,9 @@ class Loader {
       }
       case kTypeAddDis:
       case kTypeCapDis:
-        // Only the display switch travels; the entry's text and flags stay as they are.
+        // Only the display switch travels; the entry's text stays as it is.
         if (uint16_t* flag = Slot(map_.AddressDisplayFlag, k_.display)) *flag = static_cast<uint16_t>(NumberOf(text));
-        return true;
+        break;
       case kTypeFrame:
         if (map_.CapcodeE) flex(&FlexTables::FRAME, k_.frame);
         else if (t) t->frame = static_cast<uint16_t>(NumberOf(text));
@@ -399,7 +401,7 @@ int SaveDataFile(const DataFileModel& model, const std::string& path, MessageSin
     sink.Message(kMsgOk, kCannotOpen);
     return 0;
   }
-  sink.Message(kMsgOk, kSuccessful);
+  sink.Message(kMsgOk, kTextSuccessful);
   return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "setdata/password_screen.h"
 
 #include "control/session.h"
+#include "link/link_screens.h"
 #include "rommap/rommap.h"
 #include "screens/main_screen.h"
 #include "setdata/editor_common.h"
@@ -12,8 +13,6 @@ namespace {
 
 constexpr int kWinX = 3, kWinY = 4, kWinW = 74, kWinH = 4;
 constexpr int kLineX = 5, kLineY = 6, kTitleY = 5;
-constexpr std::string_view kSuccessful = "Successful";
-constexpr std::string_view kWriteFailed = "FAILED !! Writeing Data error";
 
 }  // namespace
 
@@ -46,8 +45,8 @@ int PasswordScreen(SetDataContext& ctx, int section, int depth) {
         FunctionEntry& e = entry();
         if (choice.line.dataOnly) break;
         if (choice.line.nullCell && choice.Cell() == 0) {
-          if (ctx.sendClearedPassword() == 1) ShowMessageText(ui, kMsgOk, kSuccessful);
-          else ctx.retryWindow(kWriteFailed);
+          if (ctx.sendClearedPassword() == 1) ShowMessageText(ui, kMsgOk, kTextSuccessful);
+          else ctx.retryWindow(kTextWriteFailed);
           break;
         }
         const size_t index = static_cast<size_t>(choice.Cell() - (choice.line.nullCell ? 1 : 0));

@@ -413,7 +413,7 @@ int MainScreenResult(const RomMap& map, bool defaultsApplied) {
 
 int OpenEditorArea(Ui& ui) {
   ClearArea(ui, 1, 2, kScreenCols, kScreenRows - 1, attr::Normal);
-  ShowWait(ui, "%s", "Wait");
+  ShowWaitText(ui, kTextWait);
   return CloseWindow(ui);
 }
 

@@ -285,7 +285,32 @@ TEST(DataFileLoad, SettingEntries) {
   EXPECT_EQ(freq[2].value, "N");
   EXPECT_EQ(l.map.FrequencyDisplayState[0], 0x01);
   EXPECT_EQ(l.map.AddressDisplayFlag[0], 0);
+  // A display line sets only the switch; the entry is marked like any other it sets.
   EXPECT_EQ(l.map.sections[kSlotAddress].entries[3].value, "1234567");
+  EXPECT_EQ(l.map.sections[kSlotAddress].entries[3].flags, kEntryAddressSet | kEntryValueNumber);
+}
+
+// ADD_DIS and CAP_DIS entries share the display slots, in list order, as the decoder
+// counts them: saved and loaded over one counter, each switch comes back to its slot.
+TEST(DataFileLoad, DisplaySlotsCountedOverBothKinds) {
+  ScratchDir dir;
+  RomMap source = PocsagModel();
+  source.sections[kSlotAddress].entries.push_back(test::MakeEntry("DIS2", kTypeCapDis, "", kEntryAddressSet));
+  source.AddressDisplayFlag[0] = 1;
+  source.AddressDisplayFlag[1] = 0;
+  ScriptedSink sink;
+  DataFileModel out{source, "PG-100 (A)", nullptr};
+  ASSERT_EQ(SaveDataFile(out, dir.File("d.dat"), sink), 1);
+  const std::string plain = PlainOf(ScratchDir::Read(dir.File("d.dat")));
+  EXPECT_NE(plain.find("DIS1:1\r\nDIS2:0\r\n"), std::string::npos) << plain;
+
+  RomMap target = source;
+  target.AddressDisplayFlag[0] = 0;
+  target.AddressDisplayFlag[1] = 1;
+  DataFileModel in{target, "PG-100 (A)", nullptr};
+  ASSERT_EQ(LoadDataFile(in, dir.File("d.dat"), sink), 1);
+  EXPECT_EQ(target.AddressDisplayFlag[0], 1);
+  EXPECT_EQ(target.AddressDisplayFlag[1], 0);
 }
 
 TEST(DataFileLoad, EntryWithoutBufferTakesOneFromThePool) {

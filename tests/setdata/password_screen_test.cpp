@@ -48,7 +48,10 @@ TEST_F(PasswordScreenTest, NullCellClearsThePagersPassword) {
     EXPECT_EQ(Edit({key::F10}), kNextPocsagMain);
     EXPECT_EQ(clearCalls, 1);
     EXPECT_EQ(retryTexts.empty(), c.success);
-    if (!c.success) {
+    if (c.success) {
+      // The box waited on the screen of the second key.
+      EXPECT_NE(Snap(1).Row(11, 0, 80).find("Successful"), std::string::npos);
+    } else {
       EXPECT_EQ(retryTexts.front(), "FAILED !! Writeing Data error");
     }
     EXPECT_TRUE(passwordChoices.empty());

@@ -205,6 +205,27 @@ TEST_F(SetData, NByteTemplateTakesOnlyAllowedCharacters) {
   EXPECT_FALSE(name.flags & kEntryValueEmptied);
 }
 
+// A field of more than 64 bytes takes two lines: the taller, wider box from row 19.
+TEST_F(SetData, LongFieldsUseTheTwoLineBox) {
+  struct Case {
+    uint16_t length;
+    int top, width, height;
+  } cases[] = {{8, 21, 8 + 9, 3}, {64, 21, 64 + 9, 3}, {70, 19, 73, 4}};
+  for (const auto& c : cases) {
+    Section().entries.clear();
+    keys.snaps.clear();
+    const std::string old = "AB" + std::string(c.length - 2, '\xFF');
+    FunctionEntry& e = Add(Entry("Owner", kTypeNByte, old, {Choice("TEXT", "0x20,0x7E", kChoiceRange)}, kEntryValueText, c.length));
+    Edit({key::Enter, key::Esc, key::F10});
+    const CellScreen& box = Snap(1);
+    EXPECT_EQ(box.At(5, c.top).ch, 0xC9) << c.length;
+    EXPECT_EQ(box.At(5 + c.width - 1, c.top).ch, 0xBB) << c.length;
+    EXPECT_EQ(box.At(5, c.top + c.height - 1).ch, 0xC8) << c.length;
+    EXPECT_EQ(box.Row(c.top + 1, 6, 7), "DATA:AB") << c.length;
+    EXPECT_EQ(e.value, old) << c.length;
+  }
+}
+
 TEST_F(SetData, EscInAFieldKeepsTheValue) {
   const std::string old = std::string("AB") + std::string(6, '\xFF');
   FunctionEntry& name = Add(Entry("Owner", kTypeNByte, old, {Choice("TEXT", "0x20,0x7E", kChoiceRange)}, kEntryValueText, 8));
@@ -293,6 +314,21 @@ TEST_F(SetDataList, PgUpOnTheLastPageStopsOnTheLastEntry) {
   Edit({key::PgUp, key::F10});
   EXPECT_EQ(CursorRow(Snap(1)), 4);
   EXPECT_EQ(Name(Snap(1), 0), "E0");
+}
+
+// Scrolled to the end with the cursor part way up: PgUp goes to the last entry and the
+// list stays where it is.
+TEST_F(SetDataList, PgUpOnAScrolledLastPageDoesNotScroll) {
+  Fill(14);
+  for (int i = 0; i < 13; ++i) Keys({key::Down});
+  for (int i = 0; i < 5; ++i) Keys({key::Up});
+  Keys({key::PgUp, key::F10});
+  SetDataEditor(ctx, kSlot);
+  ASSERT_EQ(CursorRow(Snap(18)), 6);
+  ASSERT_EQ(Name(Snap(18), 0), "E2");
+  EXPECT_EQ(CursorRow(Snap(19)), 11);
+  EXPECT_EQ(Name(Snap(19), 0), "E2");
+  EXPECT_EQ(Name(Snap(19), 11), "E13");
 }
 
 TEST_F(SetDataList, PgUpPagesTowardTheEndPgDnTowardTheStart) {
