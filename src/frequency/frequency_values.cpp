@@ -31,8 +31,10 @@ long double PrintedFraction(long double x) {
   return std::strtold(text.substr(point, 8).c_str(), nullptr);
 }
 
-// Whether "%08.04Lf" shows no fraction.
+// Whether "%08.04Lf" shows no fraction. An infinite or NaN counter (a range with a
+// zero factor) prints no point at all and is no whole number.
 bool PrintsWhole(long double x) {
+  if (!std::isfinite(x)) return false;
   std::string text = FormatText("%08.04Lf", x);
   size_t point = text.find('.');
   return point == std::string::npos || std::strtol(text.c_str() + point + 1, nullptr, 10) == 0;
@@ -122,7 +124,7 @@ bool CountersFromFrequency(long double F, const FrequencyRange& range, const Fre
       out.A = PrintedFraction(x) * kSwallowModulus;
       out.N = std::trunc(x);
       out.reference = r.M * kSwallowScale / kSwallowStep;
-      return PrintsWhole(out.A);
+      return std::isfinite(x) && PrintsWhole(out.A);
     }
     out.N = Round4((F - r.O) * r.Q * kPlainDivisor / (r.M * r.S));
     out.A = 0;

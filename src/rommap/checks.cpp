@@ -1,7 +1,6 @@
 // The checks after loading: address-display links, frequency-display links and the
 // area tables; and the load that runs them.
 #include <algorithm>
-#include <cctype>
 
 #include "frequency/frequency_values.h"
 #include "rommap/messages.h"
@@ -15,13 +14,6 @@ constexpr size_t kFixedNameLimit = 39;
 
 bool IsAddressEntry(uint16_t type) {
   return type == kTypeAddress || type == kTypeAddressMa || type == kTypeCapcode;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
 }
 
 EntryRef Ref(int slot, size_t index) { return EntryRef{static_cast<int16_t>(slot), static_cast<int16_t>(index)}; }

@@ -8,8 +8,6 @@
 namespace korv::detail {
 namespace {
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 bool IsAddressSection(int section) {
   return section == kSecAddress || section == kSecAddressH || section == kSecAddressD;
 }
@@ -130,25 +128,8 @@ bool ReadHeader(ReaderContext& ctx, std::string_view line) {
     if (!PoolAlloc(map.pool, PoolStringSize(r.size()))) return FailLine(ctx, msg::kEntryMemoryLine);
     e.references.push_back(std::move(r));
   }
-  bool extra = ctx.section == kSecExtra;
-  if (!extra) {
-    for (int i = kMaxReferences - 1; i >= 0; --i) {
-      std::string_view name;
-      if (static_cast<size_t>(i) < e.references.size() && !e.references[static_cast<size_t>(i)].empty())
-        name = e.references[static_cast<size_t>(i)];
-      else if (i == 0)
-        name = e.key;
-      else
-        continue;
-      int item = LookupItem(ctx, name);
-      if (item < 0) return Fail(ctx, FormatText(msg::kEntryUndefined, ctx.lineNumber, std::string(name).c_str()));
-      e.items[static_cast<size_t>(i)] = static_cast<int16_t>(item);
-    }
-    e.valueLength = map.items[static_cast<size_t>(e.items[0])].count;
-    uint16_t r = 0;
-    while (r < kMaxReferences && e.items[r] >= 0) ++r;
-    e.resolvedCount = r;
-  }
+  bool extra = ctx.section == kSecExtra;  // [EXTRA] references stay texts
+  if (!extra && !ResolveReferences(ctx, e, msg::kEntryUndefined)) return false;
   if (!SizeValue(ctx, e, extra)) return false;
   if (!PoolAlloc(map.pool, e.valueSize)) return FailLine(ctx, msg::kEntryMemoryLine);
   if (e.type == kTypeAddDis || e.type == kTypeCapDis) map.DisplayCodes = 1;
@@ -177,13 +158,22 @@ bool ExamineModelPassword(ReaderContext& ctx, std::string_view value) {
     map.ModelPassword.clear();
     return true;
   }
-  bool ok = value.size() >= 6 && value[0] == '"' && value[5] == '"';
+  // Only the closing quote and the four characters are looked at: "ABCD" is the form.
+  bool ok = value.size() >= 6 && value[5] == '"';
   for (size_t i = 1; ok && i <= 4; ++i) ok = value[i] >= 0x20 && value[i] <= 0x7E;
   std::string password = ok ? std::string(value.substr(1, 4)) : std::string();
   if (!ok || password == ctx.options.defaultPassword) return Fail(ctx, msg::kPassword);
   map.ModelPassword = password;
   map.ModelPasswordState = 1;
   return true;
+}
+
+// A value written as a number: Unquoted, read as an integer literal and shown "%#04X"
+// as the 16-bit word it is kept in (-1 gives 0XFFFF).
+std::string NumberText(std::string_view value) {
+  long v = 0;
+  ParseIntegerLiteral(Unquote(value), v);
+  return HexValueText(static_cast<unsigned long>(v) & 0xFFFF);
 }
 
 // The first valueLength bytes of a '@' byte list, zero-filled past the listed bytes.
@@ -222,9 +212,7 @@ bool ReadChoice(ReaderContext& ctx, FunctionEntry& e, std::string_view line) {
         c.kind = kChoiceRange;
         c.value = std::string(value);
       } else {
-        long v = 0;
-        ParseIntegerLiteral(Unquote(value), v);
-        c.value = HexValueText(static_cast<unsigned long>(v) & 0xFFFF);
+        c.value = NumberText(value);
       }
       break;
     case kTypeNByte: case kTypeNByteNull:
@@ -276,9 +264,7 @@ bool ReadDefault(ReaderContext& ctx, FunctionEntry& e, std::string_view line) {
       if (extra) {
         e.value = std::string(value);
       } else {
-        long v = 0;
-        ParseIntegerLiteral(Unquote(value), v);
-        e.value = HexValueText(static_cast<unsigned long>(v) & 0xFFFF);
+        e.value = NumberText(value);
       }
       break;
     case kTypeNByte: case kTypeNByteNull:

@@ -1,5 +1,6 @@
 // [FREQUENCY] and [AREA_FUNCTION]: frequencies with their counters and display
 // fields, and the service areas that group addresses, a frequency and a baud rate.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,8 +10,6 @@
 
 namespace korv::detail {
 namespace {
-
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 bool IsCounter(int code) {
   switch (code) {
@@ -76,24 +75,8 @@ bool ReadFrequencyHeader(ReaderContext& ctx, std::string_view line) {
     if (A.address > B.address || (A.address == B.address && A.bit < B.bit)) return FailFrequency(ctx);
   }
 
-  if (code != kTypeFrequency) {
-    for (int i = kMaxReferences - 1; i >= 0; --i) {
-      std::string_view name;
-      if (static_cast<size_t>(i) < e.references.size() && !e.references[static_cast<size_t>(i)].empty())
-        name = e.references[static_cast<size_t>(i)];
-      else if (i == 0)
-        name = e.key;
-      else
-        continue;
-      int item = LookupItem(ctx, name);
-      if (item < 0) return Fail(ctx, FormatText(msg::kFrequencyUndefined, ctx.lineNumber, std::string(name).c_str()));
-      e.items[static_cast<size_t>(i)] = static_cast<int16_t>(item);
-    }
-    e.valueLength = map.items[static_cast<size_t>(e.items[0])].count;
-    uint16_t r = 0;
-    while (r < kMaxReferences && e.items[r] >= 0) ++r;
-    e.resolvedCount = r;
-  }
+  // FREQUENCY references name other entries, not items.
+  if (code != kTypeFrequency && !ResolveReferences(ctx, e, msg::kFrequencyUndefined)) return false;
 
   if (code == kType1Bit) e.valueSize = 4;
   else if (code == kTypeGBit) e.valueSize = static_cast<uint16_t>(2 * n + 2);
@@ -156,7 +139,8 @@ void ReadFrequencyDefault(FunctionEntry& e, std::string_view line) {
     std::string text = e.value;
     char* end = nullptr;
     long double mhz = std::strtold(text.c_str(), &end);
-    if (end != text.c_str()) {
+    // strtold also reads NAN and INF, which name no frequency either.
+    if (end != text.c_str() && std::isfinite(mhz)) {
       e.value = FormatText("%07ld", IntegerPart(Round4(mhz * kFrequencyUnitsPerMHz)));
     }
   }

@@ -1,5 +1,4 @@
 // Record access and lookups over a loaded RomMap.
-#include <cctype>
 
 #include "rommap/reader.h"
 
@@ -39,15 +38,6 @@ int FindItem(const RomMap& map, std::string_view name) {
     if (map.items[i].name == name) return static_cast<int>(i);
   return -1;
 }
-
-namespace {
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-}  // namespace
 
 EntryRef FindEntryByKey(const RomMap& map, std::string_view key) {
   for (int slot = 0; slot <= kSlotFrequency; ++slot) {

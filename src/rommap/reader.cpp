@@ -1,6 +1,5 @@
 // The ROM map reader: stored lines back to plain text, continued lines, section
 // headers, edit-menu lines and the four header sections.
-#include <cctype>
 #include <optional>
 
 #include "platform/files.h"
@@ -41,6 +40,27 @@ int LookupItem(const ReaderContext& ctx, std::string_view name) {
 void AddItem(ReaderContext& ctx, RomMapItem item) {
   ctx.itemIndex.emplace(item.name, static_cast<int>(ctx.map.items.size()));  // keeps the first of a name
   ctx.map.items.push_back(std::move(item));
+}
+
+bool ResolveReferences(ReaderContext& ctx, FunctionEntry& e, const char* undefinedFormat) {
+  for (int i = kMaxReferences - 1; i >= 0; --i) {
+    const size_t at = static_cast<size_t>(i);
+    std::string_view name;
+    if (at < e.references.size() && !e.references[at].empty())
+      name = e.references[at];
+    else if (i == 0)
+      name = e.key;
+    else
+      continue;
+    int item = LookupItem(ctx, name);
+    if (item < 0) return Fail(ctx, FormatText(undefinedFormat, ctx.lineNumber, std::string(name).c_str()));
+    e.items[at] = static_cast<int16_t>(item);
+  }
+  e.valueLength = ctx.map.items[static_cast<size_t>(e.items[0])].count;
+  uint16_t r = 0;
+  while (r < kMaxReferences && e.items[r] >= 0) ++r;
+  e.resolvedCount = r;
+  return true;
 }
 
 bool SplitHeader(std::string_view line, HeaderParts& parts) {
@@ -111,13 +131,6 @@ int Lookup(std::string_view line, const KeywordRow (&rows)[N]) {
   return LookupKeyword(line, rows, N);
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 std::string_view AfterColon(std::string_view line) {
   size_t colon = line.find(':');
   return colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
@@ -132,7 +145,7 @@ bool ReadSystemLine(ReaderContext& ctx, std::string_view line) {
     case 1: {
       map.pagingSystem = std::string(value.substr(0, kHeaderTextLimit));
       for (const ProtocolName& p : kProtocolNames) {
-        if (SameIgnoringCase(value, p.name)) {
+        if (EqualIgnoringCase(value, p.name)) {
           map.protocol = p.protocol;
           map.Variant2 = p.variant2;
           map.Flex3 = p.flex3;

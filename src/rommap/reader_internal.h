@@ -36,7 +36,13 @@ struct ReaderContext {
   std::unordered_map<std::string, int> itemIndex;
 };
 
+inline bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
 int LookupItem(const ReaderContext& ctx, std::string_view name);
+// Looks the entry's references up from the eighth down to the first (the first, when
+// not given, is the key) and sets items, resolvedCount and valueLength. A name that
+// is no item: `undefinedFormat` (line, name) shown, false.
+bool ResolveReferences(ReaderContext& ctx, FunctionEntry& e, const char* undefinedFormat);
 // Appends an item to the table and the index.
 void AddItem(ReaderContext& ctx, RomMapItem item);
 

@@ -43,6 +43,16 @@ TEST(FrequencyValues, IntegerPartSaturatesOutsideLong) {
   EXPECT_EQ(Entry(l.map, kSlotFrequency, 0).value, std::to_string(std::numeric_limits<long>::max()));
 }
 
+TEST(FrequencyValues, DefaultsThatAreNoNumberStayAsWritten) {
+  // strtold would read NAN and INF; a frequency text of them is no frequency.
+  for (const char* text : {"N", "NAN", "INF", "-INFINITY"}) {
+    Loaded l;
+    LoadPlain(l, std::string("[FREQUENCY]\nF1:F,FREQUENCY\nDEFAULT:") + text + "\nEND\n", false);
+    ASSERT_EQ(l.result, 1) << text;
+    EXPECT_EQ(Entry(l.map, kSlotFrequency, 0).value, text);
+  }
+}
+
 TEST(FrequencyValues, TextsAndLabels) {
   FunctionEntry e;
   e.value = "2800125";
@@ -87,6 +97,14 @@ TEST(CountersFromFrequency, PlainSwallowAndAlternative) {
   EXPECT_TRUE(v.usedAlternative);
   EXPECT_EQ(v.N, 12000);
   EXPECT_FALSE(CountersFromFrequency(Round4(96.4L), coarse, &coarse, false, v));
+
+  // A range with a zero factor gives an infinite counter: refused, not taken as whole.
+  FrequencyRange zeroStep{90, 100, 1, 1024, 0, 21.4L};
+  EXPECT_FALSE(CountersFromFrequency(Round4(96.4L), zeroStep, nullptr, false, v));
+  FrequencyRange zeroSwallowStep{270, 290, 12.8L, 4096, 0, 0};
+  EXPECT_FALSE(CountersFromFrequency(Round4(280.1125L), zeroSwallowStep, nullptr, true, v));
+  ASSERT_TRUE(CountersFromFrequency(Round4(96.4L), zeroStep, &plain, false, v));
+  EXPECT_EQ(v.N, 12000);
 }
 
 struct CheckCase {

@@ -373,6 +373,9 @@ TEST(ModelPassword, Forms) {
       {"\"12345\"", false, 0, ""},
       {"\"0000\"", false, 0, ""},  // the configured default password
       {"\"12\"", false, 0, ""},
+      {"\"7531", false, 0, ""},         // no closing quote
+      {"X7531\"", true, 1, "7531"},     // only the closing quote and the four are looked at
+      {"\"7531\"X", true, 1, "7531"},
   };
   for (const Row& r : rows) {
     Loaded l;
