@@ -9,6 +9,8 @@
 #include "platform/files.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
+#include "setdata/entry_view.h"
+#include "setdata/value_readers.h"
 
 namespace korv {
 
@@ -61,18 +63,6 @@ bool IsAddressField(uint16_t type) {
     default:
       return false;
   }
-}
-
-// The first `length` bytes of a raw value; positions the text does not reach are unfilled.
-std::string RawBytes(std::string_view value, size_t length) {
-  std::string s(value.substr(0, length));
-  s.resize(length, '\xFF');
-  return s;
-}
-
-long NumberOf(std::string_view text) {
-  long v = 0;
-  return ParseIntegerLiteral(text, v) ? v : 0;
 }
 
 // Running counters of the FLEX and display tables, one set per save or load.
@@ -162,7 +152,7 @@ std::optional<std::string> BuildDataFile(const DataFileModel& m, MessageSink& si
         sink.Message(kMsgOk, FormatText(kUnusualDataName, e.key.c_str()));
         return std::nullopt;
       }
-      if (IsRawType(e.type)) w.Line(e.key + ":" + RawBytes(e.value, e.valueLength));
+      if (IsRawType(e.type)) w.Line(e.key + ":" + RawValueBytes(e.value, e.valueLength));
       else w.Line(e.key + ":" + e.value);
     }
   }
@@ -295,9 +285,10 @@ class Loader {
     for (FunctionEntry& e : map_.sections[kSlotFrequency].entries)
       if (e.key == key) { found = &e; break; }
     if (!found) return Error(kMsgIgnore);
+    // A display line takes its slot even when empty, so the later ones keep theirs.
+    uint16_t* state = found->type == kTypeFreqDis ? Slot(map_.FrequencyDisplayState, k_.freqDis) : nullptr;
     if (text.empty()) return true;
     if (found->type == kTypeFreqDis) {
-      uint16_t* state = Slot(map_.FrequencyDisplayState, k_.freqDis);
       if (text[0] == '1') {
         if (state) *state |= kDisplayDigitsOn;
       } else {
@@ -328,13 +319,13 @@ class Loader {
     FlexTables* t = m_.flex;
     auto flex = [&](auto member, size_t& counter) {
       uint16_t* slot = t ? Slot(t->*member, counter) : (++counter, nullptr);
-      if (slot) *slot = static_cast<uint16_t>(NumberOf(text));
+      if (slot) *slot = static_cast<uint16_t>(ReadIntegerLiteral(text));
     };
     switch (e.type) {
       case kTypeNByte:
       case kTypeNByteNull:
       case kType4Bit: {
-        e.value = RawBytes(text, e.valueLength);
+        e.value = RawValueBytes(text, e.valueLength);
         bool empty = text.size() >= e.valueLength &&
                      std::all_of(text.begin(), text.begin() + e.valueLength, [](char c) { return c == '\xFF'; });
         if (empty) e.flags |= kEntryValueEmptied;
@@ -344,11 +335,11 @@ class Loader {
       case kTypeAddDis:
       case kTypeCapDis:
         // Only the display switch travels; the entry's text stays as it is.
-        if (uint16_t* flag = Slot(map_.AddressDisplayFlag, k_.display)) *flag = static_cast<uint16_t>(NumberOf(text));
+        if (uint16_t* flag = Slot(map_.AddressDisplayFlag, k_.display)) *flag = static_cast<uint16_t>(ReadIntegerLiteral(text));
         break;
       case kTypeFrame:
         if (map_.CapcodeE) flex(&FlexTables::FRAME, k_.frame);
-        else if (t) t->frame = static_cast<uint16_t>(NumberOf(text));
+        else if (t) t->frame = static_cast<uint16_t>(ReadIntegerLiteral(text));
         break;
       case kTypePhase: flex(&FlexTables::PHASE, k_.phase); break;
       case kTypeType: flex(&FlexTables::TYPE, k_.typeTone); break;

@@ -4,6 +4,29 @@
 
 namespace korv {
 
+namespace {
+// The editor's area: everything below the menu bar.
+void ClearEditorArea(Ui& ui) { ClearArea(ui, 1, 2, kScreenCols, kScreenRows - 1, attr::Normal); }
+}  // namespace
+
+int OpenEditorArea(Ui& ui) {
+  ClearEditorArea(ui);
+  ShowWaitText(ui, kTextWait);
+  return CloseWindow(ui);
+}
+
+void CloseEditorArea(Ui& ui, int depth) {
+  while (WindowCount(ui) > depth) CloseWindow(ui);
+  ClearEditorArea(ui);
+}
+
+bool ChooseAnotherSection(SetDataContext& ctx) {
+  const int chosen = ctx.editMenu();
+  if (chosen < 0) return false;
+  ctx.editSectionIndex = chosen;
+  return true;
+}
+
 void ChoiceView::Build(const FunctionEntry& e) {
   line = BuildChoiceLine(e);
   first = (line.start / kVisibleCells) * kVisibleCells;

@@ -27,6 +27,11 @@ int MainScreenResult(const RomMap& map, bool defaultsApplied);
 
 // Clears the editor's area and returns the number of windows open below it.
 int OpenEditorArea(Ui& ui);
+// Every exit: closes the windows down to `depth` and clears the area again.
+void CloseEditorArea(Ui& ui, int depth);
+
+// F4: the EditMenu; true when a section was chosen (kept in ctx.editSectionIndex).
+bool ChooseAnotherSection(SetDataContext& ctx);
 
 // The password screen over windows down to `depth`.
 int PasswordScreen(SetDataContext& ctx, int section, int depth);

@@ -23,24 +23,12 @@ std::string Pad(std::string_view text, size_t w) {
 
 bool IsNByte(const FunctionEntry& e) { return e.type == kTypeNByte || e.type == kTypeNByteNull; }
 
-// The first `length` bytes of a raw value; positions the text does not reach are unfilled.
-std::string FieldBytes(std::string_view value, size_t length) {
-  std::string s(value.substr(0, length));
-  s.resize(length, '\xFF');
-  return s;
-}
-
-long ReadNumber(std::string_view text) {
-  long v = 0;
-  return ParseIntegerLiteral(text, v) ? v : 0;
-}
-
 bool AllBytes(std::string_view bytes, char b) {
   return std::all_of(bytes.begin(), bytes.end(), [b](char c) { return c == b; });
 }
 
 bool NByteEmpty(const FunctionEntry& e) {
-  std::string bytes = FieldBytes(e.value, e.valueLength);
+  std::string bytes = RawValueBytes(e.value, e.valueLength);
   return e.value.empty() || e.value[0] == '\0' || AllBytes(bytes, '\xFF');
 }
 
@@ -60,7 +48,7 @@ std::string ValuePart(const FunctionEntry& e) {
   const size_t n = e.choices.size();
   switch (e.type) {
     case kTypeNBit: {
-      long v = ReadNumber(e.value);
+      long v = ReadIntegerLiteral(e.value);
       if (n == 1) return FormatText("%-3ld%27s", v, " ");
       for (const DataChoice& c : e.choices)
         if (ReadRange(c.value).Contains(v)) return Pad(Displayable(c.label), 25) + FormatText("%-3ld", v);
@@ -68,7 +56,7 @@ std::string ValuePart(const FunctionEntry& e) {
     }
     case kType1Byte: {
       if (n == 1) return Displayable(e.value);
-      long v = ReadNumber(e.value);
+      long v = ReadIntegerLiteral(e.value);
       for (const DataChoice& c : e.choices)
         if (ReadPieceList(c.value).Contains(v)) return Displayable(e.value);
       return OutOfRange(e);
@@ -76,7 +64,7 @@ std::string ValuePart(const FunctionEntry& e) {
     case kTypeNByte:
     case kTypeNByteNull: {
       if (NByteEmpty(e) || (e.flags & kEntryValueEmptied)) return std::string(kNull);
-      std::string bytes = FieldBytes(e.value, e.valueLength);
+      std::string bytes = RawValueBytes(e.value, e.valueLength);
       size_t end = bytes.find_first_of(std::string_view("\0\xFF", 2));
       return "'" + Pad(Displayable(bytes.substr(0, end)), e.valueLength) + "'";
     }
@@ -93,6 +81,12 @@ std::string ValuePart(const FunctionEntry& e) {
 }
 
 }  // namespace
+
+std::string RawValueBytes(std::string_view value, size_t length) {
+  std::string s(value.substr(0, length));
+  s.resize(length, '\xFF');
+  return s;
+}
 
 std::string Displayable(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -112,7 +106,7 @@ std::string EntryLine(const FunctionEntry& e) {
 }
 
 bool ChoiceMatchesValue(const FunctionEntry& e, const DataChoice& c) {
-  if (IsNByte(e)) return FieldBytes(e.value, e.valueLength) == FieldBytes(c.value, e.valueLength);
+  if (IsNByte(e)) return RawValueBytes(e.value, e.valueLength) == RawValueBytes(c.value, e.valueLength);
   if (e.value == c.value) return true;
   if ((e.type == kTypeNBit || e.type == kType1Byte) && c.kind == kChoiceSingle) {
     long a = 0, b = 0;
@@ -143,7 +137,7 @@ ChoiceLine BuildChoiceLine(const FunctionEntry& e) {
       if (ChoiceMatchesValue(e, c) || (IsNByte(e) && c.kind == kChoiceRange)) found = static_cast<int>(i);
     }
     if (found < 0 && (e.type == kTypeNBit || e.type == kType1Byte)) {
-      long v = ReadNumber(e.value);
+      long v = ReadIntegerLiteral(e.value);
       for (size_t i = 0; i < e.choices.size() && found < 0; ++i) {
         const std::string& cv = e.choices[i].value;
         bool in = e.type == kTypeNBit ? ReadRange(cv).Contains(v) : ReadPieceList(cv).Contains(v);
@@ -152,7 +146,7 @@ ChoiceLine BuildChoiceLine(const FunctionEntry& e) {
     }
   }
   if (line.nullCell) {
-    std::string bytes = FieldBytes(e.value, e.valueLength);
+    std::string bytes = RawValueBytes(e.value, e.valueLength);
     bool blank = AllBytes(bytes, '\0') || AllBytes(bytes, '\xFF');
     line.start = (found < 0 || blank) ? 0 : found + 1;
   } else {

@@ -2,6 +2,7 @@
 // How the Set Data editor shows an entry: its 70-column list line and its line of
 // choice cells. Pure text, so the screen and its tests share one definition.
 #include <string>
+#include <string_view>
 
 #include "rommap/rommap.h"
 
@@ -29,6 +30,10 @@ struct ChoiceLine {
   bool dataOnly = false;  // no DATA choices: the single cell "  DATA"
 };
 ChoiceLine BuildChoiceLine(const FunctionEntry& e);
+
+// The first `length` bytes of a raw value (NBYTE, NBYTE-NULL, 4BIT); positions the
+// text does not reach are unfilled (0xFF).
+std::string RawValueBytes(std::string_view value, size_t length);
 
 // Bytes as the screen may show them: control characters never move the cursor.
 std::string Displayable(std::string_view text);

@@ -21,10 +21,7 @@ int PasswordScreen(SetDataContext& ctx, int section, int depth) {
   auto entry = [&]() -> FunctionEntry& {
     return ctx.session.map->sections[static_cast<size_t>(section)].entries.front();
   };
-  auto close = [&] {
-    while (WindowCount(ui) > depth) CloseWindow(ui);
-    ClearArea(ui, 1, 2, kScreenCols, kScreenRows - 1, attr::Normal);
-  };
+  auto close = [&] { CloseEditorArea(ui, depth); };
   auto draw = [&] {
     const std::string& title = ctx.session.map->sections[static_cast<size_t>(section)].title;
     OpenWindow(ui, kWinX, kWinY, kWinW, kWinH, attr::Popup);
@@ -56,15 +53,12 @@ int PasswordScreen(SetDataContext& ctx, int section, int depth) {
         }
         break;
       }
-      case key::F4: {
-        int chosen = ctx.editMenu();
-        if (chosen >= 0) {
-          ctx.editSectionIndex = chosen;
+      case key::F4:
+        if (ChooseAnotherSection(ctx)) {
           close();
           return kNextSetDataAgain;
         }
         break;
-      }
       case key::F5:
         close();
         return kNextUnit;

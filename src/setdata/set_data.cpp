@@ -138,10 +138,7 @@ struct Editor {
     return last;
   }
 
-  void CloseDown() {
-    while (WindowCount(ui) > depth) CloseWindow(ui);
-    ClearArea(ui, 1, 2, kScreenCols, kScreenRows - 1, attr::Normal);
-  }
+  void CloseDown() { CloseEditorArea(ui, depth); }
 
   void DrawFrame() {
     auto put = [&](int x, int y, uint8_t ch) { ui.screen.Put(x, y, ch, attr::Popup); };
@@ -185,8 +182,7 @@ struct Editor {
         return Applied::Escaped;
       }
       if (k != key::Enter) continue;
-      long v = 0;
-      if (!ParseIntegerLiteral(std::string_view(text).substr(0, 4), v)) v = 0;
+      const long v = ReadIntegerLiteral(std::string_view(text).substr(0, 4));
       bool ok = v >= 0 && (nbit ? v >= bounds.min && v <= bounds.max : pieces.Contains(v));
       if (!ok) continue;
       e.value = v == 0 ? std::string(kZeroValue) : HexValueText(static_cast<unsigned long>(v));
@@ -291,8 +287,7 @@ struct Editor {
       case kTypeNByte:
       case kTypeNByteNull:
         if (dc.kind == kChoiceRange) return TemplateBox(e, dc);
-        e.value = dc.value.substr(0, e.valueLength);
-        e.value.resize(e.valueLength, '\xFF');
+        e.value = RawValueBytes(dc.value, e.valueLength);
         e.flags |= kEntryValueNumber;
         return Applied::Done;
       case kTypeNBit:
@@ -372,15 +367,12 @@ struct Editor {
             }
           }
           break;
-        case key::F4: {
-          int chosen = ctx.editMenu();
-          if (chosen >= 0) {
-            ctx.editSectionIndex = chosen;
+        case key::F4:
+          if (ChooseAnotherSection(ctx)) {
             CloseDown();
             return kNextSetDataAgain;
           }
           break;
-        }
         case key::F9:
           if (ctx.confirmDefault() == 0) {
             // The dialog leaves its window for the caller; the choice box stays ours.
@@ -409,12 +401,6 @@ int MainScreenResult(const RomMap& map, bool defaultsApplied) {
     case kErmes: return kNextErmesMain;
     default: return kNextPocsagMain;
   }
-}
-
-int OpenEditorArea(Ui& ui) {
-  ClearArea(ui, 1, 2, kScreenCols, kScreenRows - 1, attr::Normal);
-  ShowWaitText(ui, kTextWait);
-  return CloseWindow(ui);
 }
 
 int SetDataEditor(SetDataContext& ctx, int section) {

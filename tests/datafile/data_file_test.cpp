@@ -313,6 +313,18 @@ TEST(DataFileLoad, DisplaySlotsCountedOverBothKinds) {
   EXPECT_EQ(target.AddressDisplayFlag[1], 0);
 }
 
+// An empty display line changes nothing, yet the next display line still reaches the
+// next frequency's display state.
+TEST(DataFileLoad, EmptyDisplayLineKeepsItsSlot) {
+  RomMap map = PocsagModel();
+  map.sections[kSlotFrequency].entries.push_back(test::MakeEntry("D2", kTypeFreqDis, "2800125", 2));
+  map.FrequencyDisplayState = {0x01, 0x01};
+  Loaded l = LoadLines(WithHead({"[FREQUENCY]", "D1:", "D2:1"}), {}, map);
+  ASSERT_EQ(l.result, 1);
+  EXPECT_EQ(l.map.FrequencyDisplayState[0], 0x01);
+  EXPECT_EQ(l.map.FrequencyDisplayState[1], 0x11);
+}
+
 TEST(DataFileLoad, EntryWithoutBufferTakesOneFromThePool) {
   RomMap map = PocsagModel();
   auto& beep = map.sections[3].entries[0];
