@@ -2,10 +2,15 @@
 // romtool commands. Each command is a function over its arguments (after the command
 // name) and a context; it returns the process exit status. A command file declares
 // its entry point here and adds one row to the table in main.cpp.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "RWROM/decode.h"
+#include "RWROM/image.h"
 #include "platform/settings.h"
+#include "rommap/reader.h"
 #include "ui/sink.h"
 
 namespace korv::romtool {
@@ -36,6 +41,25 @@ struct Command {
 
 // Exit status for wrong arguments (after the usage line has been printed).
 inline constexpr int kUsageStatus = 2;
+
+// model_files.cpp: what the commands over a map, a model and image files share.
+struct LoadedModel {
+  RomMap map;
+  RomImage image;  // erased (0xFF) over the map's areas until an image is read
+  CodecTables tables;
+  std::string modelName;  // as the map names it
+};
+// Reader options of a run: the settings' default password, no -D request.
+RomMapOptions MapOptions(const Context& context);
+// FILE.ROM loaded with every check after loading and the row of MODEL found. False
+// after a message (the map's on standard error, a missing model's as romtool's own).
+bool LoadModel(const std::string& mapPath, const std::string& model, Context& context, LoadedModel& out);
+// Whole files in and out; false/none after romtool's own message on standard error.
+std::optional<std::string> ReadInputFile(const std::string& path);
+bool WriteOutputFile(const std::string& path, std::string_view bytes);
+// An image file placed from address 0 (a shorter one leaves the rest as it was).
+bool ReadImageFile(const std::string& path, RomImage& image);
+bool WriteImageFile(const std::string& path, const RomImage& image);
 
 // rom_commands.cpp
 int RunScramble(const Args& args, Context& context);

@@ -1,24 +1,13 @@
 // romtool decode / encode: an image file through the codec of a loaded map.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
-#include "RWROM/decode.h"
 #include "RWROM/encode.h"
-#include "RWROM/image.h"
 #include "commands.h"
 #include "frequency/frequency_values.h"
 #include "rommap/dump.h"
-#include "rommap/reader.h"
 
 namespace korv::romtool {
 namespace {
-
-struct Loaded {
-  RomMap map;
-  RomImage image;
-  CodecTables tables;
-};
 
 enum DecodeStatus { kDecoded = 0, kNotDecoded = 1, kChecksFailed = 3 };
 
@@ -26,30 +15,8 @@ enum DecodeStatus { kDecoded = 0, kNotDecoded = 1, kChecksFailed = 3 };
 // placed from address 0 (a shorter file leaves the rest erased) and decoded. The
 // checks a read runs after decoding may still refuse the values (kChecksFailed).
 int LoadAndDecode(const std::string& mapPath, const std::string& model, const std::string& imagePath,
-                  Context& context, Loaded& out) {
-  RomMapOptions options;
-  options.defaultPassword = context.settings.defaultPassword;
-  if (!LoadRomMap(mapPath, options, context.sink, out.map)) return kNotDecoded;
-  bool found = false;
-  for (const ModelEntry& m : out.map.models) found = found || SameModelName(m.name, model) == 0;
-  if (!found) {
-    std::fprintf(stderr, "romtool: %s has no model %s\n", mapPath.c_str(), model.c_str());
-    return kNotDecoded;
-  }
-  std::ifstream in(imagePath, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "romtool: cannot read %s\n", imagePath.c_str());
-    return kNotDecoded;
-  }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() > static_cast<size_t>(kRomSize)) {
-    std::fprintf(stderr, "romtool: %s holds %zu bytes; an image has at most %d\n", imagePath.c_str(), bytes.size(),
-                 kRomSize);
-    return kNotDecoded;
-  }
-  out.image.areas = AreasFromMap(out.map);
-  out.image.rom.fill(0xFF);
-  std::copy(bytes.begin(), bytes.end(), out.image.rom.begin());
+                  Context& context, LoadedModel& out) {
+  if (!LoadModel(mapPath, model, context, out) || !ReadImageFile(imagePath, out.image)) return kNotDecoded;
   if (!DecodeImage(out.map, out.image, out.tables, context.sink)) return kNotDecoded;
   if (out.map.protocol == kFlex) DecodeFlexAddresses(out.map, out.tables.flex);
   const bool checked = CheckAddressDisplay(out.map, 1, context.sink) == 0 &&
@@ -73,7 +40,7 @@ std::string FlexListing(const RomMap& map, const FlexTables& t) {
 
 int RunDecode(const Args& args, Context& context) {
   if (args.size() != 3) return kUsageStatus;
-  Loaded l;
+  LoadedModel l;
   const int status = LoadAndDecode(args[0], args[1], args[2], context, l);
   if (status == kNotDecoded) return 1;
   // Values a read would refuse are still listed, after the message that says why.
@@ -84,18 +51,12 @@ int RunDecode(const Args& args, Context& context) {
 
 int RunEncode(const Args& args, Context& context) {
   if (args.size() != 4) return kUsageStatus;
-  Loaded l;
+  LoadedModel l;
   if (LoadAndDecode(args[0], args[1], args[2], context, l) != kDecoded) return 1;
   if (!EncodeForWrite(l.map, l.image, l.tables, MultiGroupEnabled(l.map), context.sink)) return 1;
   // The function area as the pager holds it after a write: with its checksum byte.
   StoreFunctionAreaChecksum(l.image);
-  std::ofstream out(args[3], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(l.image.rom.data()), kRomSize);
-  if (!out) {
-    std::fprintf(stderr, "romtool: cannot write %s\n", args[3].c_str());
-    return 1;
-  }
-  return 0;
+  return WriteImageFile(args[3], l.image) ? 0 : 1;
 }
 
 }  // namespace korv::romtool

@@ -2,13 +2,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "RWROM/decode.h"
-#include "RWROM/image.h"
 #include "RWROM/start_checks.h"
 #include "commands.h"
-#include "platform/files.h"
 #include "rommap/dump.h"
-#include "rommap/reader.h"
 
 namespace korv::romtool {
 namespace {
@@ -17,18 +13,10 @@ namespace {
 // be mapped at once.
 int MapFile(const Args& args, uint8_t (*map)(uint8_t)) {
   if (args.size() != 2) return kUsageStatus;
-  std::string why;
-  std::optional<std::string> bytes = ReadWholeFile(args[0], &why);
-  if (!bytes) {
-    std::fprintf(stderr, "romtool: cannot read %s: %s\n", args[0].c_str(), why.c_str());
-    return 1;
-  }
+  std::optional<std::string> bytes = ReadInputFile(args[0]);
+  if (!bytes) return 1;
   for (char& c : *bytes) c = static_cast<char>(map(static_cast<uint8_t>(c)));
-  if (!WriteFileAtomic(args[1], *bytes, &why)) {
-    std::fprintf(stderr, "romtool: cannot write %s: %s\n", args[1].c_str(), why.c_str());
-    return 1;
-  }
-  return 0;
+  return WriteOutputFile(args[1], *bytes) ? 0 : 1;
 }
 
 // Parses FILE [--ermes-d]; false on anything else.
@@ -57,9 +45,8 @@ int RunUnscramble(const Args& args, Context&) { return MapFile(args, UnscrambleB
 
 int RunCheck(const Args& args, Context& context) {
   std::string path;
-  RomMapOptions options;
+  RomMapOptions options = MapOptions(context);
   if (!MapArgs(args, path, options)) return kUsageStatus;
-  options.defaultPassword = context.settings.defaultPassword;
   RomMap map;
   if (!LoadAndCheck(path, options, context, map)) return 1;
   std::printf("ok\n%s\n", RomMapSummary(map).c_str());
@@ -68,9 +55,8 @@ int RunCheck(const Args& args, Context& context) {
 
 int RunDump(const Args& args, Context& context) {
   std::string path;
-  RomMapOptions options;
+  RomMapOptions options = MapOptions(context);
   if (!MapArgs(args, path, options)) return kUsageStatus;
-  options.defaultPassword = context.settings.defaultPassword;
   RomMap map;
   if (!LoadRomMap(path, options, context.sink, map)) return 1;
   std::fputs(DumpRomMap(map).c_str(), stdout);
