@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/text.h"
 #include "screens/main_screen.h"
 
 namespace korv {
@@ -36,15 +37,6 @@ constexpr std::string_view kUsage =
     "  --version  the version\n"
     "Port devices: slot 1 /dev/ttyS0, 2 /dev/ttyS1, 3 /dev/ttyUSB0;\n"
     "KORVANDEL_COM1..KORVANDEL_COM3 name others.\n";
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
-}
 
 // The character at i, or '\0' past the end.
 char At(std::string_view s, size_t i) { return i < s.size() ? s[i] : '\0'; }
@@ -101,7 +93,7 @@ constexpr std::array<OptionRow, 12> kOptions = {{
      }},
     {'T', [](std::string_view s, Target& t) {
        t.o.skipConnection = true;
-       if (Upper(At(s, 2)) == 'V') t.o.textMode = 0;
+       if (UpperAscii(At(s, 2)) == 'V') t.o.textMode = 0;
        return 0;
      }},
     {'V', [](std::string_view, Target& t) { t.o.textMode = 0; return 0; }},
@@ -113,7 +105,7 @@ constexpr std::array<OptionRow, 12> kOptions = {{
        return 0;
      }},
     {'X', [](std::string_view s, Target& t) {
-       if (Upper(At(s, 2)) == 'O') t.o.modemMode = true;
+       if (UpperAscii(At(s, 2)) == 'O') t.o.modemMode = true;
        return 0;
      }},
 }};
@@ -122,7 +114,7 @@ constexpr std::array<OptionRow, 12> kOptions = {{
 
 int ParseOption(std::string_view text, StartOptions& options, RunState& run) {
   if (text.size() < 2 || (text[0] != '-' && text[0] != '/')) return -1;
-  const char letter = Upper(text[1]);
+  const char letter = UpperAscii(text[1]);
   Target t{options, run};
   for (const OptionRow& row : kOptions)
     if (row.letter == letter) return row.apply(text, t);
