@@ -34,7 +34,9 @@ struct Field {
   int count = 0;
   std::vector<uint8_t> marks;
 
-  void Remark() { marks = PairMarks(buf); }
+  // Only a double-byte screen holds Shift-JIS pairs; on a single-byte one the same bytes
+  // are code page 437 characters of one cell each.
+  void Remark() { marks = ui.doubleByte ? PairMarks(buf) : std::vector<uint8_t>(buf.size(), kSingle); }
   int CellX(int p) const { return p < kLineLength ? x + p : x + p - kLineLength; }
   int CellY(int p) const { return p < kLineLength ? y : y + 1; }
 
@@ -166,7 +168,7 @@ int EditField(Ui& ui, int x, int y, const AllowedList& allowed, std::span<uint8_
 
     const uint8_t c = static_cast<uint8_t>(k & 0xFF);
     if (c == 0) continue;  // a key without a character code
-    if ((k >> 8) == 0 && IsShiftJisLead(c)) {
+    if (ui.doubleByte && (k >> 8) == 0 && IsShiftJisLead(c)) {
       GetFullKey(ui);  // a double-byte character is read whole and refused
       continue;
     }

@@ -25,7 +25,8 @@ AllowedList BuildAllowedList(std::string_view templ);
 
 // Edits buffer (1..128 bytes, text then 0xFF filler) in place at (x, y); a field longer
 // than 64 bytes takes a second line. Insert mode at first (block cursor); with fixedMode
-// the Insert key does not switch. Shift-JIS pairs are kept whole. Returns 13 (Enter) or
+// the Insert key does not switch. On a double-byte screen Shift-JIS pairs are kept whole
+// and typed ones refused; on a single-byte screen each byte is a character of its own. Returns 13 (Enter) or
 // 27 (Esc: the buffer holds what was typed); the cursor is hidden afterwards.
 int EditField(Ui& ui, int x, int y, const AllowedList& allowed, std::span<uint8_t> buffer, bool fixedMode);
 

@@ -57,9 +57,13 @@ TEST(EditField, Cases) {
        Bytes("A1" + pair + "B", 8)},
       {"insert pushes a pair's first byte out", "ABCDEF" + pair, 8, {'1', key::Enter}, Bytes("1ABCDEF", 8)},
       {"insert moves a pair that still fits", "ABCDE" + pair, 8, {'1', key::Enter}, Bytes("1ABCDE" + pair, 8)},
+      // Right onto a pair's second byte in the last position goes back to its first byte.
+      {"right stops before a pair at the end", "AB" + pair, 4,
+       {key::Right, key::Right, key::Right, key::Insert, '1', key::Enter}, Bytes("AB1\xFF", 4)},
   };
   for (const EditCase& c : cases) {
     UiFixture f;
+    SetDoubleByte(f.ui, true);
     for (uint16_t k : c.keys) f.keys.script.Push(k);
     auto buffer = Field(c.start, c.length);
     const bool fixed = std::string_view(c.name).find("fixed") != std::string_view::npos;
@@ -72,6 +76,7 @@ TEST(EditField, Cases) {
 
 TEST(EditField, TypedDoubleByteCharacterIsReadWholeAndRefused) {
   UiFixture f;
+  SetDoubleByte(f.ui, true);
   f.keys.script.PushFull(0x0082);  // first byte, no scan code
   f.keys.script.PushFull(0x00A0);  // second byte
   f.keys.script.Push('7');
@@ -79,6 +84,30 @@ TEST(EditField, TypedDoubleByteCharacterIsReadWholeAndRefused) {
   auto buffer = Field("", 4);
   EditField(f.ui, 0, 0, BuildAllowedList("0x20,0xFE"), buffer, false);
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), Bytes("7", 4));
+}
+
+// On a single-byte screen the same bytes are code page 437 characters, one cell each.
+TEST(EditField, SingleByteScreenHasNoPairs) {
+  struct Case {
+    const char* name;
+    std::string start;
+    std::vector<uint16_t> full;  // full-form keys
+    std::string expect;
+  };
+  const std::vector<Case> cases = {
+      {"typed e-acute and the key after it are both kept", "", {0x0082, 0x2C7A, key::FullEnter}, "\x82z"},
+      {"backspace removes one byte", "\x82\xA0x", {key::Right, key::Right, key::FullBackspace, key::FullEnter},
+       "\x82x"},
+      {"delete removes one byte", "\x82\xA0x", {key::Delete, key::FullEnter}, "\xA0x"},
+  };
+  for (const Case& c : cases) {
+    UiFixture f;
+    for (uint16_t k : c.full) f.keys.script.PushFull(k);
+    auto buffer = Field(c.start, 4);
+    EditField(f.ui, 0, 0, BuildAllowedList("0x20,0xFE"), buffer, false);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), Bytes(c.expect, 4)) << c.name;
+    EXPECT_TRUE(f.keys.script.Empty()) << c.name;
+  }
 }
 
 TEST(EditField, CursorShapeFollowsTheMode) {
