@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace korv {
 
 namespace {
@@ -19,23 +21,15 @@ constexpr std::string_view kListHeader = "files          date        time";
 // Characters a path may not hold; '*' only where wildcards are allowed. The
 // separator is '/', so the backslash takes its place in the list.
 constexpr std::string_view kForbidden = "*,\\\";<>+=|";
-constexpr std::array<std::string_view, 7> kReservedNames = {"/AUX", "/AUX1", "/AUX2", "/CON",
-                                                            "/PRN", "/NUL", "/CLOCK"};
+// Device names a file may not take, as a whole path component or before a '.'. A
+// path typed here may be relative, so its start counts as a separator too.
+constexpr std::array<std::string_view, 7> kReservedNames = {"AUX", "AUX1", "AUX2", "CON", "PRN", "NUL", "CLOCK"};
 
 // Picker geometry.
 constexpr int kBoxX = 20, kBoxY = 3, kBoxW = 38, kBoxH = 18;
 constexpr int kListX = 22, kPathY = 5, kListY = 7, kListW = 34, kPageRows = 10;
 constexpr int kStampX = 37;
 constexpr size_t kNameCells = kStampX - kListX - 1;  // a blank keeps name and date apart
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
-}
 
 // The last cells of a text that does not fit its field; the cursor stays inside.
 std::string_view Visible(std::string_view text, int width) {
@@ -76,6 +70,20 @@ Listing BuildListing(Ui& ui, const PathParts& parts) {
   return l;
 }
 
+// The file a path without wildcards names: the one file it matches, or of several that
+// differ only in case the one spelt exactly so. Null when it names none.
+const DirEntry* NamedFile(const Listing& l, const PathParts& parts) {
+  const std::string name = parts.name + parts.ext;
+  if (HasWildcard(name)) return nullptr;
+  const DirEntry* only = nullptr;
+  for (const DirEntry& e : l.entries) {
+    if (e.isDirectory) continue;
+    if (e.name == name) return &e;
+    only = l.files == 1 ? &e : nullptr;
+  }
+  return only;
+}
+
 void ShowPage(Ui& ui, const Listing& l, size_t pageStart, int cursorRow) {
   ClearArea(ui, kListX, kListY, kListW, kPageRows, attr::List);
   for (int row = 0; row < kPageRows && pageStart + static_cast<size_t>(row) < l.entries.size(); ++row) {
@@ -102,6 +110,7 @@ std::string FormatListingStamp(const DosStamp& s) {
 bool NamesReservedDevice(std::string_view text) {
   for (std::string_view name : kReservedNames) {
     for (size_t at = 0; at + name.size() <= text.size(); ++at) {
+      if (at > 0 && text[at - 1] != '/') continue;
       if (!EqualNoCase(text.substr(at, name.size()), name)) continue;
       const size_t end = at + name.size();
       if (end == text.size() || text[end] == '.') return true;
@@ -161,7 +170,7 @@ int FileNameField(Ui& ui, bool wildcards, std::string& text, int width, int x, i
         if (editing) refusedDot = true;
         continue;
       }
-      if (typed.size() < maxLength) typed.push_back(Upper(c));
+      if (typed.size() < maxLength) typed.push_back(UpperAscii(c));
       editing = true;
       show(typed, attr::Normal);
     }
@@ -198,9 +207,7 @@ int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view
       ShowField(ui, shown(), kListW, kListX, kPathY, attr::Popup);
       const PathParts parts = SplitPath(path);
       const Listing l = BuildListing(ui, parts);
-      if (!HasWildcard(parts.name + parts.ext) && l.files == 1) {
-        const auto file = std::find_if(l.entries.begin(), l.entries.end(),
-                                       [](const DirEntry& e) { return !e.isDirectory; });
+      if (const DirEntry* file = NamedFile(l, parts)) {
         path = parts.dir + file->name;
         return done(1);
       }
@@ -258,11 +265,8 @@ int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view
       // A name without an extension is taken as a directory to list.
       full += "/" + pattern;
     }
-    if (full.size() > kMaxPathLength) {
-      ShowMessageText(ui, kMsgOk, kPathTooLong);
-      continue;  // the former path comes back
-    }
-    path = full;
+    if (full.size() > kMaxPathLength) ShowMessageText(ui, kMsgOk, kPathTooLong);  // the former path stays
+    else path = full;
     listState = true;
   }
 }

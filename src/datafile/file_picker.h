@@ -30,7 +30,7 @@ int FileNameField(Ui& ui, bool wildcards, std::string& text, int width, int x, i
 
 // "%02d-%02d-%04d  %02d:%02da" / "...p" of a directory record's date and time.
 std::string FormatListingStamp(const DosStamp& stamp);
-// Whether a typed path names a reserved device ("/CON", "/NUL.TXT", ...).
+// Whether a typed path names a reserved device ("CON", "DIR/NUL.TXT", ...).
 bool NamesReservedDevice(std::string_view text);
 
 }  // namespace korv

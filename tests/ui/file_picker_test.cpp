@@ -3,6 +3,7 @@
 #include <utime.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,15 @@ struct PickerFixture : UiFixture {
   std::string path;
   int Run() { return FilePicker(ui, path, dir.path(), "*", ".ROM", dir.path()); }
   void Type(std::string_view text) { keys.script.PushText(text); }
+  // Leaves the list, erases the "*.ROM" of the path field, types text and Enter; the
+  // index of the key asked for next (the screen after the Enter).
+  size_t TypePath(std::string_view text) {
+    Keys({key::Esc});
+    Repeat(key::Backspace, 5);
+    Type(text);
+    Keys({key::Enter});
+    return 1 + 5 + text.size() + 1;
+  }
   void Repeat(uint16_t k, int n) {
     for (int i = 0; i < n; ++i) keys.script.Push(k);
   }
@@ -112,43 +122,32 @@ TEST(FilePicker, TypedPathIsUpperCasedAndResolvedWithoutRegardToCase) {
   PickerFixture f;
   f.dir.File("A.ROM");
   const std::string target = f.dir.File("models/pocsag.rom");
-  f.Keys({key::Esc});
-  f.Repeat(key::Backspace, 5);
-  f.Type("models/pocsag.rom");
-  f.Keys({key::Enter});
+  f.TypePath("models/pocsag.rom");
   EXPECT_EQ(f.Run(), 1);  // no wildcard and exactly one file: chosen at once
   EXPECT_EQ(f.path, target);
   const CellScreen& typed = f.keys.snaps.back();
   EXPECT_EQ(typed.Row(5, 22, 17), "MODELS/POCSAG.ROM");
 }
 
-TEST(FilePicker, TypedNameWithoutExtensionIsADirectory) {
-  PickerFixture f;
-  f.dir.File("DATA/ONE.ROM");
-  f.dir.File("DATA/TWO.ROM");
-  f.Keys({key::Esc});
-  f.Repeat(key::Backspace, 5);
-  f.Type("data");
-  f.Keys({key::Enter, key::Esc, key::Esc});
-  EXPECT_EQ(f.Run(), -1);
-  // After Enter the listing of DATA with the patterns.
-  const size_t listed = 1 + 5 + 4 + 1;
-  EXPECT_EQ(f.keys.snaps.at(listed).Row(5, 22, 11), "DATA/*.ROM ");
-  EXPECT_EQ(f.ListRow(listed, 1), "ONE.ROM");
-}
-
-TEST(FilePicker, TypedDirectoryWithADotIsListed) {
-  PickerFixture f;
-  f.dir.File("maps.v2/ONE.ROM");
-  f.dir.File("maps.v2/TWO.ROM");
-  f.Keys({key::Esc});
-  f.Repeat(key::Backspace, 5);
-  f.Type("maps.v2");
-  f.Keys({key::Enter, key::Esc, key::Esc});
-  EXPECT_EQ(f.Run(), -1);
-  const size_t listed = 1 + 5 + 7 + 1;
-  EXPECT_EQ(f.keys.snaps.at(listed).Row(5, 22, 14), "maps.v2/*.ROM ");
-  EXPECT_EQ(f.ListRow(listed, 2), "TWO.ROM");
+// A typed name without an extension, or one that names a directory, is listed with the
+// patterns appended.
+TEST(FilePicker, TypedDirectoryIsListed) {
+  struct Case {
+    const char* dir;
+    const char* typed;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"DATA", "data", "DATA/*.ROM "}, Case{"maps.v2", "maps.v2", "maps.v2/*.ROM "}}) {
+    PickerFixture f;
+    f.dir.File(std::string(c.dir) + "/ONE.ROM");
+    f.dir.File(std::string(c.dir) + "/TWO.ROM");
+    const size_t listed = f.TypePath(c.typed);
+    f.Keys({key::Esc, key::Esc});
+    EXPECT_EQ(f.Run(), -1);
+    EXPECT_EQ(f.keys.snaps.at(listed).Row(5, 22, static_cast<int>(std::strlen(c.shown))), c.shown);
+    EXPECT_EQ(f.ListRow(listed, 1), "ONE.ROM");
+    EXPECT_EQ(f.ListRow(listed, 2), "TWO.ROM");
+  }
 }
 
 TEST(FilePicker, WildcardPatternListsOnlyMatchingFiles) {
@@ -156,12 +155,9 @@ TEST(FilePicker, WildcardPatternListsOnlyMatchingFiles) {
   f.dir.File("A.ROM");
   f.dir.File("save.dat");
   f.dir.Dir("SUB");
-  f.Keys({key::Esc});
-  f.Repeat(key::Backspace, 5);
-  f.Type("*.dat");
-  f.Keys({key::Enter, key::Esc, key::Esc});
+  const size_t listed = f.TypePath("*.dat");
+  f.Keys({key::Esc, key::Esc});
   f.Run();
-  const size_t listed = 1 + 5 + 5 + 1;
   EXPECT_EQ(f.ListRow(listed, 1), "SUB/");
   EXPECT_EQ(f.ListRow(listed, 2), "save.dat");
   EXPECT_EQ(f.ListRow(listed, 3), "");
@@ -169,10 +165,8 @@ TEST(FilePicker, WildcardPatternListsOnlyMatchingFiles) {
 
 TEST(FilePicker, MissingDirectoryShowsFileNotFound) {
   PickerFixture f;
+  f.TypePath("NOPE/*.ROM");
   f.Keys({key::Esc});
-  f.Repeat(key::Backspace, 5);
-  f.Type("NOPE/*.ROM");
-  f.Keys({key::Enter, key::Esc});
   EXPECT_EQ(f.Run(), -1);
   EXPECT_EQ(f.keys.snaps.back().Row(7, 22, 14), "File not found");
 }
@@ -206,13 +200,36 @@ TEST(FilePicker, OverlongPathIsRefused) {
   f.dir.File("A.ROM");
   f.Keys({key::Esc});
   f.Type(std::string(260, 'Q'));
-  f.Keys({key::Enter, key::Enter, key::Enter, key::Esc, key::Esc});
+  f.Keys({key::Enter, key::Enter, key::Esc, key::Esc});
   EXPECT_EQ(f.Run(), -1);
-  bool shown = false;
-  for (const CellScreen& s : f.keys.snaps) shown = shown || s.Row(11).find("Error:File String Over!!") != std::string::npos;
-  EXPECT_TRUE(shown);
-  // The former path came back into the field.
-  EXPECT_EQ(f.keys.snaps.at(f.keys.snaps.size() - 2).Row(5, 22, 6), "*.ROM ");
+  const size_t message = 1 + 260 + 1;  // Esc, the letters, Enter
+  EXPECT_NE(f.keys.snaps.at(message).Row(11).find("Error:File String Over!!"), std::string::npos);
+  // The former path comes back and is listed again.
+  const CellScreen& listed = f.keys.snaps.at(message + 1);
+  EXPECT_EQ(listed.Row(5, 22, 6), "*.ROM ");
+  EXPECT_EQ(listed.At(22, 5).attr, attr::List);  // the list state, not the path field
+  EXPECT_EQ(f.ListRow(message + 1, 1), "A.ROM");
+  EXPECT_EQ(f.keys.snaps.back().Row(5, 22, 6), "*.ROM ");
+}
+
+TEST(FilePicker, TypedNameTakesTheExactSpellingFirst) {
+  struct Case {
+    std::vector<std::string> files;
+    const char* typed;
+    int result;
+    const char* chosen;  // "" when the listing is shown instead
+  };
+  for (const Case& c : {Case{{"MODEL.ROM", "model.rom"}, "model.rom", 1, "MODEL.ROM"},
+                        Case{{"Model.rom", "model.ROM", "A.ROM"}, "model.rom", -1, ""},
+                        Case{{"Model.Rom", "A.ROM"}, "MODEL.ROM", 1, "Model.Rom"}}) {
+    PickerFixture f;
+    for (const std::string& name : c.files) f.dir.File(name);
+    f.TypePath(c.typed);
+    if (c.result < 0) f.Keys({key::Esc, key::Esc});
+    EXPECT_EQ(f.Run(), c.result) << c.typed;
+    if (c.result > 0) EXPECT_EQ(f.path, f.dir.path() + "/" + c.chosen);
+    EXPECT_TRUE(f.keys.script.Empty());
+  }
 }
 
 struct FieldCase {
@@ -289,8 +306,9 @@ TEST(FilePickerText, ReservedDeviceNames) {
     bool reserved;
   };
   for (const Case& c : {Case{"/CON", true}, Case{"/NUL.TXT", true}, Case{"DIR/PRN", true}, Case{"/AUX1", true},
-                        Case{"/CLOCK.", true}, Case{"/aux", true}, Case{"/CONFIG", false}, Case{"CON", false},
-                        Case{"/AUX3", false}, Case{"/DATA/NULL.ROM", false}})
+                        Case{"/CLOCK.", true}, Case{"/aux", true}, Case{"CON", true}, Case{"PRN.ROM", true},
+                        Case{"/CONFIG", false}, Case{"/AUX3", false}, Case{"/DATA/NULL.ROM", false},
+                        Case{"XCON", false}, Case{"DIR/MYNUL.TXT", false}})
     EXPECT_EQ(NamesReservedDevice(c.text), c.reserved) << c.text;
 }
 
