@@ -6,6 +6,55 @@
 
 namespace korv {
 
+namespace {
+
+struct TypeLayoutRow {
+  uint16_t type;
+  TypeLayout layout;
+};
+
+constexpr WalkOrder kUp = WalkOrder::Ascending;
+constexpr WalkOrder kDown = WalkOrder::Descending;
+
+constexpr TypeLayoutRow kTypeLayouts[] = {
+    {kType1Bit, {ValueLayout::Bit, ItemNeed::Bit}},
+    {kTypeNBit, {ValueLayout::Field, ItemNeed::Bit}},
+    {kTypeGBit, {ValueLayout::BitGroup, ItemNeed::Bit}},
+    {kTypeBBit, {ValueLayout::BitString, ItemNeed::Bit}},
+    {kType1Byte, {ValueLayout::Byte, ItemNeed::Byte}},
+    {kTypeNByte, {ValueLayout::Bytes, ItemNeed::Byte}},
+    {kTypeNByteNull, {ValueLayout::Bytes, ItemNeed::Byte}},
+    {kTypeMBitL, {ValueLayout::BitList, ItemNeed::Bit, kUp}},
+    {kTypeMBitM, {ValueLayout::BitList, ItemNeed::Bit, kDown}},
+    {kTypeFreqCountL, {ValueLayout::Counter, ItemNeed::Bit, kUp}},
+    {kTypeFreqRefL, {ValueLayout::Counter, ItemNeed::Bit, kUp}},
+    {kTypeFreqCountM, {ValueLayout::Counter, ItemNeed::Bit, kDown}},
+    {kTypeFreqRefM, {ValueLayout::Counter, ItemNeed::Bit, kDown}},
+    {kTypeFreqCountF, {ValueLayout::Counter, ItemNeed::Bit, kDown}},
+    {kTypeFreqCountA, {ValueLayout::Counter, ItemNeed::Bit, kDown}},
+    {kTypeFreqRefF, {ValueLayout::Counter, ItemNeed::Bit, kDown}},
+    {kType4Bit, {ValueLayout::Digits, ItemNeed::Bit, kDown}},
+    {kTypeFreqDis, {ValueLayout::Display, ItemNeed::Any}},
+    {kTypeType, {ValueLayout::TypeBit, ItemNeed::Bit}},
+    {kTypeTone, {ValueLayout::ToneBit, ItemNeed::Bit}},
+};
+
+}  // namespace
+
+std::optional<TypeLayout> LayoutOf(uint16_t type) {
+  for (const auto& row : kTypeLayouts)
+    if (row.type == type) return row.layout;
+  return std::nullopt;
+}
+
+bool ItemFits(const TypeLayout& layout, const RomMapItem& item) {
+  switch (layout.item) {
+    case ItemNeed::Bit: return item.kind == kItemBit;
+    case ItemNeed::Byte: return item.kind == kItemByte;
+    default: return true;
+  }
+}
+
 const RomMapItem* ItemNamed(const RomMap& map, std::string_view name) {
   if (name.empty()) return nullptr;
   const int i = FindItem(map, name);

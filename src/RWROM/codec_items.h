@@ -1,5 +1,6 @@
 #pragma once
 // Item lookups the decoder, the encoder and the address rules share.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,32 @@
 #include "rommap/rommap.h"
 
 namespace korv {
+
+// How a type lays its value over the image: the one table that the decoder and
+// the encoder both dispatch on.
+enum class ValueLayout : uint8_t {
+  Bit,        // 1BIT
+  Field,      // NBIT: a number in a one-byte field between two bit items
+  BitGroup,   // GBIT: one bit per map name
+  BitString,  // BBIT: the field's bits as digits, highest first
+  Byte,       // 1BYTE
+  Bytes,      // NBYTE, NBYTE-NULL
+  BitList,    // MBIT_L, MBIT_M: "1,0,..." over a walk
+  Counter,    // FREQ_COUNT_*, FREQ_REF_*: a number over a walk, all ones = unset
+  Digits,     // 4BIT, CALL_NO: 4-bit digits over a descending walk
+  Display,    // FREQ_DIS: display digits in the item's bytes
+  TypeBit,    // TYPE of the capcode list
+  ToneBit,    // TONE of the capcode list
+};
+enum class ItemNeed : uint8_t { Bit, Byte, Any };
+struct TypeLayout {
+  ValueLayout layout;
+  ItemNeed item;
+  WalkOrder order = WalkOrder::Descending;  // BitList, Counter and Digits
+};
+// The layout of a type the codec converts; none for the others.
+std::optional<TypeLayout> LayoutOf(uint16_t type);
+bool ItemFits(const TypeLayout& layout, const RomMapItem& item);
 
 // The item of a name; null for an empty name or one the map does not define.
 const RomMapItem* ItemNamed(const RomMap& map, std::string_view name);

@@ -129,21 +129,19 @@ struct Decoder {
 
   // Converts one entry by its type; false after a message.
   bool Convert(FunctionEntry& e, const RomMapItem& item) {
-    const bool bitItem = item.kind == kItemBit;
-    switch (e.type) {
-      case kType1Bit:
-        if (!bitItem) return FailGrammar(e);
+    const auto layout = LayoutOf(e.type);
+    if (!layout || !ItemFits(*layout, item)) return FailGrammar(e);
+    switch (layout->layout) {
+      case ValueLayout::Bit:
         e.value = ReadBit(image, ItemBit(item)) ? "1" : "0";
         return true;
-      case kTypeNBit: {
-        if (!bitItem) return FailGrammar(e);
+      case ValueLayout::Field: {
         BitField f;
         if (!OneByteField(e, item, msg::kMissingName, msg::kUnusualName, f)) return false;
         e.value = FormatText("%#04x", ReadField(image, f));
         return true;
       }
-      case kTypeGBit: {
-        if (!bitItem) return FailGrammar(e);
+      case ValueLayout::BitGroup: {
         std::string text;
         for (size_t k = 0; k < MapNameCount(e); ++k) {
           const RomMapItem* it = ItemNamed(map, MapName(e, k));
@@ -154,13 +152,10 @@ struct Decoder {
         e.value = text;
         return true;
       }
-      case kType1Byte:
-        if (bitItem) return FailGrammar(e);
+      case ValueLayout::Byte:
         e.value = FormatText("0x%x", ImageByte(image, item.address));
         return true;
-      case kTypeNByte:
-      case kTypeNByteNull: {
-        if (bitItem) return FailGrammar(e);
+      case ValueLayout::Bytes: {
         const int n = ItemBytesInImage(item);
         if (ImageByte(image, item.address) == 0xFF) {
           e.value.assign(static_cast<size_t>(n), '\xFF');
@@ -172,24 +167,10 @@ struct Decoder {
         }
         return true;
       }
-      case kTypeMBitL:
-        if (!bitItem) return FailGrammar(e);
-        return DecodeBitList(e, item, WalkOrder::Ascending);
-      case kTypeMBitM:
-        if (!bitItem) return FailGrammar(e);
-        return DecodeBitList(e, item, WalkOrder::Descending);
-      case kTypeFreqCountL:
-      case kTypeFreqRefL:
-        if (!bitItem) return FailGrammar(e);
-        return DecodeCounter(e, item, WalkOrder::Ascending);
-      case kTypeFreqCountM:
-      case kTypeFreqRefM:
-      case kTypeFreqCountF:
-      case kTypeFreqCountA:
-      case kTypeFreqRefF:
-        if (!bitItem) return FailGrammar(e);
-        return DecodeCounter(e, item, WalkOrder::Descending);
-      case kTypeFreqDis: {
+      case ValueLayout::BitList: return DecodeBitList(e, item, layout->order);
+      case ValueLayout::Counter: return DecodeCounter(e, item, layout->order);
+      case ValueLayout::Digits: return DecodeFourBit(e, item);
+      case ValueLayout::Display: {
         uint8_t bytes[4];
         ReadItemBytes(image, item.address, bytes, 4);
         e.value = DisplayDigitText(bytes, 7);
@@ -200,11 +181,7 @@ struct Decoder {
         ++freqDisIndex;
         return true;
       }
-      case kType4Bit:
-        if (!bitItem) return FailGrammar(e);
-        return DecodeFourBit(e, item);
-      case kTypeBBit: {
-        if (!bitItem) return FailGrammar(e);
+      case ValueLayout::BitString: {
         BitField f;
         if (!OneByteField(e, item, msg::kBBitUndefined, msg::kBBitUnusual, f)) return false;
         std::string text;
@@ -212,9 +189,11 @@ struct Decoder {
         e.value = text;
         return true;
       }
-      default:
-        return FailGrammar(e);
+      case ValueLayout::TypeBit:
+      case ValueLayout::ToneBit:
+        break;  // only the capcode list holds these (stage 2)
     }
+    return FailGrammar(e);
   }
 
   Step Stage1Entry(FunctionEntry& e, bool frequencyList) {

@@ -142,22 +142,20 @@ struct Encoder {
   }
 
   bool Write(FunctionEntry& e, const RomMapItem& item) {
-    const bool bitItem = item.kind == kItemBit;
+    const auto layout = LayoutOf(e.type);
+    if (!layout || !ItemFits(*layout, item)) return FailGrammar(e);
     const int last = FlexSlotCount(map) - 1;
-    switch (e.type) {
-      case kType1Bit:
-        if (!bitItem) return FailGrammar(e);
+    switch (layout->layout) {
+      case ValueLayout::Bit:
         SetBitFromText(ItemBit(item), e.value);
         return true;
-      case kTypeTone: {
-        if (!bitItem) return FailGrammar(e);
+      case ValueLayout::ToneBit: {
         const int n = std::min(toneSlot++, last);
         e.value = std::to_string(flex.TONE[static_cast<size_t>(n)]);
         SetBitFromText(ItemBit(item), e.value);
         return true;
       }
-      case kTypeType: {
-        if (!bitItem) return FailGrammar(e);
+      case ValueLayout::TypeBit: {
         const int n = std::min(typeSlot++, last);
         const uint16_t t = flex.TYPE[static_cast<size_t>(n)];
         if (t == 0) e.value = "0";
@@ -167,15 +165,13 @@ struct Encoder {
         else SetBitFromText(ItemBit(item), e.value);
         return true;
       }
-      case kTypeNBit: {
-        if (!bitItem) return FailGrammar(e);
+      case ValueLayout::Field: {
         BitField f;
         if (!OneByteField(e, item, msg::kMissingName, msg::kUnusualName, f)) return false;
         WriteField(image, f, static_cast<unsigned>(IntegerLiteral(e.value)));
         return true;
       }
-      case kTypeGBit: {
-        if (!bitItem) return FailGrammar(e);
+      case ValueLayout::BitGroup: {
         const auto parts = SplitParts(e.value);
         for (size_t k = 0; k < parts.size() && k < MapNameCount(e); ++k) {
           const RomMapItem* it = ItemNamed(map, MapName(e, k));
@@ -184,8 +180,7 @@ struct Encoder {
         }
         return true;
       }
-      case kTypeBBit: {
-        if (!bitItem) return FailGrammar(e);
+      case ValueLayout::BitString: {
         BitField f;
         if (!OneByteField(e, item, msg::kBBitUndefined, msg::kBBitUnusual, f)) return false;
         for (int bit = f.high, i = 0; bit >= f.low && i < static_cast<int>(e.value.size()); --bit, ++i) {
@@ -193,13 +188,10 @@ struct Encoder {
         }
         return true;
       }
-      case kType1Byte:
-        if (bitItem) return FailGrammar(e);
+      case ValueLayout::Byte:
         SetImageByte(image, item.address, static_cast<uint8_t>(IntegerLiteral(e.value) & 0xFF));
         return true;
-      case kTypeNByte:
-      case kTypeNByteNull: {
-        if (bitItem) return FailGrammar(e);
+      case ValueLayout::Bytes: {
         const int n = ItemBytesInImage(item);
         std::string bytes = e.value;
         bytes.resize(static_cast<size_t>(n), '\0');
@@ -208,31 +200,12 @@ struct Encoder {
         WriteItemBytes(image, item.address, reinterpret_cast<const uint8_t*>(bytes.data()), n);
         return true;
       }
-      case kTypeMBitL:
-        if (!bitItem) return FailGrammar(e);
-        return BitList(e, item, WalkOrder::Ascending);
-      case kTypeMBitM:
-        if (!bitItem) return FailGrammar(e);
-        return BitList(e, item, WalkOrder::Descending);
-      case kTypeFreqCountL:
-      case kTypeFreqRefL:
-        if (!bitItem) return FailGrammar(e);
-        return Counter(e, item, WalkOrder::Ascending);
-      case kTypeFreqCountM:
-      case kTypeFreqRefM:
-      case kTypeFreqCountF:
-      case kTypeFreqCountA:
-      case kTypeFreqRefF:
-        if (!bitItem) return FailGrammar(e);
-        return Counter(e, item, WalkOrder::Descending);
-      case kTypeFreqDis:
-        return FreqDis(item);
-      case kType4Bit:
-        if (!bitItem) return FailGrammar(e);
-        return FourBit(e, item);
-      default:
-        return FailGrammar(e);
+      case ValueLayout::BitList: return BitList(e, item, layout->order);
+      case ValueLayout::Counter: return Counter(e, item, layout->order);
+      case ValueLayout::Digits: return FourBit(e, item);
+      case ValueLayout::Display: return FreqDis(item);
     }
+    return FailGrammar(e);
   }
 
   bool Entry(FunctionEntry& e) {

@@ -1,5 +1,6 @@
 #include "RWROM/ermes_addresses.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -104,10 +105,14 @@ int CheckErmesAddresses(RomMap& map, ErmesBatchState& batch, MessageSink& sink) 
 
 int EncodeErmesAddresses(RomMap& map, RomImage& image, const ErmesBatchState& batch, MessageSink& sink) {
   bool batchWritten = false;
-  const FunctionEntry* basic = nullptr;  // the first address entry
-  for (const FunctionEntry& e : map.sections[kSlotAddress].entries) {
+  const auto& entries = map.sections[kSlotAddress].entries;
+  // The basic address gives a single-address model's batch, wherever the BATCH entry stands.
+  const auto basicAt =
+      std::find_if(entries.begin(), entries.end(), [](const FunctionEntry& e) { return e.type == kTypeAddress; });
+  const FunctionEntry* basic = basicAt == entries.end() ? nullptr : &*basicAt;
+  // Addresses after the BATCH entry are written too: stopping there would leave them erased.
+  for (const FunctionEntry& e : entries) {
     if (e.type == kTypeAddress) {
-      if (!basic) basic = &e;
       const RomMapItem* item = ItemNamed(map, EntryItemName(e));
       if (!item || item->kind != kItemByte) {
         sink.Message(kMsgOk, msg::kRomMapError74);

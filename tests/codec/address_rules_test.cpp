@@ -115,8 +115,9 @@ TEST(PocsagAddresses, EncodeCodewordsGroupsAndUnset) {
   p.Group("GRP1", "G0", "G3", "ID1,ID2");
   AddressFrameTable frames;
   ASSERT_NE(p.Encode(0, &frames), 0);
-  EXPECT_EQ(Bytes(p.image, 0x00, 4), BigEndian(PocsagCodeword(0x4)));  // address 8, function A
-  EXPECT_EQ(Bytes(p.image, 0x04, 4), BigEndian(PocsagAddressCodeword(1000000, 2)));
+  // Codewords worked out by hand from the generator, independent of the encoder.
+  EXPECT_EQ(Bytes(p.image, 0x00, 4), BigEndian(0x000026ECu));  // address 8, function A
+  EXPECT_EQ(Bytes(p.image, 0x04, 4), BigEndian(0x3D09179Du));  // address 1000000, function C
   EXPECT_EQ(Bytes(p.image, 0x08, 4), BigEndian(0xFFFFFFFF));
   EXPECT_EQ(p.image.rom[0x10], 0xF0);  // frame 0 of both set addresses
   ASSERT_EQ(frames.size(), 3u);
@@ -129,6 +130,28 @@ TEST(PocsagAddresses, EncodeCodewordsGroupsAndUnset) {
   ASSERT_EQ(p.Decode(), 1);
   EXPECT_EQ(p.E("A1").value, "0000008");
   EXPECT_EQ(p.E("A2").value, "1000000C");
+}
+
+// Codewords, groups and display digits sit at the items' own byte addresses, where
+// the decoder reads them, also when the function area does not start at 0.
+TEST(PocsagAddresses, PlacedAtItemAddressesWhateverTheFunctionArea) {
+  Pocsag p;
+  p.b.map.functionArea = {0x40, 0x1FF};
+  p.image.areas = AreasFromMap(p.b.map);
+  p.Address("A1", kTypeAddress, "1000000");
+  p.Group("GRP1", "G3", "G0", "ID1");
+  p.b.Entry(kAddr, "D1", kTypeAddDis, {"DSP"}, {"ID1"}, "", 10);
+  p.b.map.addressDisplay[0] = AddressDisplaySlot{p.b.Ref(kAddr, "D1"), p.b.Ref(kAddr, "A1"), 0x60, 1};
+  p.b.map.addressDisplayCount = 1;
+  p.b.map.AddressDisplayFlag[0] = 1;
+  ASSERT_NE(p.Encode(0), 0);
+  EXPECT_EQ(Bytes(p.image, 0x00, 4), BigEndian(0x3D0904EBu));
+  EXPECT_EQ(Bytes(p.image, 0x20, 4), (std::vector<uint8_t>{0x10, 0x00, 0x00, 0x0F}));
+  EXPECT_EQ(Bytes(p.image, 0x40, 4), BigEndian(0xFFFFFFFFu));
+  EXPECT_EQ(Bytes(p.image, 0x60, 4), BigEndian(0xFFFFFFFFu));
+  p.E("A1").value.clear();
+  ASSERT_EQ(p.Decode(), 1);
+  EXPECT_EQ(p.E("A1").value, "1000000");
 }
 
 TEST(PocsagAddresses, GroupWithoutSetAddressGetsFifteen) {
@@ -651,6 +674,37 @@ TEST(ErmesAddresses, DecodeSlotsStopAtTwelve) {
   EXPECT_EQ(e.tables.ermes.SlotValid, 0x0FFF & ~(1u << 3));  // eleventh and twelfth set, no thirteenth
 }
 
+TEST(ErmesAddresses, DecodedWords) {
+  struct Case {
+    bool hd;
+    uint16_t form;
+    uint32_t word;
+    uint16_t flags;
+    std::string value;
+  };
+  const Case cases[] = {
+      {true, 0, 0x12340u << 2, kEntryAddressSet, "012346"},   // shifted back, batch 6 from the BATCH field
+      {true, 2, 0x12340u << 2, kEntryAddressSet, "0074566"},  // the same in decimal
+      {true, 0, 0x01012345u, kEntryAddressSet, "1012345"},    // bit 24 set: taken as it stands
+      {true, 0, 0x00C00000u, kEntryAddressSet, "300006"},     // bits 22, 23 tested after the shift
+      {true, 0, 0x01C00000u, kEntryAddressUnset, ""},         // not shifted: bits 22, 23 say no address
+      {true, 0, 0xFFFFFFFFu, kEntryAddressUnset, ""},
+      {false, 0, 0x00123456u, kEntryAddressSet, "123456"},    // no shift, no batch
+      {false, 0, 0x00800001u, kEntryAddressUnset, ""},        // bit 23
+      {false, 0, 0xFFFFFFFFu, kEntryAddressUnset, ""},
+  };
+  for (const auto& c : cases) {
+    Ermes e(c.hd, c.form, 1);
+    e.image.rom[0x80] = 0xF6;  // BATCH 6
+    const auto w = BigEndian(c.word);
+    std::copy(w.begin(), w.end(), e.image.rom.begin());
+    e.E(0).value = "old";
+    ASSERT_EQ(DecodeImage(e.b.map, e.image, e.tables, e.sink), 1);
+    EXPECT_EQ(e.E(0).flags, c.flags) << std::hex << c.word;
+    EXPECT_EQ(e.E(0).value, c.value) << std::hex << c.word;
+  }
+}
+
 TEST(ErmesAddresses, ValueFormsOfMultiAddressModels) {
   struct Case {
     uint16_t form;
@@ -707,6 +761,20 @@ TEST(ErmesAddresses, EncodeErrorsAndBasicBatch) {
   ASSERT_EQ(EncodeErmesAddresses(e.b.map, e.image, e.tables.ermes, e.sink), 1);
   EXPECT_EQ(Bytes(e.image, 0, 4), BigEndian(0x100007));
   EXPECT_EQ(e.image.rom[0x80] & 0x0F, 7);  // the batch of the basic address
+
+  // A BATCH entry listed before the addresses: the batch is still the basic address's,
+  // and the addresses after it are written.
+  Ermes first(false, 0, 0);
+  for (int i = 0; i < 2; ++i) {
+    first.b.Byte("AD" + std::to_string(i), static_cast<uint16_t>(4 * i), 4);
+    first.b.Entry(kAddr, "E" + std::to_string(i), kTypeAddress, {"AD" + std::to_string(i)}, {}, "", 10);
+  }
+  first.Set(0, "100003");
+  first.Set(1, "200003");
+  ASSERT_EQ(EncodeErmesAddresses(first.b.map, first.image, first.tables.ermes, first.sink), 1);
+  EXPECT_EQ(first.image.rom[0x80] & 0x0F, 3);
+  EXPECT_EQ(Bytes(first.image, 0, 4), BigEndian(0x100003));
+  EXPECT_EQ(Bytes(first.image, 4, 4), BigEndian(0x200003));
 
   Ermes bad(false);
   bad.b.At(kAddr, "BATCH").references = {"BT3", "AD0"};

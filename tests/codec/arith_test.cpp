@@ -133,6 +133,14 @@ TEST(PocsagCodeword, AddressCodewords) {
     EXPECT_EQ(cw >> 31, 0u);  // an address codeword
     EXPECT_TRUE(ValidCodeword(cw)) << c.address;
   }
+  // Whole codewords computed apart from the encoder, by long division by the generator.
+  struct Worked {
+    uint32_t address;
+    unsigned function;
+    uint32_t codeword;
+  };
+  const Worked worked[] = {{8, 0, 0x000026ECu}, {1000000, 2, 0x3D09179Du}, {1234567, 1, 0x4B5A0953u}};
+  for (const auto& w : worked) EXPECT_EQ(PocsagAddressCodeword(w.address, w.function), w.codeword) << w.address;
   // One information bit changes at least six bits of the codeword (distance 5, plus parity).
   for (int bit = 0; bit < 21; ++bit) {
     EXPECT_GE(std::popcount(PocsagCodeword(1u << bit) ^ PocsagCodeword(0)), 6) << bit;
