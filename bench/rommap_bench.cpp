@@ -3,12 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "rommap/reader.h"
 #include "ui/sink.h"
 
@@ -49,7 +48,7 @@ struct MapFile {
     path = name;
     std::string bytes = LargeMap();
     size = bytes.size();
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    korv::WriteFileAtomic(path, bytes);
   }
   ~MapFile() { std::remove(path.c_str()); }
 };
@@ -93,9 +92,9 @@ void BM_LoadLargeMap(benchmark::State& state) {
 void BM_ReadFileBytes(benchmark::State& state) {
   const MapFile& file = File();
   for (auto _ : state) {
-    std::ifstream in(file.path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    benchmark::DoNotOptimize(bytes.data());
+    // The same read the reader starts with.
+    auto bytes = korv::ReadWholeFile(file.path);
+    benchmark::DoNotOptimize(bytes->data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size));
 }
