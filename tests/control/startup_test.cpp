@@ -157,16 +157,30 @@ TEST(Startup, TooSmallTerminalEndsBeforeTheTitle) {
 }
 
 TEST(Startup, ExtraFlagsAfterLoading) {
-  SessionFixture f;
-  FunctionEntry multi, cpu;
-  multi.key = "MULTI_GROUP";
-  multi.value = "10";
-  cpu.key = "EXCEPTION_CPU";
-  f.map->sections[0].entries = {multi, cpu};
-  RunStartChecks(f.s);
-  EXPECT_EQ(f.s.run.multiGroup, 1);
-  EXPECT_TRUE(f.s.run.hasExceptionCpu);
-  EXPECT_FALSE(f.s.run.hasReceiptPart);
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> extra;  // key, value text
+    int multiGroup;
+    bool exceptionCpu, receiptPart;
+  };
+  const std::vector<Case> cases = {
+      {{{"MULTI_GROUP", "10"}, {"EXCEPTION_CPU", ""}}, 1, true, false},
+      {{{"MULTI_GROUP", "0"}, {"MULTI_GROUP", "1"}}, 0, false, false},  // the first one counts
+      {{{"MULTI_GROUPS", "1"}, {"RECEIPT_PART", "x"}}, 0, false, true},
+      {{}, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SessionFixture f;
+    for (const auto& [key, value] : c.extra) {
+      FunctionEntry e;
+      e.key = key;
+      e.value = value;
+      f.map->sections[0].entries.push_back(e);
+    }
+    RunStartChecks(f.s);
+    EXPECT_EQ(f.s.run.multiGroup, c.multiGroup);
+    EXPECT_EQ(f.s.run.hasExceptionCpu, c.exceptionCpu);
+    EXPECT_EQ(f.s.run.hasReceiptPart, c.receiptPart);
+  }
 }
 
 }  // namespace
