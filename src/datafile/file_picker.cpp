@@ -261,8 +261,11 @@ int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view
     PathParts parts = SplitPath(full);
     if (parts.name.empty() && parts.ext.empty()) {
       full += pattern;
-    } else if (parts.ext.empty() || (!HasWildcard(full) && IsDirectory(full))) {
-      // A name without an extension is taken as a directory to list.
+    } else if (const bool plain = !HasWildcard(full);
+               (parts.ext.empty() && !(plain && PathExists(full) && !IsDirectory(full))) ||
+               (plain && IsDirectory(full))) {
+      // A name without an extension is taken as a directory to list, unless a file has
+      // that name (names without one are common here).
       full += "/" + pattern;
     }
     if (full.size() > kMaxPathLength) ShowMessageText(ui, kMsgOk, kPathTooLong);  // the former path stays

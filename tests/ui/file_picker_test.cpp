@@ -212,6 +212,15 @@ TEST(FilePicker, OverlongPathIsRefused) {
   EXPECT_EQ(f.keys.snaps.back().Row(5, 22, 6), "*.ROM ");
 }
 
+TEST(FilePicker, TypedNameOfAFileWithoutExtensionChoosesIt) {
+  PickerFixture f;
+  const std::string target = f.dir.File("PAGERDATA");
+  f.dir.File("PAGERDATA2");
+  f.TypePath("pagerdata");
+  EXPECT_EQ(f.Run(), 1);
+  EXPECT_EQ(f.path, target);
+}
+
 TEST(FilePicker, TypedNameTakesTheExactSpellingFirst) {
   struct Case {
     std::vector<std::string> files;
