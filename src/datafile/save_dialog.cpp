@@ -13,14 +13,6 @@ constexpr std::string_view kEnterFileName = "Enter file name";
 constexpr std::string_view kIncludingPath = "Including pathname in input parameter";
 }  // namespace
 
-DataFileModel SessionDataFileModel(Session& session) {
-  return DataFileModel{*session.map, session.run.modelName, session.codec ? &session.codec->flex : nullptr};
-}
-
-int SaveDataFileDialog(Session& session) {
-  return SaveDataFileDialog(session, session.codec ? &session.codec->flex : nullptr);
-}
-
 int SaveDataFileDialog(Session& session, FlexTables* flex) {
   Ui& ui = session.ui;
   std::string path = CurrentDirectory();

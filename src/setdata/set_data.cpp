@@ -163,9 +163,12 @@ struct Editor {
 
   // ---- entry dialogs ------------------------------------------------------------
 
+  // Between the bounds of a range box's title.
+  char RangeSeparator() const { return ui.doubleByte ? '~' : static_cast<char>(0xC4); }
+
   // NBIT (decimal) and 1BYTE (hexadecimal title) range boxes.
   Applied NumberBox(FunctionEntry& e, const DataChoice& c, NumberRange bounds) {
-    const char sep = ui.doubleByte ? '~' : static_cast<char>(0xC4);
+    const char sep = RangeSeparator();
     const bool nbit = e.type == kTypeNBit;
     std::string title = bounds.min < 0 ? std::string(kDataPrompt)
                         : nbit ? FormatText("DATA(DEC:0%ld%c0%ld):", bounds.min, sep, bounds.max)
@@ -193,7 +196,7 @@ struct Editor {
   }
 
   Applied BinaryBox(FunctionEntry& e, const BinaryRange& b) {
-    const char sep = ui.doubleByte ? '~' : static_cast<char>(0xC4);
+    const char sep = RangeSeparator();
     const int w = std::clamp(b.width, 1, 31);
     std::string title = FormatText("DATA(BIN:%sB%c%sB):", std::string(b.lowText).c_str(), sep,
                                    std::string(b.highText).c_str());

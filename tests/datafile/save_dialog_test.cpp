@@ -33,7 +33,7 @@ struct SaveDialog : test::UiFixture, ::testing::Test {
 TEST_F(SaveDialog, OffersTheCurrentDirectoryAndSavesTheTypedName) {
   keys.script.PushText("x.dat");
   Keys({key::Enter, key::Enter});  // the field, then the "Successful" box
-  EXPECT_EQ(SaveDataFileDialog(session), 1);
+  EXPECT_EQ(SaveDataFileDialog(session, nullptr), 1);
   const CellScreen& s = keys.snaps.front();
   EXPECT_EQ(s.Row(4, 22, 15), "Enter file name");
   EXPECT_EQ(s.Row(5, 22, 37), "Including pathname in input parameter");
@@ -45,7 +45,7 @@ TEST_F(SaveDialog, OffersTheCurrentDirectoryAndSavesTheTypedName) {
 
 TEST_F(SaveDialog, EscSavesNothing) {
   Keys({key::Esc});
-  EXPECT_EQ(SaveDataFileDialog(session), 0);
+  EXPECT_EQ(SaveDataFileDialog(session, nullptr), 0);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path));
   EXPECT_EQ(WindowCount(ui), 0);
 }

@@ -40,15 +40,16 @@ TEST_F(SetData, OpeningDrawsFrameHeadingsListAndBar) {
   EXPECT_EQ(screen.Row(20, 5, 70), std::string(70, ' '));
 }
 
-TEST_F(SetData, DoubleByteFrame) {
+TEST_F(SetData, DoubleByteFrameAndRangeSeparator) {
   SetDoubleByte(ui, true);
   Add(Entry("Volume", kTypeNBit, "0X0C", {Choice("DATA", "0,15", kChoiceRange)}));
-  Edit({key::F10});
+  Edit({key::Enter, key::Esc, key::F10});
   const CellScreen& s = Snap(0);
   EXPECT_EQ(s.At(3, 2).ch, 0x01);
   EXPECT_EQ(s.At(3, 5).ch, 0x19);
   EXPECT_EQ(s.At(76, 5).ch, 0x17);
   EXPECT_EQ(s.At(3, 9).ch, 0x05);
+  EXPECT_EQ(Snap(1).Row(22, 6, 17), "DATA(DEC:00~015):");
 }
 
 TEST_F(SetData, FixedAndGroupEntriesAreNotListed) {
