@@ -272,6 +272,9 @@ TEST(DecodeAddressStages, FailureMessages) {
       {"group field over two bytes", kFlex,
        [](ModelBuilder& b) { b.Entry(kAddr, "F", kTypeFrame, {"G3", "H0"}, {}, "", 10); },
        "Group 'F':Unusual ROM Map Name'H0'"},
+      {"capcode-list entry without a value buffer", kFlex,
+       [](ModelBuilder& b) { b.Entry(kAddr, "TY", kTypeType, {"G0"}, {"0"}, "", 0); },
+       "Unhanger Data Name 'TY'", kMsgCancel},
       {"address without a value buffer", kPocsag,
        [](ModelBuilder& b) { b.Entry(kAddr, "A9", kTypeAddress, {"ID1"}, {}, "", 0); },
        "Unhanger Data Name'A9'", kMsgCancel},
@@ -775,6 +778,11 @@ TEST(ErmesAddresses, EncodeErrorsAndBasicBatch) {
   EXPECT_EQ(first.image.rom[0x80] & 0x0F, 3);
   EXPECT_EQ(Bytes(first.image, 0, 4), BigEndian(0x100003));
   EXPECT_EQ(Bytes(first.image, 4, 4), BigEndian(0x200003));
+
+  Ermes noItem(false);
+  noItem.b.At(kAddr, "E1").references = {"BT0"};  // an address over a bit item
+  EXPECT_EQ(EncodeErmesAddresses(noItem.b.map, noItem.image, noItem.tables.ermes, noItem.sink), 0);
+  EXPECT_EQ(noItem.sink.messages, std::vector<std::string>{"ROM MAP ERROR74 !!"});
 
   Ermes bad(false);
   bad.b.At(kAddr, "BATCH").references = {"BT3", "AD0"};

@@ -25,6 +25,7 @@ struct Fixture {
   Fixture() {
     b.Bits("A", 0x10).Bits("B", 0x11).Bits("C", 0x20).Bits("D", 0x21).Bits("E", 0x0A).Bits("F", 0x0B);
     b.Byte("V", 0x30).Byte("N", 0x40, 4).Byte("FD", 0x50, 4);
+    b.Bit("END0", 0x1FF, 0).Bit("FAR", 600, 3);  // the image's last bit, and a bit past the image
     image.areas = AreasFromMap(b.map);
   }
   FunctionEntry& Add(const std::string& key, uint16_t type, std::vector<std::string> refs,
@@ -173,6 +174,9 @@ TEST(DecodeFunctions, FailureMessages) {
       {"4BIT second missing", kType4Bit, {"A6", "NOPE"}, "Function 'X':MissIng ROM Map Name'NOPE'"},
       {"BBIT second missing", kTypeBBit, {"A6", "NOPE"}, "Function 'X':ROM Map Name'NOPE'Undefinition"},
       {"BBIT two bytes", kTypeBBit, {"A6", "B4"}, "Function 'X':ROM Map Name'B4'Unusual Establish"},
+      {"walk whose second item lies behind", kTypeMBitL, {"F1", "E6"}, "Function 'X':Unusual ROM Map Name'E6'"},
+      {"counter walk off the image's end", kTypeFreqCountM, {"END0", "FAR"}, "Function 'X':Unusual ROM Map Name'FAR'"},
+      {"walk to a byte item", kType4Bit, {"A6", "V"}, "Unusual Grammar Function Name'X'"},
       {"byte type over a bit", kType1Byte, {"A6"}, "Unusual Grammar Function Name'X'"},
       {"bit type over a byte", kType1Bit, {"V"}, "Unusual Grammar Function Name'X'"},
       {"type without a decoding", kTypeArea, {"V"}, "Unusual Grammar Function Name'X'"},
@@ -307,6 +311,8 @@ TEST(EncodeFunctions, FailureMessages) {
       {"NBIT two bytes", kTypeNBit, {"A6", "B4"}, "Function 'X':Unusual ROM Map Name'B4'"},
       {"GBIT name missing", kTypeGBit, {"A6", "NOPE"}, "Function 'X':Unusual ROM Map Name'NOPE'"},
       {"BBIT two bytes", kTypeBBit, {"A6", "B4"}, "Function 'X':ROM Map Name'B4'Unusual Establish"},
+      {"counter second behind", kTypeFreqCountM, {"D4", "C3"}, "Function 'X':Unusual ROM Map Name'C3'"},
+      {"4BIT walk off the image's end", kType4Bit, {"END0", "FAR"}, "Function 'X':Unusual ROM Map Name'FAR'"},
       {"wrong item kind", kTypeNByte, {"A6"}, "Unusual Grammar Function Name'X'"},
   };
   for (const auto& c : cases) {
@@ -326,7 +332,7 @@ TEST(EncodeFunctions, FailureMessages) {
 
 TEST(ImageBounds, ItemsReachingPastTheImage) {
   Fixture f;
-  f.b.Byte("TAIL", 0x1FE, 8).Bit("FAR", 600, 3).Bit("END0", 0x1FF, 0);
+  f.b.Byte("TAIL", 0x1FE, 8);
   f.Add("NB", kTypeNByte, {"TAIL"});
   f.Add("BIT", kType1Bit, {"FAR"});
   f.Add("WALK", kTypeMBitM, {"END0"}, {}, "0,0,0,0,0");  // not decoded; written past the last bit
