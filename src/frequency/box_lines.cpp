@@ -25,4 +25,11 @@ std::string BoxLine(const Ui& ui, std::string_view pattern) {
   return line;
 }
 
+void ErrorNotice(Ui& ui, int x, int y, const std::array<std::string_view, 3>& lines) {
+  OpenWindow(ui, x, y, 39, 5, attr::Popup);
+  for (size_t i = 0; i < lines.size(); ++i) PutText(ui, lines[i], x + 4, y + 1 + static_cast<int>(i), attr::Popup);
+  GetKey(ui);
+  CloseWindow(ui);
+}
+
 }  // namespace korv

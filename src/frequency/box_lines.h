@@ -1,6 +1,8 @@
 #pragma once
 // Rows of single-line boxes (list frames with junctions), written from a pattern so that
-// every box of the list screens is drawn by the same code in either character set.
+// every box of the list screens is drawn by the same code in either character set; and
+// the error notice the list editors show on a refused input.
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -14,5 +16,9 @@ struct Ui;
 std::string BoxLine(const Ui& ui, std::string_view pattern);
 // `count` copies of c.
 inline std::string Rep(char c, int count) { return std::string(static_cast<size_t>(count > 0 ? count : 0), c); }
+
+// A 39 x 5 window at (x, y), attribute 0x30, with three lines from window column 4;
+// waits for a key and closes.
+void ErrorNotice(Ui& ui, int x, int y, const std::array<std::string_view, 3>& lines);
 
 }  // namespace korv

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "control/session.h"
+#include "frequency/box_lines.h"
 #include "frequency/frequency_values.h"
 #include "link/link_screens.h"
 #include "ui/field_editor.h"
@@ -72,12 +73,7 @@ std::vector<Band> BandsOf(const FunctionEntry& frequencyEntry) {
 }
 
 void InputDataError(Ui& ui) {
-  OpenWindow(ui, 40, 10, 39, 5, attr::Popup);
-  PutText(ui, "Input Data Error !!", 44, 11, attr::Popup);
-  PutText(ui, kTextHitAnyKey, 44, 12, attr::Popup);
-  PutText(ui, "Please Try again to set Data !!", 44, 13, attr::Popup);
-  GetKey(ui);
-  CloseWindow(ui);
+  ErrorNotice(ui, 40, 10, {"Input Data Error !!", kTextHitAnyKey, "Please Try again to set Data !!"});
 }
 
 int FrequencyField(Ui& ui, std::string& text, int x, int y, bool& typedBefore, bool& present) {

@@ -5,6 +5,7 @@
 
 #include "RWROM/pocsag_addresses.h"
 #include "control/session.h"
+#include "frequency/box_lines.h"
 #include "link/link_screens.h"
 #include "rommap/reader.h"
 #include "screens/pocsag_address_screen.h"
@@ -39,99 +40,99 @@ long Step(long v, bool inc, long lo, long hi) {
 }  // namespace
 
 void InputIdErrorBox(Ui& ui) {
-  OpenWindow(ui, 1, 7, 39, 5, attr::Popup);
-  PutText(ui, "Input ID Error !!", 5, 8, attr::Popup);
-  PutText(ui, kTextHitAnyKey, 5, 9, attr::Popup);
-  PutText(ui, "Please Try again to set ID !!", 5, 10, attr::Popup);
-  GetKey(ui);
-  CloseWindow(ui);
+  ErrorNotice(ui, 1, 7, {"Input ID Error !!", kTextHitAnyKey, "Please Try again to set ID !!"});
 }
+
+namespace {
+
+// Ends the field with key k, the text shown once more in the list attribute.
+int EndField(Ui& ui, const std::string& text, int x, int y, int k) {
+  ShowAddressText(ui, text, x, y, attr::List);
+  return k;
+}
+
+// Typing over the field: a new 7-place text led by `first`, an underscore as the cursor.
+// Ends with Enter (text = the typed places, the rest blanks), Esc or an Inc/Dec key (the
+// typed characters dropped, text as it was).
+uint16_t TypeAddress(Session& session, std::string& text, int x, int y, uint16_t first) {
+  Ui& ui = session.ui;
+  BlankKeyBar(ui);
+  std::string work(kAddressFieldWidth, ' ');
+  work[0] = first < 0x20 ? ' ' : static_cast<char>(first);
+  size_t cursor = 1;
+  for (;;) {
+    std::string shown = work;
+    if (cursor < shown.size()) shown[cursor] = '_';
+    ShowAddressText(ui, shown, x, y, attr::Normal);
+    const uint16_t k = GetKey(ui);
+    if (k == key::Enter) {
+      text = work;
+      return k;
+    }
+    if (k == key::Esc || IsInc(k) || IsDec(k)) return k;
+    if (k == key::Backspace || k == key::Left || k == key::Delete) {
+      // A place backed over is erased, so what is shown is what Enter keeps.
+      if (cursor > 0) work[--cursor] = ' ';
+    } else if (k >= 0x20 && k < 0x100 && cursor < work.size()) {
+      work[cursor++] = static_cast<char>(k);
+    }
+  }
+}
+
+// Inc/Dec stepping from key k on: only Inc, Dec, Enter and Esc count. Returns Enter or Esc.
+uint16_t StepAddress(Ui& ui, std::string& text, int x, int y, uint16_t k, long lo, long hi, int32_t& incDecStep) {
+  for (;;) {
+    if (IsInc(k) || IsDec(k)) {
+      text = std::to_string(Step(ReadAddressText(text), IsInc(k), lo, hi));
+      incDecStep += IsInc(k) ? 1 : -1;
+    }
+    ShowAddressText(ui, text, x, y, attr::Normal);
+    k = GetKey(ui);
+    if (k == key::Enter || k == key::Esc) return k;
+  }
+}
+
+}  // namespace
 
 int AddressField(Session& session, std::string& text, int x, int y, long hi, long lo, int32_t& incDecStep) {
   Ui& ui = session.ui;
   incDecStep = 0;
-  for (;;) {  // step 2: (re)start with the text as it was
+  for (;;) {  // (re)start with the text as it was
     const std::string copy = text;
     const bool fresh = copy == kFreshDigits;
     ShowAddressText(ui, text, x, y, attr::Normal);
     if (!fresh) FunctionKeyBar(session, kBarIncDec);
     HideCursor(ui);
+    auto revert = [&] {
+      text = copy;
+      incDecStep = 0;
+    };
 
     uint16_t k;
     do k = GetKey(ui);
     while (k == 0);
 
-    bool restart = false;
     if (k < 0x100 && k != key::Enter && k != key::Esc) {
-      // Typing: a fresh 7-place text with an underscore as the cursor.
-      BlankKeyBar(ui);
-      std::string work(kAddressFieldWidth, ' ');
-      work[0] = k < 0x20 ? ' ' : static_cast<char>(k);
-      size_t cursor = 1;
-      for (;;) {
-        std::string shown = work;
-        if (cursor < shown.size()) shown[cursor] = '_';
-        ShowAddressText(ui, shown, x, y, attr::Normal);
-        k = GetKey(ui);
-        if (k == key::Enter) {
-          // What stands before the cursor; places backed over count as erased.
-          text = work.substr(0, cursor);
-          text.resize(kAddressFieldWidth, ' ');
-          ShowAddressText(ui, text, x, y, attr::List);
-          return key::Enter;
-        }
-        if (k == key::Esc) {
-          text = copy;
-          incDecStep = 0;
-          restart = true;
-          break;
-        }
-        if (IsInc(k) || IsDec(k)) break;  // the typed characters are dropped
-        if (k == key::Backspace || k == key::Left || k == key::Delete) {
-          if (cursor > 0) --cursor;
-        } else if (k >= 0x20 && k < 0x100 && cursor < work.size()) {
-          work[cursor++] = static_cast<char>(k);
-        }
+      k = TypeAddress(session, text, x, y, k);
+      if (k == key::Esc) {
+        revert();
+        continue;
       }
-      if (restart) continue;
+      if (k == key::Enter) return EndField(ui, text, x, y, k);
+      // An Inc or Dec key: handled below with the text as it was.
     }
-    if (k == key::Enter) {
-      ShowAddressText(ui, text, x, y, attr::List);
-      return key::Enter;
-    }
+    if (k == key::Enter) return EndField(ui, text, x, y, k);
     if (k == key::Esc) {
-      text = copy;
-      incDecStep = 0;
-      ShowAddressText(ui, text, x, y, attr::List);
-      return key::Esc;
+      revert();
+      return EndField(ui, text, x, y, k);
     }
     if (fresh) {
-      if (IsInc(k) || IsDec(k) || k >= 0x100) {
-        ShowAddressText(ui, text, x, y, attr::List);
-        return k;
-      }
+      if (IsInc(k) || IsDec(k) || k >= 0x100) return EndField(ui, text, x, y, k);
       continue;
     }
     if (!IsInc(k) && !IsDec(k)) continue;  // other keys do not end a field that holds an address
-    // Stepping: from now on only Inc, Dec, Enter and Esc count.
-    for (;;) {
-      if (IsInc(k) || IsDec(k)) {
-        text = std::to_string(Step(ReadAddressText(text), IsInc(k), lo, hi));
-        incDecStep += IsInc(k) ? 1 : -1;
-      }
-      ShowAddressText(ui, text, x, y, attr::Normal);
-      k = GetKey(ui);
-      if (k == key::Enter) {
-        ShowAddressText(ui, text, x, y, attr::List);
-        return key::Enter;
-      }
-      if (k == key::Esc) {
-        text = copy;
-        incDecStep = 0;
-        restart = true;
-        break;
-      }
-    }
+    if (StepAddress(ui, text, x, y, k, lo, hi, incDecStep) == key::Enter) return EndField(ui, text, x, y, key::Enter);
+    revert();
   }
 }
 
@@ -183,6 +184,12 @@ int AddressEditor(Session& session, ScreenContext& screen, EntryRef ref, bool wa
   const std::string oldValue = entry->value;
   bool accepted = false;
   int32_t incDecStep = 0;
+  // A refused or escaped change: a new address is no address again, a set one gets its
+  // old text back.
+  auto undo = [&] {
+    if (!wasSet) entry->flags = kEntryAddressUnset;
+    else entry->value = oldValue;
+  };
 
   for (;;) {
     const int k = AddressField(session, edit, 27, 19, range.hi, range.lo, incDecStep);
@@ -204,8 +211,7 @@ int AddressEditor(Session& session, ScreenContext& screen, EntryRef ref, bool wa
     entry->value = edit.substr(0, kAddressFieldWidth);
     if (entry->type == kTypeAddressMa) {
       if (SubAddressBox(ui, *entry, startLetter, incDecStep) != kEditClosed) {
-        if (!wasSet) entry->flags = kEntryAddressUnset;
-        else entry->value = oldValue;
+        undo();
         continue;
       }
     }
@@ -214,8 +220,7 @@ int AddressEditor(Session& session, ScreenContext& screen, EntryRef ref, bool wa
     PropagateIncDec(map, ref, incDecStep, session.run.incDecMode);
     if (EncodePocsagAddresses(map, *session.image, session.run.multiGroup, session.sink) == 0) {
       accepted = false;
-      if (!wasSet) entry->flags = kEntryAddressUnset;
-      else entry->value = oldValue;
+      undo();
     } else {
       entry->flags = kEntryAddressSet;
     }

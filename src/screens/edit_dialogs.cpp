@@ -81,6 +81,8 @@ int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef,
       item->flags = kEntryAddressUnset;
       item->value.clear();
       if (slot >= 0 && slot < kDisplaySlots) map.AddressDisplayFlag[static_cast<size_t>(slot)] = 0;
+      if (session.codec != nullptr && slot >= 0 && slot < static_cast<int>(session.codec->flex.CapcodeLetter.size()))
+        session.codec->flex.CapcodeLetter[static_cast<size_t>(slot)] = 0;
       return kEditClosed;
     }
     if (!wasSet) item->value = FreshAddressText(map, *item);
@@ -101,7 +103,7 @@ int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef,
 
 int QuitBox(Session& session, const ScreenContext& screen) {
   Ui& ui = session.ui;
-  const int chosen = SmallChoiceBox(ui, " Quit ", "   OK    CANCEL ", 0);
+  const int chosen = SmallChoiceBox(ui, kTextQuitTitle, kTextOkCancel, 0);
   CloseWindow(ui);
   if (chosen == 0) {
     NormalCursor(ui);

@@ -1,8 +1,8 @@
 // The title line and the two-line function-key bar.
 #include <cstdio>
-#include <filesystem>
 
 #include "control/session.h"
+#include "platform/files.h"
 #include "screens/main_screen.h"
 #include "ui/ui.h"
 
@@ -97,7 +97,8 @@ std::string TitleLineText(int protocol, std::string_view mapFileName) {
 }
 
 void DrawTitleLine(Session& session) {
-  const std::string name = std::filesystem::path(session.run.romMapPath).filename().string();
+  const PathParts path = SplitPath(session.run.romMapPath);
+  const std::string name = path.name + path.ext;
   const int protocol = session.map != nullptr ? static_cast<int>(session.map->protocol) : static_cast<int>(kProtocolNone);
   PutText(session.ui, TitleLineText(protocol, name), 0, 0, attr::List);
 }

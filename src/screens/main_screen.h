@@ -11,6 +11,7 @@
 
 #include "frequency/frequency_list.h"
 #include "rommap/rommap.h"
+#include "screens/version.h"
 
 namespace korv {
 
@@ -61,8 +62,6 @@ struct ScreenContext {
 int MainScreen(Session& session, ScreenContext& screen);
 
 // ---- title line and function-key bar ---------------------------------------------
-
-inline constexpr std::string_view kVersionText = "6.71";
 
 // Row 0 of a main screen for the protocol and the map's file name.
 std::string TitleLineText(int protocol, std::string_view mapFileName);

@@ -36,12 +36,6 @@ std::string Padded(const std::string& value, size_t length) {
   return v;
 }
 
-std::string Printf(const char* format, const std::string& a) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, a.c_str());
-  return text;
-}
-
 // A line across a pop-up joined to its frame (the rule under a pop-up's title).
 std::string RuleLine(const Ui& ui, int inner) {
   std::string line;
@@ -57,14 +51,14 @@ std::string RuleLine(const Ui& ui, int inner) {
   return line;
 }
 
-// A list of `count` lines shown `rows` at a time from (x, top), painted over `width`
-// cells from paintX; Up and Down move the cursor and scroll at the ends. Returns the
-// chosen index on Enter, -1 on Esc; `draw(i, y)` writes line i on row y.
+// A list of `count` lines shown `rows` at a time from row `top`, painted over `width`
+// cells from paintX, the cursor over the first `cursorWidth` of them; Up and Down move
+// the cursor and scroll at the ends. `draw(i, y)` writes line i on row y; Enter asks
+// `onEnter(i)` whether line i is chosen. Returns the chosen index, or -1 on `leaveKey`.
 template <typename Draw, typename Enter>
 int ScrollList(Ui& ui, int count, int rows, int top, int paintX, int width, int cursorWidth, Draw draw, Enter onEnter,
-               int initial = 0) {
-  int first = 0, current = std::clamp(initial, 0, std::max(0, count - 1));
-  if (current >= rows) first = current - rows + 1;
+               uint16_t leaveKey = key::Esc) {
+  int first = 0, current = 0;
   auto paintRows = [&] {
     for (int r = 0; r < rows; ++r) PaintAttr(ui, paintX, top + r, width, attr::List);
   };
@@ -76,7 +70,7 @@ int ScrollList(Ui& ui, int count, int rows, int top, int paintX, int width, int 
   cursor(true);
   for (;;) {
     const uint16_t k = GetKey(ui);
-    if (k == key::Esc) return -1;
+    if (k == leaveKey) return -1;
     if (k == key::Enter && count > 0) {
       if (onEnter(current)) return current;
       cursor(true);
@@ -297,7 +291,7 @@ int AreaColumnEditor(Session& session, ScreenContext& screen, int areaIndex, int
     }
     const DataChoice& c = e->choices[static_cast<size_t>(choice)];
     e->value = c.value;
-    PutText(ui, Printf("%-4.4s", c.label), 72, kAreaLineRow, attr::Normal);
+    PutText(ui, FormatText("%-4.4s", c.label.c_str()), 72, kAreaLineRow, attr::Normal);
     PaintAttr(ui, kAreaCells[3].x, kAreaLineRow, kAreaCells[3].width, attr::Normal);
     return true;
   };
@@ -382,34 +376,8 @@ int AreaOverview(Session& session) {
     ClearArea(ui, 2, y, 75, 1, attr::List);
     PutText(ui, lines[static_cast<size_t>(i)], 3, y, attr::List);
   };
-  // The cursor moves until End; ScrollList ends only on Esc, so End is read here.
-  int first = 0, current = 0;
-  const int count = static_cast<int>(lines.size());
-  for (int r = 0; r < 16 && r < count; ++r) draw(r, 5 + r);
-  for (int row = 5; row <= 20; ++row) PaintAttr(ui, 2, row, 75, attr::List);
-  auto cursor = [&](bool on) {
-    if (count > 0) PaintAttr(ui, 2, 5 + current - first, 13, on ? attr::Normal : attr::List);
-  };
-  cursor(true);
-  for (;;) {
-    const uint16_t k = GetKey(ui);
-    if (k == key::End) break;
-    if (k != key::Up && k != key::Down) continue;
-    const int next = current + (k == key::Up ? -1 : 1);
-    if (next < 0 || next >= count) continue;
-    cursor(false);
-    if (next < first) {
-      ScrollArea(ui, 2, 5, 76, 20, 1);
-      first = next;
-      draw(next, 5);
-    } else if (next >= first + 16) {
-      ScrollArea(ui, 2, 5, 76, 20, 0);
-      first = next - 15;
-      draw(next, 20);
-    }
-    current = next;
-    cursor(true);
-  }
+  // The cursor walks the lines until End; Enter chooses nothing here.
+  ScrollList(ui, static_cast<int>(lines.size()), 16, 5, 2, 75, 13, draw, [](int) { return false; }, key::End);
   ClearArea(ui, 0, 3, kScreenCols, kScreenRows - 3, attr::Black);
   return 0;
 }

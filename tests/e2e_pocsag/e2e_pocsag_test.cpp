@@ -19,31 +19,13 @@
 #include <vector>
 
 #include "default_image.h"
+#include "support/tmux_session.h"
 
 namespace korv::test {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string Run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 // pagersim in the background; its first output line is the terminal to open.
 struct Simulator {
@@ -84,29 +66,23 @@ struct Simulator {
   }
 };
 
-// A tmux session of 80 x 25 running one command.
-struct Terminal {
-  std::string name = "korv_e2e_" + std::to_string(getpid());
+// Waits until the terminal shows text; false (with the screen in the failure) on time-out.
+bool Await(const TmuxSession& t, const std::string& text, std::chrono::seconds limit = 20s) {
+  std::string screen;
+  if (t.WaitFor(text, &screen, limit)) return true;
+  ADD_FAILURE() << "waited for \"" << text << "\"; the screen shows:\n" << screen;
+  return false;
+}
 
-  void Start(const std::string& command) {
-    Run("tmux kill-session -t " + name + " 2>/dev/null");
-    Run("tmux new-session -d -s " + name + " -x 80 -y 25 " + Quote(command));
-  }
-  std::string Screen() { return Run("tmux capture-pane -p -t " + name + " 2>/dev/null"); }
-  void Send(const std::string& keys) { Run("tmux send-keys -t " + name + " " + keys); }
-  void Type(const std::string& text) { Run("tmux send-keys -t " + name + " -l " + Quote(text)); }
-  // Waits until the screen shows text; false (with the screen in the failure) on time-out.
-  bool WaitFor(const std::string& text, std::chrono::seconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (Screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    ADD_FAILURE() << "waited for \"" << text << "\"; the screen shows:\n" << Screen();
-    return false;
-  }
-  ~Terminal() { Run("tmux kill-session -t " + name + " 2>/dev/null"); }
-};
+// A write key, its confirmation and the completion report; back on the main screen.
+void WriteAndConfirm(const TmuxSession& t, const std::string& key, const std::string& title) {
+  t.Keys(key);
+  ASSERT_TRUE(Await(t, title));
+  t.Keys("Enter");
+  ASSERT_TRUE(Await(t, "ROM Write completed", 60s));
+  t.Keys("Enter");
+  ASSERT_TRUE(Await(t, "F1  Read"));
+}
 
 // ---- the expected bytes, from the map's layout and the POCSAG and BCD rules ----
 
@@ -152,72 +128,63 @@ TEST(EndToEnd, PocsagPagerReadEditWrite) {
   ASSERT_TRUE(sim.Start({KORV_PAGERSIM, "--map", map.string(), "--model", "KP-100", "--image",
                          (dir / "start.bin").string(), "--save", (dir / "saved.bin").string()}));
 
-  Terminal term;
+  TmuxSession term("korv_e2e_pocsag");
   // -W1: a 1 ms pause after each byte sent instead of 15 keeps the transfers short.
-  term.Start("cd " + Quote(dir.string()) + " && TERM=xterm KORVANDEL_COM1=" + Quote(sim.pty) + " " +
-             Quote(KORV_KORVANDEL) + " -W1; echo KORV_EXIT=$?; sleep 60");
+  ASSERT_TRUE(term.Start(RestoreReport("TERM=xterm KORVANDEL_COM1=" + ShellQuote(sim.pty) + " " +
+                                       ShellQuote(KORV_KORVANDEL) + " -W1"),
+                         dir.string()));
 
   // The map, the model, the pager.
-  ASSERT_TRUE(term.WaitFor("KESTREL.ROM    "));
-  term.Send("Down Enter");
-  ASSERT_TRUE(term.WaitFor("KP-100"));
-  term.Send("Enter");
-  ASSERT_TRUE(term.WaitFor("HIT ANY KEY"));
-  term.Send("Enter");
-  ASSERT_TRUE(term.WaitFor("[POCSAG MODE]"));
-  ASSERT_TRUE(term.WaitFor("F1  Read"));
+  ASSERT_TRUE(Await(term, "KESTREL.ROM    "));
+  term.Keys("Down Enter");
+  ASSERT_TRUE(Await(term, "KP-100"));
+  term.Keys("Enter");
+  ASSERT_TRUE(Await(term, "HIT ANY KEY"));
+  term.Keys("Enter");
+  ASSERT_TRUE(Await(term, "[POCSAG MODE]"));
+  ASSERT_TRUE(Await(term, "F1  Read"));
 
   // F1 Read.
-  term.Send("F1");
-  ASSERT_TRUE(term.WaitFor(" Read "));
-  term.Send("Enter");
-  ASSERT_TRUE(term.WaitFor("Successful", 60s));
-  term.Send("Enter");
-  ASSERT_TRUE(term.WaitFor("Address 1     1234560"));
+  term.Keys("F1");
+  ASSERT_TRUE(Await(term, " Read "));
+  term.Keys("Enter");
+  ASSERT_TRUE(Await(term, "Successful", 60s));
+  term.Keys("Enter");
+  ASSERT_TRUE(Await(term, "Address 1     1234560"));
 
   // Address 1 becomes 1000000 (frame 0, like its group partner); its display stays on.
-  term.Send("Enter");
-  ASSERT_TRUE(term.WaitFor("Edit Data"));
-  term.Send("Enter");
-  ASSERT_TRUE(term.WaitFor("Data(0000008~2097151):"));
+  term.Keys("Enter");
+  ASSERT_TRUE(Await(term, "Edit Data"));
+  term.Keys("Enter");
+  ASSERT_TRUE(Await(term, "Data(0000008~2097151):"));
   term.Type("1000000");
-  term.Send("Enter");
-  ASSERT_TRUE(term.WaitFor("Address Display"));
-  term.Send("Enter");
-  ASSERT_TRUE(term.WaitFor("Address 1     1000000 *"));
+  term.Keys("Enter");
+  ASSERT_TRUE(Await(term, "Address Display"));
+  term.Keys("Enter");
+  ASSERT_TRUE(Await(term, "Address 1     1000000 *"));
 
   // The receive frequency becomes 285.0000 MHz in band A.
-  term.Send("Tab");
-  term.Send("Enter");
-  ASSERT_TRUE(term.WaitFor("BAND A"));
-  term.Send("Enter");
-  ASSERT_TRUE(term.WaitFor("Data(270.0000~290.0000):"));
+  term.Keys("Tab");
+  term.Keys("Enter");
+  ASSERT_TRUE(Await(term, "BAND A"));
+  term.Keys("Enter");
+  ASSERT_TRUE(Await(term, "Data(270.0000~290.0000):"));
   term.Type("285");
-  term.Send("Enter");
-  ASSERT_TRUE(term.WaitFor("Frequency Display"));
-  term.Send("Enter");
-  ASSERT_TRUE(term.WaitFor("285.0000 *"));
-  term.Send("Tab");
+  term.Keys("Enter");
+  ASSERT_TRUE(Await(term, "Frequency Display"));
+  term.Keys("Enter");
+  ASSERT_TRUE(Await(term, "285.0000 *"));
+  term.Keys("Tab");
 
   // F2 Write-F, then F3 Write-All.
-  term.Send("F2");
-  ASSERT_TRUE(term.WaitFor(" Write-Function data "));
-  term.Send("Enter");
-  ASSERT_TRUE(term.WaitFor("ROM Write completed", 60s));
-  term.Send("Enter");
-  ASSERT_TRUE(term.WaitFor("F1  Read"));
-  term.Send("F3");
-  ASSERT_TRUE(term.WaitFor(" Write-All data "));
-  term.Send("Enter");
-  ASSERT_TRUE(term.WaitFor("ROM Write completed", 60s));
-  term.Send("Enter");
-  ASSERT_TRUE(term.WaitFor("F1  Read"));
+  WriteAndConfirm(term, "F2", " Write-Function data ");
+  WriteAndConfirm(term, "F3", " Write-All data ");
 
-  // F10 and OK end the program.
-  term.Send("F10");
-  ASSERT_TRUE(term.WaitFor(" Quit "));
-  term.Send("Enter");
-  ASSERT_TRUE(term.WaitFor("KORV_EXIT=0"));
+  // F10 and OK end the program and give the terminal back.
+  term.Keys("F10");
+  ASSERT_TRUE(Await(term, " Quit "));
+  term.Keys("Enter");
+  ExpectTerminalRestored(term, 0, "[POCSAG MODE]");
   ASSERT_EQ(sim.Stop(), 0);
 
   std::ifstream in(dir / "saved.bin", std::ios::binary);

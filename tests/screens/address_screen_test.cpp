@@ -59,6 +59,14 @@ TEST(FunctionKeyBar, BarsFromTheLabelTable) {
        " F6  Inc        F7  Dec        F8             F9             F10           ", 0x30},
       {7, false, " F1  Entry      F2             F3             F4  Edit       F5            ",
        " F6  Option     F7  Area-Chg   F8  File       F9  Default    F10 Exit      ", 0x30},
+      {3, false, " F1             F2             F3             F4  Edit       F5            ",
+       " F6             F7             F8             F9  Default    F10 FirstMenu ", 0x30},
+      {4, true, " F1  Read       F2  Write-F    F3  Write-All  F4  Edit       F5  Next Unit ",
+       " F6  Option     F7  Area-Chg   F8  File       F9  Default    F10 Exit      ", 0x70},
+      {5, false, " F1  Read       F2  Write-F    F3  Write-All  F4  Edit       F5  Next Unit ",
+       " F6             F7             F8  File       F9  Default    F10 Exit      ", 0x30},
+      {8, false, " F1  Entry      F2             F3             F4  Edit       F5            ",
+       " F6             F7             F8  File       F9  Default    F10 Exit      ", 0x30},
   };
   for (const Case& c : cases) {
     CellScreen screen;
@@ -90,6 +98,7 @@ TEST(TitleLine, ProtocolVersionAndMapName) {
 
 TEST(PocsagAddressScreen, LayoutRangeRuleAndMarks) {
   ScreenRig rig(AddressMap());
+  rig.session.run.romMapPath = "/maps/sub.dir/KESTREL.ROM";
   rig.Address("ID3").value = "0000300";  // outside its range 100..200
   rig.Address("ID3").flags = kEntryAddressSet;
   EXPECT_EQ(PocsagAddressScreen(rig.session, rig.context), 3);
@@ -101,7 +110,7 @@ TEST(PocsagAddressScreen, LayoutRangeRuleAndMarks) {
   EXPECT_EQ(rig.Row(7, 1, 35), v + " Address 3     No Function" + std::string(7, ' ') + v);
   EXPECT_EQ(rig.Address("ID3").flags, kEntryAddressUnset) << "an address outside its range is unset";
   EXPECT_EQ(rig.Attr(2, 5), 0x70);
-  EXPECT_EQ(rig.Row(0).substr(40, 13), "[POCSAG MODE]");
+  EXPECT_EQ(rig.Row(0), TitleLineText(kPocsag, "KESTREL.ROM")) << "the map's file name without its directory";
   EXPECT_EQ(rig.Row(23, 6, 4), "Read");
 }
 
@@ -156,14 +165,17 @@ TEST(AddressEditor, OutOfRangeShowsTheIdErrorAndAsksAgain) {
   EXPECT_EQ(rig.Address("ID3").flags, kEntryAddressSet);
 }
 
-TEST(AddressEditor, BackspaceErasesTheLastDigit) {
+TEST(AddressEditor, BackspaceErasesWhatItBacksOver) {
   ScreenRig rig(AddressMap("[EXTRA]\nMULTI_GROUP:MG,NBIT\nDEFAULT:1\nEND\n", {}, "ID1"));
   OpenEditor(rig, 2);
   rig.Type("1509");
-  rig.Keys({key::Backspace, key::Enter});
+  rig.Keys({key::Backspace, key::Backspace});
+  rig.Type("7");
+  rig.Keys({key::Enter});
   Finish(rig);
+  EXPECT_FALSE(rig.EverShown("15_9")) << "a digit backed over is no longer shown";
   EXPECT_FALSE(rig.EverShown("Input ID Error !!"));
-  EXPECT_EQ(rig.Address("ID3").value, "150    ");
+  EXPECT_EQ(rig.Address("ID3").value, "157    ");
 }
 
 TEST(AddressEditor, EscapeOnFreshAddressLeavesNoFunction) {
@@ -247,6 +259,32 @@ TEST(AddressEditor, SubAddressLetterIsAppended) {
   EXPECT_TRUE(rig.EverShown(" A  B  C  D  "));
 }
 
+TEST(AddressEditor, EscapedSubAddressKeepsTheOldLetter) {
+  ScreenRig rig(AddressMap());
+  OpenEditor(rig, 1);  // ID2: 1234568B
+  rig.Type("1234576");
+  rig.Keys({key::Enter, key::Esc});  // the letter chooser escaped: the old text with its letter
+  rig.Keys({key::Esc, key::Esc});    // leave the field and the edit choice
+  Finish(rig);
+  EXPECT_TRUE(rig.EverShown(" Sub Address "));
+  EXPECT_EQ(rig.Address("ID2").value, "1234568B");
+  EXPECT_EQ(rig.keys.snaps.back().Row(6, 32, 1), "B");
+}
+
+TEST(AddressEditor, NewSubAddressIsEncodedAsSet) {
+  ScreenRig rig(AddressMap());
+  rig.Address("ID2").flags = kEntryAddressUnset;
+  rig.Address("ID2").value.clear();
+  OpenEditor(rig, 1);
+  rig.Type("1234576");
+  rig.Keys({key::Enter, key::Esc});             // letter escaped: no address again, the field asks
+  rig.Keys({key::Enter, key::Right, key::Enter});  // the same digits, letter B
+  Finish(rig);
+  EXPECT_EQ(rig.Address("ID2").value, "1234576B");
+  EXPECT_EQ(rig.Address("ID2").flags, kEntryAddressSet);
+  EXPECT_EQ(rig.Word(4), ExpectedCodeword(1234576, 1)) << "encoded as an address, not as an empty slot";
+}
+
 TEST(AddressEditor, GroupMismatchPutsTheOldValueBack) {
   ScreenRig rig(AddressMap());
   OpenEditor(rig, 0);
@@ -270,11 +308,16 @@ TEST(AddressEditor, MultiGroupAcceptsAnotherFrameInAnotherGroup) {
 }
 
 TEST(AddressEditChoice, NoFunctionClearsTheAddress) {
-  ScreenRig rig(AddressMap());
+  ScreenRig rig(AddressMap({}, "DIS1:\"Disp 1\",ADD_DIS,DS1\nDATA:ID1\nEND\n"));
+  ASSERT_EQ(rig.map.AddressDisplayFlag[0], 1);
+  rig.codec.flex.CapcodeLetter[0] = 'A';
   rig.Keys({key::Enter, key::Right, key::Enter});
   Finish(rig);
   EXPECT_EQ(rig.Address("ID1").flags, kEntryAddressUnset);
   EXPECT_EQ(rig.Address("ID1").value, "");
+  EXPECT_EQ(rig.map.AddressDisplayFlag[0], 0);
+  EXPECT_EQ(rig.codec.flex.CapcodeLetter[0], 0);
+  EXPECT_EQ(rig.keys.snaps.back().Row(5, 17, 11), "No Function") << "no display mark over it";
   EXPECT_TRUE(rig.EverShown("  Edit Data   No Function "));
 }
 

@@ -198,6 +198,51 @@ TEST(ChooseBand, PairsShownAsOneBandAndTheViewMoves) {
   EXPECT_EQ(BandsOf(rig.Entry(kSlotFrequency, "FRQ1")).size(), 2u);
 }
 
+TEST(ChooseBand, OpensOnTheBandOfTheFrequency) {
+  struct Case {
+    std::string name, value;
+    int16_t selectedRange;
+    std::string left, right;
+    int highlightX;
+  };
+  const Case cases[] = {
+      {"first band", "2810000", 0, "LOW", "HIGH", 42},
+      {"a later band stands right of the one before", "4500000", 1, "LOW", "HIGH", 60},
+      {"no range chosen yet: empty cells", "2810000", -1, "", "", 42},
+  };
+  for (const Case& c : cases) {
+    ScreenRig rig(FrequencyMap());
+    rig.Entry(kSlotFrequency, "FRQ1").value = c.value;
+    rig.map.frequencySlots[0].selectedRange = c.selectedRange;
+    rig.Keys({key::Enter, key::Esc, key::Tab});
+    EditPanel(rig);
+    const CellScreen& open = rig.keys.snaps[1];
+    auto cell = [](std::string label) {
+      label.resize(18, ' ');
+      return label;
+    };
+    EXPECT_EQ(open.Row(18, 42, 18), cell(c.left)) << c.name;
+    EXPECT_EQ(open.Row(18, 60, 18), cell(c.right)) << c.name;
+    EXPECT_EQ(open.At(c.highlightX, 18).attr, 0x07) << c.name;
+    EXPECT_EQ(open.At(c.highlightX == 42 ? 60 : 42, 18).attr, 0x70) << c.name;
+  }
+}
+
+TEST(FrequencyList, NoDisplayMarkOverNoFunction) {
+  const std::string display = R"(FD2:"Display 2",FREQ_DIS,DS1,DS1
+DATA:FRQ2
+DEFAULT:281.0
+END
+)";
+  ScreenRig rig(FrequencyMap(3, display));
+  ASSERT_TRUE(rig.map.FrequencyDisplay);
+  rig.Entry(kSlotFrequency, "FRQ2").value = "N";
+  SetFrequencyDisplayWord(rig.map, 1, 0x11);
+  PocsagAddressScreen(rig.session, rig.context);
+  EXPECT_EQ(rig.Row(6, 65, 11), "No function");
+  EXPECT_EQ(rig.Row(7, 74, 1), "-") << "a frequency that is there shows its mark";
+}
+
 TEST(EnterFrequency, DisplayQuestionSwitchesTheDigits) {
   const std::string display = R"(FD1:"Display 1",FREQ_DIS,DS1,DS1
 DATA:FRQ1

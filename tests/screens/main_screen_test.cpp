@@ -153,6 +153,30 @@ TEST(MainScreen, FlexTablesAreDerivedAgainOnlyAfterDefault) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(MainScreen, CapcodeEGroupBscReachesTheSlotsBeforeWritesAndSaves) {
+  struct Case {
+    std::string name;
+    std::vector<uint16_t> keys;  // each ends in Esc before anything is sent or saved
+  };
+  const Case cases[] = {
+      {"Write-F", {key::F2, key::Esc}},
+      {"Write-All", {key::F3, key::Esc}},
+      {"File SAVE", {key::F8, key::Enter, key::Esc}},
+  };
+  for (const Case& c : cases) {
+    ScreenRig rig(PlainExample("MERLIN.ROM"));
+    ASSERT_TRUE(rig.map.CapcodeE);
+    FlexTables& t = rig.codec.flex;
+    t.GRP_F[0] = 1;
+    t.groupBSC[1] = 9;
+    t.BSC[0] = 0;
+    for (uint16_t k : c.keys) rig.Keys({k});
+    rig.Keys({key::F5});
+    EXPECT_EQ(MainScreen(rig.session, rig.context), kMainNextUnit) << c.name;
+    EXPECT_EQ(t.BSC[0], 9) << c.name << ": the slot's BSC follows its group";
+  }
+}
+
 TEST(FileBox, SaveThenLoadBringsTheSettingsBack) {
   const auto dir = TempDir("file");
   std::filesystem::remove_all(dir);
