@@ -230,11 +230,12 @@ const std::vector<Case>& Cases() {
       {"frequency_display_names_nothing", kItems + "[FREQUENCY]\nFD:D,FREQ_DIS\nDATA:NOPE\nEND\n",
        "Rom Map[frequency Not Data Name]:Error"},
       {"area_record_pool", PoolFiller(896) + "[AREA_FUNCTION]\nAR:North,AREA\nEND\n", "Name 'AR' Error\xEF\xBC\x81"},
-      {"area_41st_address",
-       Addresses(41) + "[AREA_FUNCTION]\nA1:One,AREA\n" + [] {
-         std::string lines;  // two choice lines, each within one physical read
+      {"area_41st_address_over_two_areas",
+       Addresses(41) + [] {
+         std::string lines;  // 21 + 20 addresses: counted over all areas, not per area
          for (int i = 0; i < 41; ++i)
-           lines += (i == 0 || i == 21 ? (i ? "\nDATA:" : "DATA:") : ",") + std::string("ADR") + std::to_string(i);
+           lines += (i == 0 ? "[AREA_FUNCTION]\nA1:One,AREA\nDATA:" : i == 21 ? "\nEND\nA2:Two,AREA\nDATA:" : ",") +
+                    std::string("ADR") + std::to_string(i);
          return lines;
        }() + "\nEND\n",
        "Rom Map[AREA_FUNCTION]:40 Definitions Over!"},
