@@ -52,7 +52,9 @@ inline BitPos ItemBit(const RomMapItem& item) { return BitPos{item.address, item
 // The bytes of a byte item that lie inside the image.
 int ItemBytesInImage(const RomMapItem& item);
 
-// n bytes from an item's byte address, bounded by the image.
+// n bytes from an item's byte address, bounded by the image. The decoder, the
+// encoder and every address rule place an item at its own byte address, whatever
+// the function area's start, so that what a write puts in a read gets back.
 void ReadItemBytes(const RomImage& image, int address, uint8_t* out, int n);
 void WriteItemBytes(RomImage& image, int address, const uint8_t* in, int n);
 

@@ -233,6 +233,7 @@ struct Decoder {
     int typeSlot = 0;
     int toneSlot = 0;
     for (FunctionEntry& e : map.sections[kSlotAddress].entries) {
+      if (e.type == kTypeNone) continue;  // as in the function lists
       if (!HasValueBuffer(e)) {
         if (NoBuffer(msg::kUnhangerData, e) == Step::Failed) return false;
         continue;

@@ -288,6 +288,8 @@ TEST(DecodeAddressStages, FailureMessages) {
   for (const auto& c : cases) {
     ModelBuilder b(c.protocol);
     b.Byte("ID1", 0, 4).Bits("G", 0x10).Bits("H", 0x11);
+    // A keyword that means nothing in the capcode list is passed over, not looked up.
+    b.Entry(kAddr, "NOTHING", kTypeNone, {"NOPE"}, {"1"}, "", 4);
     c.add(b);
     RomImage img;
     CodecTables tables;
