@@ -4,8 +4,6 @@
 #include <string_view>
 
 #include "RWROM/encode.h"
-#include "flex/flex_rules.h"
-#include "frequency/frequency_values.h"
 #include "link/records.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
@@ -154,12 +152,7 @@ int ReadAll(Transfer& t) {
   }
 
   sink.Message(kMsgOk, kTextSuccessful);
-  if (!DecodeImage(t.map, t.image, t.codec, sink)) return 0;
-  if (t.map.protocol == kFlex) DecodeFlexAddresses(t.map, t.codec.flex);
-  if (CheckAddressDisplay(t.map, 1, sink) != 0) return 0;
-  if (CheckFrequencyDisplay(t.map, sink) != 0) return 0;
-  if (FrequencyCheck(t.map, sink) != 0) return 0;
-  return 1;
+  return DecodeReceivedImage(t.map, t.image, t.codec, sink);
 }
 
 int WriteFunctionData(Transfer& t) {

@@ -33,8 +33,21 @@ void CloseLink(PagerLink& link) {
 }
 
 int SendByte(PagerLink& link, uint8_t byte) {
+  PagerLink::SendRun& run = link.sendRun;
+  const uint64_t now = link.clock.NowMs();
+  // Anything the caller did in between (a receive, a record delay) starts a new run;
+  // the clock's millisecond steps allow one of slack.
+  if (!run.active || now > run.lastDoneMs + 1) {
+    run.startMs = now;
+    run.bytes = 0;
+  }
   PutByte(link.port, byte);
-  link.clock.WaitMs(link.options.byteDelayMs);
+  ++run.bytes;
+  const uint64_t due = run.startMs + run.bytes * link.options.byteDelayMs;
+  const uint64_t after = link.clock.NowMs();
+  if (due > after) link.clock.WaitMs(static_cast<uint32_t>(due - after));
+  run.lastDoneMs = link.clock.NowMs();
+  run.active = true;
   return 1;
 }
 

@@ -67,6 +67,16 @@ struct PagerLink {
   // The handshake's verdicts, held until the next handshake.
   int writePermitted = 1;
   bool partIdListed = false;
+
+  // Pacing of a run of bytes sent back to back: byte n of the run is due at
+  // start + n x byteDelayMs, so a pause that overran is made up by the next one
+  // instead of adding up over a record.
+  struct SendRun {
+    uint64_t startMs = 0;
+    uint64_t bytes = 0;
+    uint64_t lastDoneMs = 0;  // when the pause after the last byte ended
+    bool active = false;
+  } sendRun;
 };
 
 // Line settings of a ROM map as the port takes them.
@@ -80,7 +90,9 @@ int OpenLink(PagerLink& link, const LineSettings& line);
 std::string OpenFailure(const PagerLink& link);
 void CloseLink(PagerLink& link);
 
-// PutByte, then the byte delay. Always 1.
+// PutByte, then the byte delay. A byte sent straight after another continues its run:
+// it waits until the run's next due time, never less in total than the delay per byte.
+// Always 1.
 int SendByte(PagerLink& link, uint8_t byte);
 int SendBytes(PagerLink& link, std::span<const uint8_t> bytes);
 int SendBytes(PagerLink& link, std::string_view text);

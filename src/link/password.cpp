@@ -30,7 +30,7 @@ using Password = std::array<uint8_t, kPasswordLength>;
 Password PasswordFrom(std::string_view text) {
   Password p;
   p.fill(0xFF);
-  std::copy_n(text.begin(), std::min(text.size(), p.size()), p.begin());
+  for (size_t i = 0; i < p.size() && i < text.size(); ++i) p[i] = static_cast<uint8_t>(text[i]);
   return p;
 }
 

@@ -19,6 +19,14 @@ Fault CommandFault(FaultKind kind, std::string command) {
   return f;
 }
 
+// The n-th byte the PC sends never reaches the pager.
+Fault LostByte(int n) {
+  Fault f;
+  f.kind = FaultKind::kLose;
+  f.ordinal = n;
+  return f;
+}
+
 struct HandshakeCase {
   const char* name;
   void (*pager)(PagerSimConfig&);
@@ -49,6 +57,12 @@ const HandshakeCase kHandshakeCases[] = {
      [](PagerProfile&) {}, kLinkRefused, true},
     {"NAK to the model code", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kNakForAck, "MODEL")); },
      [](PagerProfile&) {}, kLinkRefused, false},
+    {"noise to the model query", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kGarbage, "A")); },
+     [](PagerProfile&) {}, kLinkRefused, false},
+    {"STX lost on the way", [](PagerSimConfig& c) { c.faults.push_back(LostByte(1)); }, [](PagerProfile&) {},
+     kLinkNoAnswer, true},
+    {"model code lost on the way", [](PagerSimConfig& c) { c.faults.push_back(LostByte(3)); }, [](PagerProfile&) {},
+     kLinkRefused, true},
 };
 
 TEST(Handshake, EachOutcome) {
@@ -61,8 +75,12 @@ TEST(Handshake, EachOutcome) {
     LinkRig rig(config);
     ASSERT_TRUE(rig.Open());
     Connection c{*rig.link, rig.screens, profile};
+    const uint64_t start = rig.clock.NowMs();
     EXPECT_EQ(Handshake(c), tc.expected);
     EXPECT_EQ(rig.AuxTimeOuts() > 0, tc.timeOut);
+    // However the pager misbehaves, the handshake is over within its waits and one
+    // receive time-out per step.
+    EXPECT_LE(rig.clock.NowMs() - start, 1000u + 500u + 2000u + 200u + 3u * 3000u);
   }
 }
 
@@ -101,42 +119,29 @@ void AddIdFault(PagerSimConfig& config, std::string_view fault, const char* comm
   if (fault == "silent") config.faults.push_back(CommandFault(FaultKind::kSilent, command));
 }
 
-TEST(Handshake, ExceptionCpuDecidesWritePermission) {
-  for (const IdCase& tc : kIdCases) {
-    SCOPED_TRACE(tc.name);
-    PagerSimConfig config = TestPager();
-    config.cpuId = tc.id;
-    AddIdFault(config, tc.fault, "M");
-    PagerProfile profile = TestProfile();
-    profile.hasExceptionCpu = tc.hasList;
-    profile.exceptionCpu = tc.list;
-    LinkRig rig(config);
-    ASSERT_TRUE(rig.Open());
-    rig.link->writePermitted = 0;
-    Connection c{*rig.link, rig.screens, profile};
-    const int r = Handshake(c);
-    // A pager cut short or silent says nothing more: the model query then fails too.
-    EXPECT_EQ(r, std::string_view(tc.fault).empty() ? kLinkOpen : kLinkRefused);
-    EXPECT_EQ(rig.link->writePermitted, tc.listed ? 0 : 1);
-    EXPECT_EQ(Saw(rig.sim.Commands(), "M"), tc.hasList);
-  }
-}
-
-TEST(Handshake, ReceiptPartDecidesTheWarning) {
-  for (const IdCase& tc : kIdCases) {
-    SCOPED_TRACE(tc.name);
-    PagerSimConfig config = TestPager();
-    config.partId = tc.id;
-    AddIdFault(config, tc.fault, "O");
-    PagerProfile profile = TestProfile();
-    profile.hasReceiptPart = tc.hasList;
-    profile.receiptPart = tc.list;
-    LinkRig rig(config);
-    ASSERT_TRUE(rig.Open());
-    rig.link->partIdListed = true;  // as at program start
-    Connection c{*rig.link, rig.screens, profile};
-    Handshake(c);
-    EXPECT_EQ(rig.link->partIdListed, tc.listed);
+// The same cases for both lists: EXCEPTION_CPU decides the write permission,
+// RECEIPT_PART the warning; each leaves the other verdict at its no-list value.
+TEST(Handshake, IdListsDecideWritePermissionAndTheWarning) {
+  for (const bool cpu : {true, false}) {
+    for (const IdCase& tc : kIdCases) {
+      SCOPED_TRACE(std::string(cpu ? "EXCEPTION_CPU, " : "RECEIPT_PART, ") + tc.name);
+      PagerSimConfig config = TestPager();
+      (cpu ? config.cpuId : config.partId) = tc.id;
+      AddIdFault(config, tc.fault, cpu ? "M" : "O");
+      PagerProfile profile = TestProfile();
+      (cpu ? profile.hasExceptionCpu : profile.hasReceiptPart) = tc.hasList;
+      (cpu ? profile.exceptionCpu : profile.receiptPart) = tc.list;
+      LinkRig rig(config);
+      ASSERT_TRUE(rig.Open());
+      rig.link->writePermitted = 0;   // as a previous pager left it
+      rig.link->partIdListed = true;  // as at program start
+      Connection c{*rig.link, rig.screens, profile};
+      // A pager cut short or silent says nothing more: the model query then fails too.
+      EXPECT_EQ(Handshake(c), std::string_view(tc.fault).empty() ? kLinkOpen : kLinkRefused);
+      EXPECT_EQ(rig.link->writePermitted, cpu && tc.listed ? 0 : 1);
+      EXPECT_EQ(rig.link->partIdListed, !cpu && tc.listed);
+      EXPECT_EQ(Saw(rig.sim.Commands(), cpu ? "M" : "O"), tc.hasList);
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 // A PC wired to the simulated pager on a virtual clock, with the link's screens
 // recorded instead of drawn. Keys are scripted: a screen that asks for more keys than
 // the test gave throws KeysExhausted, so a hang shows up as a failure.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +12,7 @@
 #include "link/handshake.h"
 #include "link/link.h"
 #include "link/link_screens.h"
+#include "link/fixtures.h"
 #include "link/serial.h"
 #include "pagersim/pagersim.h"
 #include "platform/clock.h"
@@ -67,16 +70,10 @@ class FakeLinkScreens : public LinkScreens {
   int depth = 0;  // windows this fake has seen opened and not closed
 };
 
-// A pager with a small image, a password it does not ask for, and ids CPU1 / PAR1.
+// The small pager of the link tests with this rig's mask and dial number; no password,
+// ids CPU1 / PAR1.
 inline PagerSimConfig TestPager() {
-  PagerSimConfig c;
-  c.modelCode = 0x31;
-  c.line = PortSettings{9600, 1, kParityNone, 8};
-  c.areas.rom = {0x00, 0x7F, true};
-  c.areas.function = {0x20, 0x2F, true};
-  c.areas.user = {0x40, 0x4F, true};
-  c.areas.preform = {0x50, 0x70, true};
-  for (size_t i = 0; i < c.memory.size(); ++i) c.memory[i] = static_cast<uint8_t>(i * 7 + 3);
+  PagerSimConfig c = SmallPager();
   c.scrambleMask = 0x3C;
   c.dialNumber = "246810";
   return c;
@@ -119,6 +116,16 @@ struct LinkRig {
   std::unique_ptr<PagerLink> link;
   FakeLinkScreens screens;
 };
+
+// TestPager with one fault, given as on pagersim's command line.
+inline PagerSimConfig TestPagerWith(const char* fault) {
+  PagerSimConfig c = TestPager();
+  Fault f;
+  std::string why;
+  EXPECT_TRUE(ParseFault(fault, &f, &why)) << why;
+  c.faults.push_back(f);
+  return c;
+}
 
 inline PagerProfile TestProfile() {
   PagerProfile p;

@@ -143,30 +143,89 @@ struct NewPasswordRig {
 TEST(SendNewPassword, ResultsAndPagerState) {
   struct Case {
     const char* name;
-    const char* fault;  // command fault token, or ""
-    FaultKind kind;
+    const char* fault;  // a pagersim fault, or null
     int expected;
   };
   const Case cases[] = {
-      {"accepted", "", FaultKind::kNakForAck, 1},
-      {"no ACK to B", "B", FaultKind::kNakForAck, -1},
-      {"no request for confirmation", "NEWPASS", FaultKind::kNakForAck, -2},
-      {"silent after B", "B", FaultKind::kSilent, -1},
+      {"accepted", nullptr, 1},
+      {"no ACK to B", "nak@B", -1},
+      {"no request for confirmation", "nak@NEWPASS", -2},
+      {"silent after B", "silent@B", -1},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
-    PagerSimConfig config = TestPager();
-    if (*tc.fault) {
-      Fault f;
-      f.kind = tc.kind;
-      f.command = tc.fault;
-      config.faults.push_back(f);
-    }
-    NewPasswordRig r(config);
+    NewPasswordRig r(tc.fault ? TestPagerWith(tc.fault) : TestPager());
     r.rig.link->password = Bytes("A1B2");
     EXPECT_EQ(SendNewPassword(*r.rig.link), tc.expected);
     EXPECT_EQ(r.rig.sim.HasPassword(), tc.expected == 1);
     EXPECT_FALSE(r.rig.port->interruptEnabled);
+  }
+}
+
+// The exchange byte for byte on a scripted line: 'B', then the frame, then the frame
+// again, each frame 200 ms after the answer before it.
+TEST(SendNewPassword, BytesAndWaits) {
+  const std::vector<uint8_t> frame = {kStx, 'A', '1', 'B', '2', kEtx};
+  std::vector<uint8_t> twice = {kCmdNewPassword};
+  twice.insert(twice.end(), frame.begin(), frame.end());
+  twice.insert(twice.end(), frame.begin(), frame.end());
+  std::vector<uint8_t> once(twice.begin(), twice.begin() + 7);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> answers;  // one after 'B', one after each frame
+    int expected;
+    std::vector<uint8_t> sent;
+    uint64_t minMs;
+  } cases[] = {
+      {"accepted", {kAck, kAnsPasswordWanted, kAck}, 1, twice, 400},
+      {"ACK instead of the request for confirmation", {kAck, kAck}, -2, once, 200},
+      {"no ACK after the second frame", {kAck, kAnsPasswordWanted, kNak}, -2, twice, 400},
+      {"command refused", {kNak}, -1, {kCmdNewPassword}, 0},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    VirtualClock clock;
+    RecordingSink sink;
+    Settings settings;
+    auto wire = std::make_shared<ScriptWire>();
+    SerialPort port(clock, ScriptOpener(wire, clock));
+    PagerLink link(port, clock, sink, settings);
+    link.options.byteDelayMs = 0;
+    ASSERT_EQ(OpenLink(link, PortSettings{}), 1);
+    link.password = Bytes("A1B2");
+    for (size_t i = 0; i < tc.answers.size(); ++i) wire->answersAfter[1 + 6 * i] = {tc.answers[i]};
+    const uint64_t start = clock.NowMs();
+    EXPECT_EQ(SendNewPassword(link), tc.expected);
+    EXPECT_EQ(wire->output, tc.sent);
+    EXPECT_GE(clock.NowMs() - start, tc.minMs);
+    EXPECT_FALSE(port.interruptEnabled);
+  }
+}
+
+// Whatever goes wrong on the line, a fixed choice ends in the retry window and the
+// pager keeps no password.
+TEST(SetPagerPassword, EveryFaultEndsInTheWriteFailure) {
+  const struct {
+    const char* fault;
+    bool timeOut;
+  } cases[] = {
+      {"nak@B", false},      {"silent@B", true},   {"garbage@B", false}, {"cut@B", true},
+      {"nak@NEWPASS", false}, {"silent@NEWPASS", true}, {"lose@4", true},  // the 'B' (after STX, 'A', the model code)
+      {"lose@6", true},  // a byte of the first frame: the pager never answers it
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.fault);
+    NewPasswordRig r(TestPagerWith(tc.fault));
+    const uint64_t start = r.rig.clock.NowMs();
+    EXPECT_EQ(SetPagerPassword(*r.rig.link, r.rig.screens, 1, "4321"), 0);
+    EXPECT_LE(r.rig.clock.NowMs() - start, 3u * 3000u + 400u);
+    EXPECT_EQ(r.rig.screens.notices,
+              (std::vector<std::vector<std::string>>{
+                  {"FAILED !! Writeing Data error", "HIT ANY KEY !", "Please try again to set Password !"}}));
+    EXPECT_EQ(r.rig.AuxTimeOuts() > 0, tc.timeOut);
+    EXPECT_FALSE(r.rig.sim.HasPassword());
+    EXPECT_TRUE(std::find(r.rig.sink.messages.begin(), r.rig.sink.messages.end(), "Successful") ==
+                r.rig.sink.messages.end());
   }
 }
 
@@ -183,12 +242,7 @@ TEST(SetPagerPassword, FixedChoice) {
   EXPECT_EQ(ok.rig.sim.Password(), Bytes("4321"));
   EXPECT_EQ(ok.rig.sink.messages.back(), "Successful");
 
-  PagerSimConfig config = TestPager();
-  Fault f;
-  f.kind = FaultKind::kNakForAck;
-  f.command = "B";
-  config.faults.push_back(f);
-  NewPasswordRig refused(config);
+  NewPasswordRig refused(TestPagerWith("nak@B"));
   EXPECT_EQ(SetPagerPassword(*refused.rig.link, refused.rig.screens, 1, "4321"), 0);
   EXPECT_EQ(refused.rig.screens.Starting("notice "), std::vector<std::string>{"FAILED !! Writeing Data error"});
   EXPECT_FALSE(refused.rig.sim.HasPassword());
@@ -244,12 +298,7 @@ TEST(SetPagerPassword, MistypedConfirmationNeverReachesThePager) {
 }
 
 TEST(SetPagerPassword, RefusedTypedPasswordLeadsBackToTheInput) {
-  PagerSimConfig config = TestPager();
-  Fault f;
-  f.kind = FaultKind::kNakForAck;
-  f.command = "B";
-  config.faults.push_back(f);
-  NewPasswordRig r(config);
+  NewPasswordRig r(TestPagerWith("nak@B"));
   for (uint16_t k : std::initializer_list<uint16_t>{'A', '1', 'B', '2', key::Enter, 'A', '1', 'B', '2', key::Enter,  // refused once
                      'A', '1', 'B', '2', key::Enter, 'A', '1', 'B', '2', key::Enter})
     r.rig.screens.keys.Push(k);

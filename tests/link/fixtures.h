@@ -2,8 +2,10 @@
 // Shared pieces of the link tests: a scripted line for the driver, and a PC wired to
 // the simulated pager on a virtual clock.
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/link.h"
@@ -19,12 +21,19 @@ namespace korv::test {
 struct ScriptWire {
   std::deque<uint8_t> input;
   std::vector<uint8_t> output;
+  std::vector<uint64_t> writtenAt;  // clock time of each written byte
   PortSettings configured;
   int configures = 0;
   bool refuseSettings = false;
   bool dtr = false, rts = false;
   int purges = 0;
   bool open = false;
+  // Queues what the peer answers.
+  void Answer(std::string_view text) { input.insert(input.end(), text.begin(), text.end()); }
+  void Answer(uint8_t b) { input.push_back(b); }
+  // Answers that arrive only once the PC has written `written` bytes (what a flush
+  // before the command must not throw away).
+  std::map<size_t, std::vector<uint8_t>> answersAfter;
 };
 
 class ScriptLine : public ByteLine {
@@ -48,9 +57,14 @@ class ScriptLine : public ByteLine {
   }
   bool Write(uint8_t b) override {
     w_->output.push_back(b);
+    w_->writtenAt.push_back(clock_.NowMs());
+    if (auto due = w_->answersAfter.find(w_->output.size()); due != w_->answersAfter.end())
+      w_->input.insert(w_->input.end(), due->second.begin(), due->second.end());
     return true;
   }
-  void WaitReadable(uint32_t ms) override { clock_.WaitMs(ms); }
+  void WaitReadable(uint32_t ms) override {
+    if (w_->input.empty()) clock_.WaitMs(ms);
+  }
   void Purge() override { ++w_->purges; }
 
  private:
@@ -77,6 +91,14 @@ inline PagerSimConfig SmallPager() {
   return c;
 }
 
+// Sends bytes and collects the answer until `n` bytes came or a receive timed out.
+inline std::vector<int> Exchange(PagerLink& link, const std::vector<uint8_t>& send, size_t n) {
+  SendBytes(link, send);
+  std::vector<int> got;
+  for (int b; got.size() < n && (b = ReceiveByte(link)) >= 0;) got.push_back(b);
+  return got;
+}
+
 // The PC end (port, link, sink) wired to a simulated pager.
 struct SimRig {
   explicit SimRig(PagerSimConfig config, LinkOptions options = {})
@@ -89,17 +111,7 @@ struct SimRig {
     EnablePortInterrupt(link, 1);
     return true;
   }
-  // Sends bytes and collects the answer until `n` bytes came or a receive timed out.
-  std::vector<int> Exchange(std::vector<uint8_t> send, size_t n) {
-    SendBytes(link, send);
-    std::vector<int> got;
-    while (got.size() < n) {
-      const int b = ReceiveByte(link);
-      if (b < 0) break;
-      got.push_back(b);
-    }
-    return got;
-  }
+  std::vector<int> Exchange(const std::vector<uint8_t>& send, size_t n) { return test::Exchange(link, send, n); }
   // Brings the pager to the connected state (no password, model code accepted).
   bool Connect() {
     if (Exchange({kStx}, 1) != std::vector<int>{kAck}) return false;

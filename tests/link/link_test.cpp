@@ -70,6 +70,46 @@ TEST_F(LinkFixture, SendByteWaitsTheByteDelayAfterEachByte) {
   EXPECT_EQ(std::string(wire->output.begin(), wire->output.end()), "ATDx");
 }
 
+// A clock whose every pause ends late, as on a loaded machine.
+class LateClock : public Clock {
+ public:
+  explicit LateClock(uint32_t late) : late_(late) {}
+  uint64_t NowMs() override { return now_; }
+  void WaitMs(uint32_t ms) override { now_ += ms == 0 ? 0 : ms + late_; }
+
+ private:
+  uint32_t late_;
+  uint64_t now_ = 0;
+};
+
+TEST(SendPacing, LatePausesAreMadeUpWithinARunNotAddedUp) {
+  constexpr uint32_t kLate = 4, kDelay = 15;
+  LateClock clock(kLate);
+  RecordingSink sink;
+  Settings settings;
+  auto wire = std::make_shared<ScriptWire>();
+  SerialPort port(clock, ScriptOpener(wire, clock));
+  PagerLink link(port, clock, sink, settings);
+  link.options.byteDelayMs = kDelay;
+  ASSERT_EQ(OpenLink(link, PortSettings{}), 1);
+
+  const uint64_t t0 = clock.NowMs();
+  SendBytes(link, std::string_view(":10002000"));
+  ASSERT_EQ(wire->writtenAt.size(), 9u);
+  for (size_t n = 0; n < wire->writtenAt.size(); ++n) {
+    // Never before its due time, and never more than one late pause behind it.
+    EXPECT_GE(wire->writtenAt[n] - t0, n * kDelay) << "byte " << n;
+    EXPECT_LE(wire->writtenAt[n] - t0, n * kDelay + kLate) << "byte " << n;
+  }
+  EXPECT_GE(clock.NowMs() - t0, 9u * kDelay);
+  EXPECT_LE(clock.NowMs() - t0, 9u * kDelay + kLate);
+
+  // A pause of the caller's own ends the run: the next byte gets its whole delay.
+  clock.WaitMs(50);
+  SendByte(link, 'x');
+  EXPECT_GE(clock.NowMs() - wire->writtenAt.back(), kDelay);
+}
+
 TEST_F(LinkFixture, ReceiveTimesOutAfterTheTriesWithTheMessage) {
   Ready();
   struct Case {

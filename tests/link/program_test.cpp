@@ -79,12 +79,7 @@ struct ProgramFixture : ::testing::Test {
     EnablePortInterrupt(link, 1);
     return true;
   }
-  std::vector<int> Exchange(std::vector<uint8_t> send, size_t n) {
-    SendBytes(link, send);
-    std::vector<int> got;
-    for (int b; got.size() < n && (b = ReceiveByte(link)) >= 0;) got.push_back(b);
-    return got;
-  }
+  std::vector<int> Exchange(const std::vector<uint8_t>& send, size_t n) { return test::Exchange(link, send, n); }
 
   fs::path dir;
   RealClock clock;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 
 #include "RWROM/encode.h"
 #include "RWROM/transfers.h"
@@ -18,45 +17,13 @@ constexpr uint8_t kMask = 0x3C;
 
 // ---- record exchanges on a scripted line --------------------------------------------
 
-// A line that answers from a script prepared in advance and keeps what the PC sent.
-struct Script {
-  std::deque<uint8_t> answers;
-  std::vector<uint8_t> sent;
-  void Answer(std::string_view text) { answers.insert(answers.end(), text.begin(), text.end()); }
-  void Answer(uint8_t b) { answers.push_back(b); }
-};
-
-class ScriptedLine : public ByteLine {
- public:
-  ScriptedLine(Script& s, Clock& c) : s_(s), clock_(c) {}
-  bool Configure(const PortSettings&, std::string*) override { return true; }
-  void SetModemControl(bool, bool) override {}
-  size_t Read(uint8_t* buffer, size_t n) override {
-    size_t i = 0;
-    for (; i < n && !s_.answers.empty(); ++i) buffer[i] = s_.answers.front(), s_.answers.pop_front();
-    return i;
-  }
-  bool Write(uint8_t b) override {
-    s_.sent.push_back(b);
-    return true;
-  }
-  void WaitReadable(uint32_t ms) override {
-    if (s_.answers.empty()) clock_.WaitMs(ms);
-  }
-  void Purge() override {}
-
- private:
-  Script& s_;
-  Clock& clock_;
-};
-
 struct ScriptRig {
   ScriptRig() {
     settings.scrambleMask = kMask;
     LinkOptions o;
     o.byteDelayMs = 0;
     o.receiveTries = 300;
-    port = std::make_unique<SerialPort>(clock, [this](int, std::string*) { return std::make_unique<ScriptedLine>(script, clock); });
+    port = std::make_unique<SerialPort>(clock, ScriptOpener(wire, clock));
     link = std::make_unique<PagerLink>(*port, clock, sink, settings, o);
     OpenLink(*link, PortSettings{});
     EnablePortInterrupt(*link, 1);
@@ -69,15 +36,16 @@ struct ScriptRig {
   std::vector<std::string> SentLines() const {
     std::vector<std::string> lines;
     std::string cur;
-    for (size_t i = 1; i < script.sent.size(); ++i) {
-      cur += static_cast<char>(script.sent[i]);
-      if (script.sent[i] == '\n') lines.push_back(cur), cur.clear();
+    for (size_t i = 1; i < script.output.size(); ++i) {
+      cur += static_cast<char>(script.output[i]);
+      if (script.output[i] == '\n') lines.push_back(cur), cur.clear();
     }
     return lines;
   }
 
   VirtualClock clock;
-  Script script;
+  std::shared_ptr<ScriptWire> wire = std::make_shared<ScriptWire>();
+  ScriptWire& script = *wire;  // what the pager answers, and what the PC sent
   Settings settings;
   RecordingSink sink;
   std::unique_ptr<SerialPort> port;
@@ -105,7 +73,7 @@ TEST(ReceiveRecords, WorkedRecordPassesAndAnyOtherChecksumFails) {
       EXPECT_EQ(r.target[0x10], 0x00 ^ kMask);
       EXPECT_EQ(r.target[0x11], 0xEE);
     }
-    EXPECT_EQ(r.script.sent.front(), kCmdReadAll);
+    EXPECT_EQ(r.script.output.front(), kCmdReadAll);
   }
 }
 
@@ -216,7 +184,7 @@ TEST(SendArea, Refusals) {
     r.script.Answer(kNak);
     RomImage image;
     EXPECT_EQ(SendArea(*r.link, kCmdWriteUser, image, 0x40, 0x4F, kRecordDelayMs), kTransferNoAck);
-    EXPECT_EQ(r.script.sent.size(), 1u);  // no record after a refused command
+    EXPECT_EQ(r.script.output.size(), 1u);  // no record after a refused command
   }
   {
     ScriptRig r;
@@ -229,21 +197,28 @@ TEST(SendArea, Refusals) {
     ScriptRig r;
     RomImage image;
     EXPECT_EQ(SendArea(*r.link, kCmdWriteUser, image, 0x1F0, 0x200, kRecordDelayMs), kTransferBadRecord);
-    EXPECT_TRUE(r.script.sent.empty());
+    EXPECT_TRUE(r.script.output.empty());
   }
 }
 
 // ---- the operations against the simulated pager ----------------------------------
 
 struct OpRig {
-  explicit OpRig(MapAreas areas = {}, void (*tweak)(PagerSimConfig&) = nullptr) {
+  // `fault`: a pagersim fault as on its command line, or null.
+  explicit OpRig(MapAreas areas = {}, const char* fault = nullptr) {
     ok = LoadTestMap(map, mapSink, areas);
     PagerSimConfig config;
     std::string why;
     ok = ok && ConfigFromMap(map, "\"TESTPAGER\"", &config, &why);
     config.scrambleMask = kMask;
     for (size_t i = 0; i < config.memory.size(); ++i) config.memory[i] = static_cast<uint8_t>(i * 7 + 3);
-    if (tweak) tweak(config);
+    if (fault) {
+      Fault f;
+      const bool parsed = ParseFault(fault, &f, &why);
+      EXPECT_TRUE(parsed) << why;
+      ok = ok && parsed;
+      config.faults.push_back(f);
+    }
     rig = std::make_unique<LinkRig>(config);
     ok = ok && rig->Open() && rig->Connect(TestProfile());
     transfer = std::make_unique<Transfer>(Transfer{*rig->link, rig->screens, map, image, codec, 0});
@@ -287,6 +262,10 @@ TEST(ReadAll, WithoutPresetAreaOnePass) {
   EXPECT_EQ(r.CommandsAfterConnect(), std::vector<std::string>{"D"});
 }
 
+// A misbehaving pager costs at most a few receive time-outs (3 s each here) and an
+// image's worth of records (a flood is cut off after that many).
+constexpr uint64_t kGivesUpWithinMs = 60000;
+
 struct ReadFault {
   const char* fault;
   const char* text;
@@ -306,22 +285,18 @@ TEST(ReadAll, EveryFaultEndsInItsFailureTextAndLeavesTheValuesAlone) {
       {"cut@D", "FAILED !! Reading data error", true},
       {"garbage@D", "FAILED !! Reading data error", false},
       {"flood@H", "FAILED !! Reading data error", false},
+      {"lose@4", "FAILED !! Reading data error", true},  // the 'D' (after STX, 'A', the model code)
   };
   for (const ReadFault& tc : cases) {
     SCOPED_TRACE(tc.fault);
-    static const char* current;
-    current = tc.fault;
-    OpRig r({}, [](PagerSimConfig& c) {
-      Fault f;
-      std::string why;
-      ASSERT_TRUE(ParseFault(current, &f, &why)) << why;
-      c.faults.push_back(f);
-    });
+    OpRig r({}, tc.fault);
     ASSERT_TRUE(r.ok);
     // The technician's edits, which a failed read must not touch.
     r.map.sections[kSlotFirstMenu].entries[0].value = "0X0E";
     r.map.sections[kSlotFirstMenu].entries[1].value = "0";
+    const uint64_t start = r.rig->clock.NowMs();
     EXPECT_EQ(ReadAll(*r.transfer), 0);
+    EXPECT_LE(r.rig->clock.NowMs() - start, kGivesUpWithinMs);
     ASSERT_EQ(r.rig->screens.notices.size(), 1u);
     EXPECT_EQ(r.rig->screens.notices[0], (std::vector<std::string>{tc.text, "HIT ANY KEY !", "Return to ID set screen"}));
     EXPECT_EQ(r.rig->AuxTimeOuts() > 0, tc.timeOut);
@@ -372,32 +347,36 @@ struct WriteFault {
   const char* fault;
   const char* functionText;
   const char* allText;
+  bool timeOut;
 };
 
 TEST(Writes, FaultsGiveTheirFailureTexts) {
   const WriteFault cases[] = {
-      {"nak@E", "FAILED !! Cannot write code data", "FAILED !! Cannot write code data"},
-      {"nak@END", "FAILED !! Cannot write code data", "FAILED !! Cannot write code data"},
-      {"silent@E", "FAILED !! Cannot write code data", "FAILED !! Cannot write code data"},
-      {"checksum@1", "FAILED !! Check sum error", "FAILED !! Check sum error"},
-      {"drop@1", "FAILED !! Reading data error", "FAILED !! Reading data error"},
-      {"nak@F", "FAILED !! Reading data error", "FAILED !! Reading data error"},
-      {"silent@F", "FAILED !! Reading data error", "FAILED !! Reading data error"},
-      {"outside@1", "FAILED !! Reading data error", "FAILED !! Reading data error"},
+      {"nak@E", "FAILED !! Cannot write code data", "FAILED !! Cannot write code data", false},
+      {"nak@END", "FAILED !! Cannot write code data", "FAILED !! Cannot write code data", false},
+      {"silent@E", "FAILED !! Cannot write code data", "FAILED !! Cannot write code data", true},
+      {"garbage@E", "FAILED !! Cannot write code data", "FAILED !! Cannot write code data", false},
+      {"lose@4", "FAILED !! Cannot write code data", "FAILED !! Cannot write code data", true},   // the 'E'
+      {"lose@20", "FAILED !! Cannot write code data", "FAILED !! Cannot write code data", false},  // inside a record
+      {"checksum@1", "FAILED !! Check sum error", "FAILED !! Check sum error", false},
+      {"drop@1", "FAILED !! Reading data error", "FAILED !! Reading data error", false},
+      {"badchar@1", "FAILED !! Reading data error", "FAILED !! Reading data error", false},
+      {"nak@F", "FAILED !! Reading data error", "FAILED !! Reading data error", false},
+      {"silent@F", "FAILED !! Reading data error", "FAILED !! Reading data error", true},
+      {"cut@F", "FAILED !! Reading data error", "FAILED !! Reading data error", true},
+      {"garbage@F", "FAILED !! Reading data error", "FAILED !! Reading data error", false},
+      {"flood@F", "FAILED !! Reading data error", "FAILED !! Reading data error", false},
+      {"outside@1", "FAILED !! Reading data error", "FAILED !! Reading data error", false},
   };
   for (const WriteFault& tc : cases) {
     for (int all = 0; all < 2; ++all) {
       SCOPED_TRACE(std::string(tc.fault) + (all ? " write-all" : " write-function"));
-      static const char* current;
-      current = tc.fault;
-      OpRig r({}, [](PagerSimConfig& c) {
-        Fault f;
-        std::string why;
-        ASSERT_TRUE(ParseFault(current, &f, &why)) << why;
-        c.faults.push_back(f);
-      });
+      OpRig r({}, tc.fault);
       ASSERT_TRUE(r.ok);
+      const uint64_t start = r.rig->clock.NowMs();
       EXPECT_EQ((all ? WriteAllData : WriteFunctionData)(*r.transfer), 0);
+      EXPECT_LE(r.rig->clock.NowMs() - start, kGivesUpWithinMs);
+      EXPECT_EQ(r.rig->AuxTimeOuts() > 0, tc.timeOut);
       ASSERT_EQ(r.rig->screens.notices.size(), 1u);
       EXPECT_EQ(r.rig->screens.notices[0][0], all ? tc.allText : tc.functionText);
       EXPECT_EQ(r.rig->screens.notices[0][2], "Return to ID set screen");
@@ -429,15 +408,23 @@ TEST(WriteAllData, OnlyDefinedAreas) {
   EXPECT_EQ(r.CommandsAfterConnect(), (std::vector<std::string>{"E", "F"}));
 }
 
-// Verification on a scripted line: the pager answers 'F' with fewer bytes than were
-// written, and the bytes it leaves out hold exactly what the image holds there.
-TEST(Verification, BytesThePagerDidNotSendNeverPass) {
+// Verification on a scripted line. The pager answers 'F' with the whole area, or with
+// only its first half: the bytes it leaves out hold exactly what the image holds there
+// and must still not pass.
+TEST(Verification, OnlyBytesThePagerSentBackPass) {
   const struct {
+    const char* name;
     int (*op)(Transfer&);
+    int sentBack;  // bytes of the function area in the answer to 'F'
+    int expected;
     const char* text;
-  } cases[] = {{WriteFunctionData, "Data Verify Error !!"}, {WriteAllData, "FAILED !! Data Verify error"}};
+  } cases[] = {
+      {"write-function, whole area", WriteFunctionData, 16, 1, ""},
+      {"write-function, half", WriteFunctionData, 8, 0, "Data Verify Error !!"},
+      {"write-all, half", WriteAllData, 8, 0, "FAILED !! Data Verify error"},
+  };
   for (const auto& tc : cases) {
-    SCOPED_TRACE(tc.text);
+    SCOPED_TRACE(tc.name);
     OpRig r;
     ASSERT_TRUE(r.ok);
     RomImage image;
@@ -447,29 +434,18 @@ TEST(Verification, BytesThePagerDidNotSendNeverPass) {
     Transfer t{*s.link, r.rig->screens, r.map, image, r.codec, 0};
     s.script.Answer(kAck);  // 'E'
     s.script.Answer(kAck);  // its end record
-    s.script.Answer(kAck);  // 'F', then only the first half of the area comes back
-    s.script.Answer(EncodeDataRecord(0x20, std::span<const uint8_t>(image.rom.data() + 0x20, 8), kMask));
+    s.script.Answer(kAck);  // 'F'
+    for (const std::string& rec : EncodeAreaRecords(image.rom, 0x20, 0x20 + tc.sentBack - 1, kMask))
+      s.script.Answer(rec);
     s.script.Answer(kEndRecord);
-    EXPECT_EQ(tc.op(t), 0);
-    ASSERT_EQ(r.rig->screens.notices.size(), 1u);
-    EXPECT_EQ(r.rig->screens.notices[0][0], tc.text);
+    EXPECT_EQ(tc.op(t), tc.expected);
+    if (tc.expected == 1) {
+      EXPECT_TRUE(r.rig->screens.notices.empty());
+    } else {
+      ASSERT_EQ(r.rig->screens.notices.size(), 1u);
+      EXPECT_EQ(r.rig->screens.notices[0][0], tc.text);
+    }
   }
-}
-
-TEST(Verification, TheWholeAreaBackPasses) {
-  OpRig r;
-  ASSERT_TRUE(r.ok);
-  RomImage image;
-  ASSERT_EQ(EncodeForWrite(r.map, image, r.codec, 0, r.mapSink), 1);
-  StoreFunctionAreaChecksum(image);
-  ScriptRig s;
-  Transfer t{*s.link, r.rig->screens, r.map, image, r.codec, 0};
-  s.script.Answer(kAck);
-  s.script.Answer(kAck);
-  s.script.Answer(kAck);
-  for (const std::string& rec : EncodeAreaRecords(image.rom, 0x20, 0x2F, kMask)) s.script.Answer(rec);
-  s.script.Answer(kEndRecord);
-  EXPECT_EQ(WriteFunctionData(t), 1);
 }
 
 }  // namespace
