@@ -139,14 +139,29 @@ TEST_F(EndToEnd, SampleMapModelSelectionAndConnection) {
   ExpectRestored(0);
 }
 
-TEST_F(EndToEnd, SigtermRestoresTheTerminal) {
-  Start(80, 25);
-  if (IsSkipped()) return;
-  AtPicker();
-  const std::string program = CommandOutput("pgrep -P " + t_.Format("#{pane_pid}"));
-  ASSERT_FALSE(program.empty());
-  CommandOutput("kill -TERM " + program.substr(0, program.find('\n')));
-  ExpectRestored(143);
+// A signal from outside or Ctrl-C at the keyboard: the terminal comes back and the
+// program ends as the signal ends it.
+TEST_F(EndToEnd, SignalsRestoreTheTerminal) {
+  struct Case {
+    const char* name;
+    bool fromKeyboard;
+    int status;
+  };
+  for (const Case& c : {Case{"SIGTERM", false, 128 + SIGTERM}, Case{"Ctrl-C", true, 128 + SIGINT}}) {
+    SCOPED_TRACE(c.name);
+    Start(80, 25);
+    if (IsSkipped()) return;
+    AtPicker();
+    if (c.fromKeyboard) {
+      t_.Keys("C-c");
+    } else {
+      const std::string program = CommandOutput("pgrep -P " + t_.Format("#{pane_pid}"));
+      ASSERT_FALSE(program.empty());
+      CommandOutput("kill -TERM " + program.substr(0, program.find('\n')));
+    }
+    ExpectRestored(c.status);
+    t_.Tmux("kill-session -t k");
+  }
 }
 
 TEST_F(EndToEnd, TooSmallTerminalEndsWithTheVideoModeMessage) {
@@ -157,6 +172,24 @@ TEST_F(EndToEnd, TooSmallTerminalEndsWithTheVideoModeMessage) {
   t_.Keys("Escape");
   ExpectRestored(0);
   ASSERT_TRUE(t_.WaitFor("*** VIDEO MODE SETTING ERROR!! ***", &screen)) << screen;
+}
+
+TEST_F(EndToEnd, TerminalEnlargedInTimeGoesOnToTheTitleAndPicker) {
+  Start(70, 20);
+  if (IsSkipped()) return;
+  std::string screen;
+  ASSERT_TRUE(t_.WaitFor("80 x 25", &screen)) << screen;
+  t_.Tmux("resize-window -t k -x 80 -y 25");
+  EXPECT_TRUE(t_.WaitFor("KORVANDEL", &screen)) << screen;
+  screen = AtPicker();
+  EXPECT_NE(screen.find("PAGER1.ROM"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("80 x 25"), std::string::npos) << screen;  // the request is gone
+  t_.Keys("Escape");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  t_.Keys("Escape");
+  ASSERT_TRUE(t_.WaitFor(" Quit ", &screen)) << screen;
+  t_.Keys("Enter");
+  ExpectRestored(0);
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ class TmuxSession {
   bool Start(const std::string& shellCommand, const std::string& dir = "", int cols = 80, int rows = 25) const {
     std::string args = "new-session -d -s k -x " + std::to_string(cols) + " -y " + std::to_string(rows);
     if (!dir.empty()) args += " -c " + ShellQuote(dir);
-    const std::string locale = std::string("LANG=") + kTerminalLocale + " LC_ALL=" + kTerminalLocale + " ";
+    const std::string locale =
+        std::string("export LANG=") + kTerminalLocale + " LC_ALL=" + kTerminalLocale + "; ";
     Tmux(args + " " + ShellQuote(locale + shellCommand));
     return Running();
   }
@@ -101,9 +102,11 @@ class TmuxSession {
 };
 
 // programCommand followed by what ExpectTerminalRestored reads: the exit status and the
-// terminal modes left behind; the shell then stays so the pane can be read.
+// terminal modes left behind; the shell then stays so the pane can be read. The shell
+// outlives a Ctrl-C meant for the program (a trap, not an ignored signal, which the
+// program would inherit).
 inline std::string RestoreReport(const std::string& programCommand) {
-  return programCommand +
+  return "trap : INT; " + programCommand +
          "; echo KORV_EXIT=$?; echo KORV_MODES: $(stty -a | tr ' ;' '\\n\\n' | grep -x -e echo -e -echo -e icanon "
          "-e -icanon) END; sleep 60";
 }
