@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rommap/reader.h"
+#include "ui/sink.h"
 
 namespace korv {
 
@@ -108,6 +109,11 @@ std::vector<std::string_view> SplitParts(std::string_view text) {
     parts.push_back(text.substr(start, comma - start));
     start = comma + 1;
   }
+}
+
+bool FailWith(MessageSink& sink, const char* format, std::string_view a, std::string_view b) {
+  sink.Message(kMsgOk, FormatText(format, std::string(a).c_str(), std::string(b).c_str()));
+  return false;
 }
 
 }  // namespace korv

@@ -11,6 +11,8 @@
 
 namespace korv {
 
+class MessageSink;
+
 // How a type lays its value over the image: the one table that the decoder and
 // the encoder both dispatch on.
 enum class ValueLayout : uint8_t {
@@ -65,6 +67,10 @@ bool PartIsZero(std::string_view text);
 
 // The comma-separated parts of a text.
 std::vector<std::string_view> SplitParts(std::string_view text);
+
+// Shows a message with up to two names filled in (O.K. only); always false, so a
+// failing step can return it.
+bool FailWith(MessageSink& sink, const char* format, std::string_view a, std::string_view b = {});
 
 // Walk every entry of a slot's list.
 template <typename F>

@@ -27,10 +27,7 @@ struct Decoder {
   MessageSink& sink;
   size_t freqDisIndex = 0;
 
-  bool Fail(const char* format, std::string_view a, std::string_view b = {}) {
-    sink.Message(kMsgOk, FormatText(format, std::string(a).c_str(), std::string(b).c_str()));
-    return false;
-  }
+  bool Fail(const char* format, std::string_view a, std::string_view b = {}) { return FailWith(sink, format, a, b); }
   bool FailGrammar(const FunctionEntry& e) { return Fail(msg::kUnusualGrammar, e.display); }
 
   // "O.K." stops the decoding; CANCEL goes on without this entry.

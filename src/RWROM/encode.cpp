@@ -42,10 +42,7 @@ struct Encoder {
   int typeSlot = 0;
   int toneSlot = 0;
 
-  bool Fail(const char* format, std::string_view a, std::string_view b = {}) {
-    sink.Message(kMsgOk, FormatText(format, std::string(a).c_str(), std::string(b).c_str()));
-    return false;
-  }
+  bool Fail(const char* format, std::string_view a, std::string_view b = {}) { return FailWith(sink, format, a, b); }
   bool FailGrammar(const FunctionEntry& e) { return Fail(msg::kUnusualGrammar, e.display); }
 
   void SetBitFromText(BitPos p, std::string_view text) { WriteBit(image, p, !PartIsZero(text)); }

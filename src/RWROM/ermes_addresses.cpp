@@ -135,8 +135,7 @@ int EncodeErmesAddresses(RomMap& map, RomImage& image, const ErmesBatchState& ba
         return 0;
       }
       if (a->address != b->address) {
-        sink.Message(kMsgOk, FormatText(msg::kBatchUnusualName, e.display.c_str(), std::string(secondName).c_str()));
-        return 0;
+        return FailWith(sink, msg::kBatchUnusualName, e.display, secondName);
       }
       unsigned value = 0;
       if (map.ErmesAddressHD) {

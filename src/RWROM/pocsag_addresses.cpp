@@ -22,11 +22,6 @@ int LetterIndex(char c) {
   return -1;
 }
 
-bool Fail(MessageSink& sink, const std::string& text) {
-  sink.Message(kMsgOk, text);
-  return false;
-}
-
 }  // namespace
 
 AddressRange PocsagAddressRange(const FunctionEntry& entry) {
@@ -66,7 +61,7 @@ int EncodePocsagAddresses(RomMap& map, RomImage& image, int multiGroup, MessageS
     if (!IsAddressType(e.type)) continue;
     const std::string_view name = EntryItemName(e);
     const RomMapItem* item = ItemNamed(map, name);
-    if (!item || item->kind != kItemByte) return Fail(sink, FormatText(msg::kAddressDefinition, e.display.c_str()));
+    if (!item || item->kind != kItemByte) return FailWith(sink, msg::kAddressDefinition, e.display);
     AddressFrameRow row;
     row.name = std::string(name.substr(0, 21));
     uint32_t codeword = 0xFFFFFFFFu;
@@ -92,14 +87,14 @@ int EncodePocsagAddresses(RomMap& map, RomImage& image, int multiGroup, MessageS
   // 2. Group fields.
   for (const FunctionEntry& e : entries) {
     if (e.type != kTypeGroup) continue;
-    if (e.choices.empty()) return Fail(sink, msg::kGroupCode);
+    if (e.choices.empty()) return FailWith(sink, msg::kGroupCode, {});
     int g = -1;
     if (multiGroup) {
       for (std::string_view member : SplitParts(e.choices.front().value)) {
         for (const auto& row : table) {
           if (!row.used || row.name != member) continue;
           if (g < 0) g = row.frame;
-          else if (row.frame != g) return Fail(sink, msg::kGroupMismatch);
+          else if (row.frame != g) return FailWith(sink, msg::kGroupMismatch, {});
           break;
         }
       }
@@ -110,11 +105,11 @@ int EncodePocsagAddresses(RomMap& map, RomImage& image, int multiGroup, MessageS
     if (g < 0) g = 15;
     const RomMapItem* a = ItemNamed(map, Reference(e, 0));
     if (!a || a->kind != kItemBit) {
-      return Fail(sink, FormatText(msg::kGroupOutOfRange, e.display.c_str(), std::string(Reference(e, 0)).c_str()));
+      return FailWith(sink, msg::kGroupOutOfRange, e.display, Reference(e, 0));
     }
     const RomMapItem* b = ItemNamed(map, Reference(e, 1));
     if (!b || b->kind != kItemBit || b->address != a->address) {
-      return Fail(sink, FormatText(msg::kGroupOutOfRange, e.display.c_str(), std::string(Reference(e, 1)).c_str()));
+      return FailWith(sink, msg::kGroupOutOfRange, e.display, Reference(e, 1));
     }
     WriteField(image, FieldBetween(a->address, a->bit, b->bit), static_cast<unsigned>(g));
   }
@@ -123,7 +118,7 @@ int EncodePocsagAddresses(RomMap& map, RomImage& image, int multiGroup, MessageS
   if (!multiGroup) {
     const int g = firstUsed();
     for (const auto& row : table)
-      if (row.used && row.frame != g) return Fail(sink, msg::kGroupMismatch);
+      if (row.used && row.frame != g) return FailWith(sink, msg::kGroupMismatch, {});
   }
 
   // 4. Display codes.
