@@ -74,6 +74,57 @@ TEST(DataFileSave, CapcodeHeaderForFlexModels) {
       << plain;
 }
 
+// A [CAPCODE_E] model: FRAME per slot, TYPE and TONE over one counter, GRP_F and BSC;
+// each line carries its own slot's value, and the load puts it back into that slot.
+TEST(DataFileSave, CapcodeESlotLinesAndBack) {
+  auto model = [] {
+    RomMap m = FlexModel();
+    m.CapcodeE = true;
+    const DataChoice bit{"DATA", "0,1", kChoiceRange};
+    m.sections[kSlotAddress].entries = {
+        test::MakeEntry("CAP1", kTypeCapcode, "00001234567", kEntryAddressSet),
+        test::MakeEntry("TYP1", kTypeType, "0", 5, {bit}), test::MakeEntry("FR1", kTypeFrame, "0", 5, {bit}),
+        test::MakeEntry("GF1", kTypeGrpF, "0", 5, {bit}),  test::MakeEntry("BS1", kTypeBsc, "0", 5, {bit}),
+        test::MakeEntry("CAP2", kTypeCapcode, "00001234568", kEntryAddressSet),
+        test::MakeEntry("TN2", kTypeTone, "0", 5, {bit}),  test::MakeEntry("FR2", kTypeFrame, "0", 5, {bit}),
+        test::MakeEntry("GF2", kTypeGrpF, "0", 5, {bit}),  test::MakeEntry("BS2", kTypeBsc, "0", 5, {bit}),
+    };
+    return m;
+  };
+  ScratchDir dir;
+  RomMap source = model();
+  FlexTables t;
+  t.TYPE = {3, 9};
+  t.TONE = {8, 5};
+  t.FRAME = {11, 22};
+  t.GRP_F = {1, 2};
+  t.BSC = {6, 7};
+  ScriptedSink sink;
+  DataFileModel out{source, "FX-200", &t};
+  ASSERT_EQ(SaveDataFile(out, dir.File("e.dat"), sink), 1);
+  const std::string plain = PlainOf(ScratchDir::Read(dir.File("e.dat")));
+  EXPECT_NE(plain.find("[CAPCODE]\r\nCAP1:00001234567\r\nTYP1:3\r\nFR1:11\r\nGF1:1\r\nBS1:6\r\n"
+                       "CAP2:00001234568\r\nTN2:5\r\nFR2:22\r\nGF2:2\r\nBS2:7\r\n"),
+            std::string::npos)
+      << plain;
+
+  RomMap target = model();
+  FlexTables u;
+  DataFileModel in{target, "FX-200", &u};
+  ASSERT_EQ(LoadDataFile(in, dir.File("e.dat"), sink), 1);
+  EXPECT_EQ(u.TYPE[0], 3);
+  EXPECT_EQ(u.TONE[1], 5);
+  EXPECT_EQ(u.FRAME[0], 11);
+  EXPECT_EQ(u.FRAME[1], 22);
+  EXPECT_EQ(u.GRP_F[1], 2);
+  EXPECT_EQ(u.BSC[0], 6);
+  EXPECT_EQ(u.BSC[1], 7);
+  EXPECT_EQ(u.frame, 0);  // the single frame is not used
+  TakeGroupBscFromSlots(target, u);
+  EXPECT_EQ(u.groupBSC[1], 6);
+  EXPECT_EQ(u.groupBSC[2], 7);
+}
+
 TEST(DataFileSave, EntryWithoutValueStopsAndKeepsTheEarlierFile) {
   struct Case {
     const char* what;
