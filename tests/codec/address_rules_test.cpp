@@ -478,6 +478,55 @@ TEST(FlexAddresses, CapcodeDisplayPacking) {
   EXPECT_EQ(f.b.At(kAddr, "CDIS").value, "0001234567");
 }
 
+// 16-slot models: a frame, group and BSC per slot; each slot's BSC becomes its
+// group's BSC on reading; all come back on writing.
+TEST(FlexAddresses, PerSlotFieldsOfSixteenSlotModels) {
+  ModelBuilder b(kFlex);
+  b.map.CapcodeE = b.map.LongCapcodes = 1;
+  b.Byte("CAP0", 0, 6).Byte("CAP1", 6, 6).Bits("F", 0x30).Bits("G", 0x31).Bits("H", 0x32).Bits("I", 0x33);
+  b.Entry(kAddr, "C0", kTypeCapcode, {"CAP0"}, {}, "", 20);
+  b.Entry(kAddr, "FR0", kTypeFrame, {"F6", "F0"}, {}, "", 8);
+  b.Entry(kAddr, "GF0", kTypeGrpF, {"H1", "H0"}, {}, "", 8);
+  b.Entry(kAddr, "BS0", kTypeBsc, {"H4", "H2"}, {}, "", 8);
+  b.Entry(kAddr, "C1", kTypeCapcode, {"CAP1"}, {}, "", 20);
+  b.Entry(kAddr, "FR1", kTypeFrame, {"G6", "G0"}, {}, "", 8);
+  b.Entry(kAddr, "GF1", kTypeGrpF, {"I1", "I0"}, {}, "", 8);
+  b.Entry(kAddr, "BS1", kTypeBsc, {"I4", "I2"}, {}, "", 8);
+  RomImage in;
+  in.areas = AreasFromMap(b.map);
+  in.rom.fill(0xFF);
+  const uint8_t caps[12] = {0x87, 0x56, 0x13, 0, 0, 0, 0x64, 0x80, 0x00, 0, 0, 0};  // 1267335 and 32868
+  std::copy(caps, caps + 12, in.rom.begin());
+  in.rom[0x30] = 0x15;  // frame 0x15
+  in.rom[0x31] = 0x2A;  // frame 0x2A
+  in.rom[0x32] = 0x15;  // BSC 5, group 1 (2nd)
+  in.rom[0x33] = 0x0E;  // BSC 3, group 2 (Multi)
+  CodecTables tables;
+  RecordingSink sink;
+  ASSERT_EQ(DecodeImage(b.map, in, tables, sink), 1);
+  DecodeFlexAddresses(b.map, tables.flex);
+  const FlexTables& t = tables.flex;
+  EXPECT_EQ(b.At(kAddr, "C0").value, "1234567");
+  EXPECT_EQ(b.At(kAddr, "C1").value, "100");
+  EXPECT_EQ(t.FRAME[0], 0x15);
+  EXPECT_EQ(t.FRAME[1], 0x2A);
+  EXPECT_EQ(t.GRP_F[0], 1);
+  EXPECT_EQ(t.GRP_F[1], 2);
+  EXPECT_EQ(t.BSC[0], 5);
+  EXPECT_EQ(t.BSC[1], 3);
+  EXPECT_EQ(t.groupBSC[1], 5);
+  EXPECT_EQ(t.groupBSC[2], 3);
+
+  RomImage out;
+  ASSERT_EQ(EncodeForWrite(b.map, out, tables, 0, sink), 1);
+  EXPECT_EQ(Bytes(out, 0, 12), Bytes(in, 0, 12));
+  EXPECT_EQ(out.rom[0x30] & 0x7F, 0x15);
+  EXPECT_EQ(out.rom[0x31] & 0x7F, 0x2A);
+  EXPECT_EQ(out.rom[0x32] & 0x1F, 0x15);
+  EXPECT_EQ(out.rom[0x33] & 0x1F, 0x0E);
+  EXPECT_TRUE(sink.messages.empty());
+}
+
 TEST(FlexRules, TypeCheckAndPairs) {
   Flex f;
   f.Set(3, "2101249");
