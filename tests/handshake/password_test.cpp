@@ -117,6 +117,20 @@ TEST(EnterPassword, TypedFrameIsStxFourCharactersEtx) {
   EXPECT_TRUE(std::search(sent.begin(), sent.end(), frame.begin(), frame.end()) != sent.end());
 }
 
+// A pager that falls silent after asking for its password: every try times out and
+// ends in the retry window, and the quit prompt still lets the technician leave.
+TEST(EnterPassword, SilentPagerNeverHangsTheInput) {
+  PagerSimConfig config = LockedWith("1234");
+  config.faults = TestPagerWith("silent@PASSWORD").faults;
+  PasswordRun run(config);
+  PushKeys(run.rig.screens.keys, {'1', '2', '3', '4', key::Enter, key::Esc});
+  run.rig.screens.acceptQuit = true;
+  EXPECT_THROW(run.Run(), QuitAccepted);
+  EXPECT_EQ(run.rig.screens.Starting("notice "), std::vector<std::string>{"Password Error !!"});
+  EXPECT_EQ(run.rig.AuxTimeOuts(), 2);  // the default password, then the typed one
+  EXPECT_FALSE(run.rig.sim.Connected());
+}
+
 TEST(EnterPassword, RetryWindowTexts) {
   PasswordRun run(LockedWith("1234"));
   PushKeys(run.rig.screens.keys, {'1', key::Enter, '1', '2', '3', '4', key::Enter});

@@ -266,6 +266,14 @@ TEST(ReadAll, WithoutPresetAreaOnePass) {
 // image's worth of records (a flood is cut off after that many).
 constexpr uint64_t kGivesUpWithinMs = 60000;
 
+// Every value text of every section, in order.
+std::vector<std::string> AllValues(const RomMap& map) {
+  std::vector<std::string> values;
+  for (const FunctionSection& section : map.sections)
+    for (const FunctionEntry& e : section.entries) values.push_back(e.value);
+  return values;
+}
+
 struct ReadFault {
   const char* fault;
   const char* text;
@@ -294,8 +302,10 @@ TEST(ReadAll, EveryFaultEndsInItsFailureTextAndLeavesTheValuesAlone) {
     // The technician's edits, which a failed read must not touch.
     r.map.sections[kSlotFirstMenu].entries[0].value = "0X0E";
     r.map.sections[kSlotFirstMenu].entries[1].value = "0";
+    const std::vector<std::string> edited = AllValues(r.map);
     const uint64_t start = r.rig->clock.NowMs();
     EXPECT_EQ(ReadAll(*r.transfer), 0);
+    EXPECT_EQ(AllValues(r.map), edited);
     EXPECT_LE(r.rig->clock.NowMs() - start, kGivesUpWithinMs);
     ASSERT_EQ(r.rig->screens.notices.size(), 1u);
     EXPECT_EQ(r.rig->screens.notices[0], (std::vector<std::string>{tc.text, "HIT ANY KEY !", "Return to ID set screen"}));
