@@ -57,7 +57,7 @@ bool IsBitRun(uint16_t type) {
   }
 }
 
-// Value buffer size of the design for a header just read; false after a message.
+// Value buffer size for a header just read; false after a message.
 bool SizeValue(ReaderContext& ctx, FunctionEntry& e, bool extra) {
   const RomMap& map = ctx.map;
   const RomMapItem* a = ItemOf(map, e, 0);

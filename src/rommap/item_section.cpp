@@ -27,7 +27,7 @@ bool ReadByteForm(ReaderContext& ctx, std::string_view line, size_t colon, size_
   if (item.name.size() > kMaxItemNameLength) return FailLine(ctx, msg::kRomMapGrammar);
   if (!item.name.empty() && NameTaken(ctx, item.name))
     return Fail(ctx, FormatText(msg::kDoubleDefinition, ctx.lineNumber, item.name.c_str()));
-  // The table never holds more than the design's 2000, empty-named items included.
+  // The table never holds more than 2000 items, empty-named ones included.
   if (map.items.size() >= static_cast<size_t>(kMaxItems))
     return Fail(ctx, FormatText(msg::kItemMaxOver, ctx.lineNumber, kMaxItems));
   AddItem(ctx, std::move(item));

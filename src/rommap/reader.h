@@ -58,7 +58,7 @@ std::string CleanLine(std::string_view plain);
 // Copy without double quotes; a backslash protects the next character.
 std::string Unquote(std::string_view text);
 // Comma-separated integer literals ('@' ignored) as bytes (low 8 bits each). The
-// result holds the bytes only; callers that need the design's zero tail pad it.
+// result holds the bytes only; callers that need the zero tail pad it.
 std::string ParseByteList(std::string_view text);
 
 // The one reader of integer literals: optional blanks, optional sign, then decimal,

@@ -190,7 +190,7 @@ inline constexpr uint16_t kSlotKindListed = 2;
 inline constexpr uint16_t kItemBit = 1;
 inline constexpr uint16_t kItemByte = 8;
 
-// Limits of the design.
+// Limits every map keeps to.
 inline constexpr int kMaxItems = 2000;
 inline constexpr int kMaxModels = 38;
 inline constexpr int kMaxReferences = 8;
@@ -274,7 +274,7 @@ struct FunctionEntry {
   // The value text (working copy of the setting). NBYTE/NBYTE-NULL/4BIT hold raw bytes,
   // zero bytes included; bytes past the string's end count as the buffer's zero tail.
   std::string value;
-  uint16_t valueSize = 0;                // size of the design's value buffer (bytes incl. end)
+  uint16_t valueSize = 0;                // size of the value buffer the pool is charged (bytes incl. end)
   uint16_t valueLength = 0;              // byte count of the first item; 4BIT: digit count
   uint16_t sectionCode = 0;              // SectionCode of the section that held the header
 };

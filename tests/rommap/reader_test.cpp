@@ -139,7 +139,7 @@ TEST(Reader, ItemForms) {
   EXPECT_EQ(m.pool.used, 26u * m.items.size());
 }
 
-TEST(Reader, ItemLinesOutsideTheDesignAreRefused) {
+TEST(Reader, ItemLinesNoMapShouldHoldAreRefused) {
   for (const char* line : {"0x10,0x0F:DOWN", "0x10:" "ABCDEFGHIJKLMNOPQR", "0x10Z:A", "0x10000:A"}) {
     Loaded l;
     LoadPlain(l, std::string("[ROM_MAP]\n") + line + "\n", false);
