@@ -34,9 +34,16 @@ constexpr std::string_view kUsage =
     "  -W<n>      pause after each byte sent, 0..500 ms (default 15)\n"
     "  -XO        the port leads to an ID-ROM read/writer (modem commands)\n"
     "  --help     this text\n"
-    "  --version  the version\n"
-    "Port devices: slot 1 /dev/ttyS0, 2 /dev/ttyS1, 3 /dev/ttyUSB0;\n"
-    "KORVANDEL_COM1..KORVANDEL_COM3 name others.\n";
+    "  --version  the version\n";
+
+// The port devices as the settings default them.
+std::string PortUsage() {
+  const Settings defaults;
+  std::string text = "Port devices:";
+  for (size_t i = 0; i < defaults.ports.size(); ++i)
+    text += " slot " + std::to_string(i + 1) + " " + defaults.ports[i] + (i + 1 < defaults.ports.size() ? "," : ";");
+  return text + "\nKORVANDEL_COM1..KORVANDEL_COM" + std::to_string(defaults.ports.size()) + " name others.\n";
+}
 
 // The character at i, or '\0' past the end.
 char At(std::string_view s, size_t i) { return i < s.size() ? s[i] : '\0'; }
@@ -126,7 +133,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, StartOptions& op
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i] ? argv[i] : "";
     if (arg == kHelpFlag) {
-      result = {CommandLine::Help, std::string(kUsage), 0};
+      result = {CommandLine::Help, std::string(kUsage) + PortUsage(), 0};
       return result;
     }
     if (arg == kVersionFlag) {

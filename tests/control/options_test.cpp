@@ -130,6 +130,7 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(cl.status, 0);
   EXPECT_NE(cl.text.find("-H:<form>"), std::string::npos);
   EXPECT_NE(cl.text.find("KORVANDEL_COM1"), std::string::npos);
+  for (const std::string& device : Settings{}.ports) EXPECT_NE(cl.text.find(device), std::string::npos) << device;
   cl = Parse({"--version"}, o, r);
   EXPECT_EQ(cl.action, CommandLine::Version);
   EXPECT_EQ(cl.status, 0);
