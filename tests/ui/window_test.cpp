@@ -8,17 +8,23 @@ namespace {
 
 using test::UiFixture;
 
+// Whatever is drawn over the window's rectangle and the column left of it (where a
+// double-byte character cut by the frame stands) comes back as it was.
 TEST(Windows, CloseRestoresCoveredCellsIncludingOneColumnLeft) {
-  UiFixture f;
-  f.Pattern();
-  const CellScreen before = f.screen;
-  OpenWindow(f.ui, 10, 5, 6, 4, attr::Popup);
-  // A double-byte character cut by the left frame is restored whole.
-  f.screen.Put(9, 6, 'Z', 0x1F);
-  PutText(f.ui, "in", 11, 6, attr::Popup);
-  EXPECT_EQ(CloseWindow(f.ui), 0);
-  EXPECT_EQ(f.screen.cells, before.cells);
-  EXPECT_EQ(f.ui.saveUsed, 0u);
+  struct Case {
+    int x, y, w, h;
+  };
+  for (const Case& c : {Case{10, 5, 6, 4}, Case{0, 3, 5, 5}, Case{70, 20, 20, 10}}) {
+    UiFixture f;
+    f.Pattern();
+    const CellScreen before = f.screen;
+    OpenWindow(f.ui, c.x, c.y, c.w, c.h, attr::Popup);
+    EXPECT_EQ(f.ui.saveUsed, 2u * static_cast<size_t>((c.x > 0 ? c.w + 1 : c.w) * c.h));
+    ClearArea(f.ui, c.x - 1, c.y, c.w + 1, c.h, 0x1F);
+    EXPECT_EQ(CloseWindow(f.ui), 0);
+    EXPECT_EQ(f.screen.cells, before.cells) << c.x << "," << c.y;
+    EXPECT_EQ(f.ui.saveUsed, 0u);
+  }
 }
 
 TEST(Windows, NestedWindowsCloseInStackOrder) {
@@ -104,15 +110,6 @@ TEST(Windows, SaveAreaLimitAndRelease) {
   OpenWindow(f.ui, 0, 0, kScreenCols, kScreenRows, attr::Popup);
   CloseAllWindows(f.ui);
   EXPECT_EQ(f.ui.saveUsed, 0u);
-}
-
-TEST(Windows, WindowPartlyOffScreenRestoresWhatIsOnScreen) {
-  UiFixture f;
-  f.Pattern();
-  const CellScreen before = f.screen;
-  OpenWindow(f.ui, 70, 20, 20, 10, attr::Popup);
-  CloseWindow(f.ui);
-  EXPECT_EQ(f.screen.cells, before.cells);
 }
 
 TEST(Output, PutTextMovesCursorAndHonoursLineBreaks) {
