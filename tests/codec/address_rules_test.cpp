@@ -465,6 +465,22 @@ TEST(FlexAddresses, FieldsAndErrors) {
   EXPECT_EQ(bad77.sink.messages, std::vector<std::string>{"ROM MAP ERROR77"});
 }
 
+TEST(FlexAddresses, ToneBitsThroughTheSlots) {
+  Flex f;
+  f.b.Entry(kAddr, "TN0", kTypeTone, {"T4"}, {"0"}, "", 4);
+  f.b.Entry(kAddr, "TN1", kTypeTone, {"T5"}, {"0"}, "", 4);
+  f.tables.flex.TONE[0] = 0;
+  f.tables.flex.TONE[1] = 1;
+  ASSERT_EQ(f.Write(), 1);
+  EXPECT_EQ(f.b.At(kAddr, "TN0").value, "0");
+  EXPECT_EQ(f.b.At(kAddr, "TN1").value, "1");
+  EXPECT_EQ(f.image.rom[0x30] & 0x30, 0x20);
+  f.tables = CodecTables{};
+  ASSERT_EQ(f.Read(), 1);
+  EXPECT_EQ(f.tables.flex.TONE[0], 0);
+  EXPECT_EQ(f.tables.flex.TONE[1], 1);
+}
+
 TEST(FlexAddresses, CapcodeDisplayPacking) {
   Flex f;
   f.Set(0, "1234567");

@@ -77,6 +77,33 @@ TEST(DecodeFunctions, WorkedValues) {
   }
 }
 
+// Every counter type, read and written over the same two items in its own order.
+TEST(Counters, EveryTypeWalksItsWay) {
+  struct Case {
+    uint16_t type;
+    const char* text;     // what 0A B0 holds between bit 3 of 0x20 and bit 4 of 0x21
+    uint8_t at20, at21;   // what the text writes over zero bytes
+  };
+  const Case cases[] = {
+      {kTypeFreqCountL, "513", 0x08, 0x10}, {kTypeFreqRefL, "513", 0x08, 0x10},
+      {kTypeFreqCountM, "171", 0x0A, 0xB0}, {kTypeFreqRefM, "171", 0x0A, 0xB0},
+      {kTypeFreqCountF, "171", 0x0A, 0xB0}, {kTypeFreqCountA, "171", 0x0A, 0xB0},
+      {kTypeFreqRefF, "171", 0x0A, 0xB0},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.b.Entry(kSlotFrequency, "CNT", c.type, {"C3", "D4"});
+    f.image.rom[0x20] = 0x0A;
+    f.image.rom[0x21] = 0xB0;
+    ASSERT_EQ(f.Decode(), 1) << c.type;
+    EXPECT_EQ(f.b.At(kSlotFrequency, "CNT").value, c.text) << c.type;
+    f.b.map.blankFill = 0;
+    ASSERT_EQ(f.Encode(), 1) << c.type;
+    EXPECT_EQ(f.image.rom[0x20], c.at20) << c.type;
+    EXPECT_EQ(f.image.rom[0x21], c.at21) << c.type;
+  }
+}
+
 TEST(DecodeFunctions, FourBitRule) {
   Fixture f;
   FunctionEntry& ruled = f.Add("R", kType4Bit, {"A7", "B0"}, {"0123456789||||||,F"});
