@@ -300,6 +300,21 @@ TEST(DecodeAddressStages, FailureMessages) {
   }
 }
 
+TEST(DecodeAddressStages, AFailureStopsTheLaterStages) {
+  Pocsag p;
+  p.Address("A1", kTypeAddress, "old");
+  p.Group("GRP1", "H3", "H0", "ID1");
+  p.b.Entry(kSlotFirstMenu, "F1", kType1Bit, {"G0"}, {"1"});
+  p.b.Entry(kSlotFirstMenu, "F2", kType1Bit, {"NOPE"}, {"1"});
+  const auto cw = BigEndian(PocsagAddressCodeword(1000000, 0));
+  std::copy(cw.begin(), cw.end(), p.image.rom.begin());
+  p.image.rom[0x10] = 0xFE;
+  ASSERT_EQ(p.Decode(), 0);
+  EXPECT_EQ(p.b.At(kSlotFirstMenu, "F1").value, "0");  // converted before the failure: kept
+  EXPECT_EQ(p.E("A1").value, "old");                   // stage 4 did not run
+  EXPECT_EQ(p.tables.groupFrames.count, 0);            // nor stage 3
+}
+
 TEST(PocsagAddresses, Range) {
   struct Case {
     std::vector<std::string> choice;
