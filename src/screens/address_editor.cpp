@@ -45,9 +45,11 @@ void InputIdErrorBox(Ui& ui) {
 
 namespace {
 
-// Ends the field with key k, the text shown once more in the list attribute.
+// Ends the field with key k, the text shown once more in the list attribute. The Inc/Dec
+// bar goes with the field: the pop-ups that follow do not step.
 int EndField(Ui& ui, const std::string& text, int x, int y, int k) {
   ShowAddressText(ui, text, x, y, attr::List);
+  BlankKeyBar(ui);
   return k;
 }
 

@@ -160,7 +160,13 @@ TEST(AddressEditor, OutOfRangeShowsTheIdErrorAndAsksAgain) {
   rig.Type("150");
   rig.Keys({key::Enter});
   Finish(rig);
-  EXPECT_TRUE(rig.EverShown("Input ID Error !!"));
+  const CellScreen* error = rig.FirstShowing("Input ID Error !!");
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->Row(7, 1, 1), "\xC9") << "a window at column 1, row 7";
+  EXPECT_EQ(error->Row(8, 5, 17), "Input ID Error !!");
+  EXPECT_EQ(error->Row(9, 5, 13), "HIT ANY KEY !");
+  EXPECT_EQ(error->Row(10, 5, 29), "Please Try again to set ID !!");
+  EXPECT_EQ(error->Row(11, 39, 1), "\xBC") << "39 wide, 5 high";
   EXPECT_EQ(rig.Address("ID3").value, "150    ");
   EXPECT_EQ(rig.Address("ID3").flags, kEntryAddressSet);
 }
@@ -256,7 +262,12 @@ TEST(AddressEditor, SubAddressLetterIsAppended) {
   rig.Keys({key::Enter, key::Right, key::Right, key::Enter});
   Finish(rig);
   EXPECT_EQ(rig.Address("ID2").value, "1234568D");
-  EXPECT_TRUE(rig.EverShown(" A  B  C  D  "));
+  const CellScreen* box = rig.FirstShowing(" A  B  C  D  ");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Row(21, 11, 13), " Sub Address ");
+  EXPECT_EQ(box->Row(22, 11, 13), " A  B  C  D  ");
+  EXPECT_EQ(box->At(15, 22).attr, 0x07) << "the chooser opens on the address's letter B";
+  EXPECT_EQ(box->At(12, 22).attr, 0x70);
 }
 
 TEST(AddressEditor, EscapedSubAddressKeepsTheOldLetter) {
@@ -331,6 +342,9 @@ TEST(AddressEditor, DisplayQuestionSetsTheMark) {
   rig.Keys({key::Enter, key::Right, key::Enter});  // keep the address, answer No
   Finish(rig);
   EXPECT_TRUE(rig.EverShown("Address Display"));
+  for (const CellScreen& shown : rig.keys.snaps)
+    if (shown.Row(19).find("Address Display") != std::string::npos)
+      EXPECT_EQ(shown.Row(24), std::string(kScreenCols, ' ')) << "no Inc/Dec offered while the question is open";
   EXPECT_EQ(rig.map.AddressDisplayFlag[0], 0);
   EXPECT_EQ(rig.keys.snaps.back().Row(5, 25, 1), "-");
 }

@@ -142,6 +142,7 @@ TEST(AreaColumnEditor, NamesChosenNullAndTyped) {
     FunctionEntry& name = rig.Entry(kSlotFirstMenu, "AREA1");
     EXPECT_EQ(name.value, std::string("HOME") + std::string(4, '\xFF'));
     EXPECT_EQ(name.flags & 0x0E, kEntryValueNumber);
+    EXPECT_EQ(AreaNameText(rig.map, rig.map.AreaTable[0]), "HOME") << "the chosen label names the area";
     EXPECT_EQ(rig.keys.snaps[4].Row(5, 38, 5), "HOME ");
   }
   {

@@ -169,8 +169,13 @@ TEST(EnterFrequency, RefusedInputsAskAgain) {
     for (uint16_t k : c.keys) rig.Keys({k});
     rig.Keys({key::Space, key::Esc, key::Esc, key::Tab});  // the error's key, leave the input and the chooser
     EditPanel(rig);
-    EXPECT_TRUE(rig.EverShown("Input Data Error !!")) << c.name;
-    EXPECT_TRUE(rig.EverShown("Please Try again to set Data !!")) << c.name;
+    const CellScreen* error = rig.FirstShowing("Input Data Error !!");
+    ASSERT_NE(error, nullptr) << c.name;
+    EXPECT_EQ(error->Row(10, 40, 1), "\xC9") << "a window at column 40, row 10";
+    EXPECT_EQ(error->Row(11, 44, 19), "Input Data Error !!");
+    EXPECT_EQ(error->Row(12, 44, 13), "HIT ANY KEY !");
+    EXPECT_EQ(error->Row(13, 44, 31), "Please Try again to set Data !!");
+    EXPECT_EQ(error->At(44, 11).attr, 0x30);
     EXPECT_EQ(rig.Entry(kSlotFrequency, "FRQ1").value, "2810000") << c.name;
     EXPECT_EQ(rig.Entry(kSlotFrequency, "CNT1").value, "1124") << c.name;
   }

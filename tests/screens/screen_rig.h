@@ -98,13 +98,15 @@ struct ScreenRig {
   void Type(std::string_view text) { keys.script.PushText(text); }
   std::string Row(int y, int x = 0, int n = kScreenCols) const { return screen.Row(y, x, n); }
   uint8_t Attr(int x, int y) const { return screen.At(x, y).attr; }
-  // Whether any screen seen at a key read showed `text` on row y.
-  bool EverShown(std::string_view text) const {
+  // The first screen seen at a key read that showed `text`; null when none did.
+  const CellScreen* FirstShowing(std::string_view text) const {
     for (const CellScreen& s : keys.snaps)
       for (int y = 0; y < kScreenRows; ++y)
-        if (s.Row(y).find(text) != std::string::npos) return true;
-    return false;
+        if (s.Row(y).find(text) != std::string::npos) return &s;
+    return nullptr;
   }
+  // Whether any screen seen at a key read showed `text` on row y.
+  bool EverShown(std::string_view text) const { return FirstShowing(text) != nullptr; }
   // The screen as the last key was asked for, for failure messages.
   std::string LastScreen() const {
     std::string all;
