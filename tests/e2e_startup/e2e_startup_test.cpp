@@ -45,6 +45,28 @@ class EndToEnd : public ::testing::Test {
 
   void ExpectRestored(int status) { ExpectTerminalRestored(t_, status, "Filename"); }
 
+  // Esc leaves the list for the path field, Esc there gives up, OK in the quit prompt
+  // ends the program.
+  void QuitFromPicker() {
+    t_.Keys("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    t_.Keys("Escape");
+    std::string screen;
+    ASSERT_TRUE(t_.WaitFor(" Quit ", &screen)) << screen;
+    EXPECT_NE(screen.find("OK    CANCEL"), std::string::npos) << screen;
+    t_.Keys("Enter");
+    ExpectRestored(0);
+  }
+
+  // A 70 x 20 terminal: the program asks for a larger one. False when skipped or not asked.
+  bool StartTooSmall() {
+    Start(70, 20);
+    if (IsSkipped()) return false;
+    std::string screen;
+    EXPECT_TRUE(t_.WaitFor("80 x 25", &screen)) << screen;
+    return !HasFailure();
+  }
+
   std::string AtPicker() {
     std::string screen;
     EXPECT_TRUE(t_.WaitFor("Filename", &screen)) << screen;
@@ -69,14 +91,7 @@ TEST_F(EndToEnd, TitlePickerQuitAndCleanExit) {
   EXPECT_EQ(t_.Format("#{alternate_on}"), "1");
   EXPECT_NE(screen.find("\u2554\u2550\u2550"), std::string::npos) << screen;  // the frame in box glyphs
 
-  t_.Keys("Escape");  // the list gives way to the path field
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  t_.Keys("Escape");  // the picker gives up: the quit prompt
-  ASSERT_TRUE(t_.WaitFor(" Quit ", &screen)) << screen;
-  EXPECT_NE(screen.find("OK    CANCEL"), std::string::npos) << screen;
-
-  t_.Keys("Enter");
-  ExpectRestored(0);
+  QuitFromPicker();
 }
 
 // The simulated pager on a pseudo-terminal, for as long as the test runs.
@@ -165,31 +180,22 @@ TEST_F(EndToEnd, SignalsRestoreTheTerminal) {
 }
 
 TEST_F(EndToEnd, TooSmallTerminalEndsWithTheVideoModeMessage) {
-  Start(70, 20);
-  if (IsSkipped()) return;
+  if (!StartTooSmall()) return;
   std::string screen;
-  ASSERT_TRUE(t_.WaitFor("80 x 25", &screen)) << screen;
   t_.Keys("Escape");
   ExpectRestored(0);
   ASSERT_TRUE(t_.WaitFor("*** VIDEO MODE SETTING ERROR!! ***", &screen)) << screen;
 }
 
 TEST_F(EndToEnd, TerminalEnlargedInTimeGoesOnToTheTitleAndPicker) {
-  Start(70, 20);
-  if (IsSkipped()) return;
+  if (!StartTooSmall()) return;
   std::string screen;
-  ASSERT_TRUE(t_.WaitFor("80 x 25", &screen)) << screen;
   t_.Tmux("resize-window -t k -x 80 -y 25");
   EXPECT_TRUE(t_.WaitFor("KORVANDEL", &screen)) << screen;
   screen = AtPicker();
   EXPECT_NE(screen.find("PAGER1.ROM"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("80 x 25"), std::string::npos) << screen;  // the request is gone
-  t_.Keys("Escape");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  t_.Keys("Escape");
-  ASSERT_TRUE(t_.WaitFor(" Quit ", &screen)) << screen;
-  t_.Keys("Enter");
-  ExpectRestored(0);
+  QuitFromPicker();
 }
 
 }  // namespace

@@ -123,7 +123,9 @@ inline void ExpectTerminalRestored(const TmuxSession& t, int status, const std::
   EXPECT_NE(modes.find(" echo"), std::string::npos) << modes;
   EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
   EXPECT_EQ(modes.find("-echo"), std::string::npos) << modes;
-  if (!goneText.empty()) EXPECT_EQ(screen.find(goneText), std::string::npos) << screen;
+  if (!goneText.empty()) {
+    EXPECT_EQ(screen.find(goneText), std::string::npos) << screen;
+  }
   EXPECT_EQ(t.Format("#{alternate_on}"), "0");
   EXPECT_EQ(t.Format("#{cursor_flag}"), "1");
 }
