@@ -161,14 +161,6 @@ TEST(DataFileSave, NeverSetNByteNullAndFourBitAreSavedRaw) {
   EXPECT_NE(PlainOf(ScratchDir::Read(dir.File("a.dat"))).find("PRE:\xFF\xFF\xFF\xFF\r\n"), std::string::npos);
 }
 
-TEST(DataFileSave, UnwritablePlace) {
-  RomMap map = PocsagModel();
-  ScriptedSink sink;
-  DataFileModel m{map, "PG-100 (A)", nullptr};
-  EXPECT_EQ(SaveDataFile(m, "/nonexistent-dir/sub/a.dat", sink), 0);
-  EXPECT_EQ(sink.messages, std::vector<std::string>{"Cannot open input file."});
-}
-
 TEST(DataFileLoad, RoundTripThroughAFile) {
   ScratchDir dir;
   RomMap source = PocsagModel();
@@ -392,12 +384,18 @@ TEST(DataFileLoad, EntryWithoutBufferTakesOneFromThePool) {
   EXPECT_EQ(full.sink.messages, (std::vector<std::string>{"MEMORY EMPTY", "Load File Error"}));
 }
 
-TEST(DataFileLoad, MissingFile) {
-  RomMap map = PocsagModel();
-  ScriptedSink sink;
-  DataFileModel m{map, "PG-100 (A)", nullptr};
-  EXPECT_EQ(LoadDataFile(m, "/nonexistent-dir/a.dat", sink), 0);
-  EXPECT_EQ(sink.messages, std::vector<std::string>{"Cannot open input file."});
+// Saving where no file can be made and loading what is not there say the same.
+TEST(DataFile, CannotOpenInputFile) {
+  ScratchDir dir;
+  for (bool save : {true, false}) {
+    RomMap map = PocsagModel();
+    ScriptedSink sink;
+    DataFileModel m{map, "PG-100 (A)", nullptr};
+    const std::string path = save ? dir.path.string() : dir.File("missing.dat");  // a directory; no file
+    EXPECT_EQ(save ? SaveDataFile(m, path, sink) : LoadDataFile(m, path, sink), 0) << save;
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"Cannot open input file."}) << save;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));  // no temporary file left behind
 }
 
 TEST(DataFileLoad, UnknownSectionHeadersKeepTheSection) {

@@ -159,16 +159,23 @@ TEST_F(SetData, OneBytePiecesDecideWhatIsAccepted) {
 TEST_F(SetData, BinaryBoxPadsToTheBoundWidth) {
   FunctionEntry& a = Add(Entry("ModeA", kTypeBBit, "1111", {Choice("DATA", "0000,1111", kChoiceRange)}));
   FunctionEntry& b = Add(Entry("ModeB", kTypeBBit, "1111", {Choice("DATA", "0000,1111", kChoiceRange)}));
+  // Bounds written with their b suffix: the suffix is neither a digit of the width nor
+  // repeated in the title.
+  FunctionEntry& c = Add(Entry("ModeC", kTypeBBit, "11", {Choice("DATA", "00b,11B", kChoiceRange)}));
   Keys({key::Enter});
   Type("101");
   Keys({key::Enter, key::Enter});
   Type("0");
+  Keys({key::Enter, key::Enter});
+  Type("1");
   Keys({key::Enter, key::F10});
   SetDataEditor(ctx, kSlot);
   EXPECT_EQ(a.value, "0101");
   EXPECT_EQ(b.value, "0000");
+  EXPECT_EQ(c.value, "01");
   EXPECT_EQ(Snap(1).Row(22, 6, 22), "DATA(BIN:0000B\xC4" "1111B):");
   EXPECT_EQ(Snap(1).Row(22, 28, 4), "1111");
+  EXPECT_EQ(Snap(-2).Row(22, 6, 18), "DATA(BIN:00B\xC4" "11B):");
 }
 
 TEST_F(SetData, FixedChoiceStoresItsValueText) {
