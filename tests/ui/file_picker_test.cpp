@@ -236,7 +236,9 @@ TEST(FilePicker, TypedNameTakesTheExactSpellingFirst) {
     f.TypePath(c.typed);
     if (c.result < 0) f.Keys({key::Esc, key::Esc});
     EXPECT_EQ(f.Run(), c.result) << c.typed;
-    if (c.result > 0) EXPECT_EQ(f.path, f.dir.path() + "/" + c.chosen);
+    if (c.result > 0) {
+      EXPECT_EQ(f.path, f.dir.path() + "/" + c.chosen);
+    }
     EXPECT_TRUE(f.keys.script.Empty());
   }
 }
