@@ -106,12 +106,24 @@ TEST(Reader, ContinuedLinesJoinAndKeepTheLastLineNumber) {
 }
 
 TEST(Reader, LongPhysicalLinesAreReadInPiecesThatCount) {
-  // 250 characters: read as 199 and then 51, two line numbers.
-  std::string text = "[SYSTEM]\n;" + std::string(249, 'x') + "\nBOGUS:1\n";
-  Loaded l;
-  LoadPlain(l, text, false);
-  ASSERT_EQ(l.sink.messages.size(), 1u);
-  EXPECT_EQ(l.sink.messages[0], "Line:'3' Rom Map[system]:Grammer Error");  // the tail "xxx..." is a line of its own
+  // A physical read takes at most 199 characters; what is left is the next line, and
+  // a line end just past the 199th character is an (empty) line of its own.
+  const std::string full = "FILEVERSION:" + std::string(187, 'V');  // 199 characters
+  struct Row {
+    std::string lines;
+    const char* message;
+  } rows[] = {
+      {";" + std::string(249, 'x') + "\n", "Line:'3' Rom Map[system]:Grammer Error"},  // the comment's tail
+      {full + "EDITION:1\n", "Line:'4' Rom Map[system]:Grammer Error"},  // cut just before EDITION
+      {full + "\n", "Line:'4' Rom Map[system]:Grammer Error"},
+      {full.substr(0, 198) + "\n", "Line:'3' Rom Map[system]:Grammer Error"},  // 198 characters and the line end
+  };
+  for (const Row& r : rows) {
+    Loaded l;
+    LoadPlain(l, "[SYSTEM]\n" + r.lines + "BOGUS\n", false);
+    ASSERT_EQ(l.sink.messages.size(), 1u) << r.lines;
+    EXPECT_EQ(l.sink.messages[0], r.message) << r.lines;
+  }
 }
 
 TEST(Reader, ItemForms) {
