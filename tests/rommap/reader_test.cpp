@@ -408,6 +408,21 @@ TEST(ModelPassword, Forms) {
   EXPECT_EQ(outside.map.ModelPasswordState, 0);
 }
 
+TEST(Entries, AnOpenEntryTakesTheLinesOfTheNextSection) {
+  // A header does not close an entry: its choices and END may stand in the next
+  // section, whose own first entry then starts that section's list.
+  Loaded l;
+  LoadPlain(l, kItems + "[USER_FUNCTION]\n;@W\"U\"\nVOL:v,1BYTE\n[EXTRA]\nLOUD:9\nDEFAULT:3\nEND\nX:x,1BIT\nEND\n", false);
+  ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+  const FunctionEntry& vol = Entry(l.map, 2, 0);
+  ASSERT_EQ(vol.choices.size(), 1u);
+  EXPECT_EQ(vol.choices[0].value, "0X09");  // read by the 1BYTE rules, outside [EXTRA]'s
+  EXPECT_EQ(vol.value, "3");                // ...but its DEFAULT by [EXTRA]'s: as written
+  EXPECT_EQ(l.map.sections[2].entries.size(), 1u);
+  ASSERT_EQ(l.map.sections[kSlotExtra].entries.size(), 1u);
+  EXPECT_EQ(l.map.sections[kSlotExtra].entries[0].key, "X");
+}
+
 TEST(Entries, OpenEntryAtEndOfFileStays) {
   Loaded l;
   LoadPlain(l, kItems + "[USER_FUNCTION]\n;@W\"U\"\nVOL:v,1BYTE\nDATA:1,9\n", false);
