@@ -66,22 +66,27 @@ struct Simulator {
   }
 };
 
-// Waits until the terminal shows text; false (with the screen in the failure) on time-out.
-bool Await(const TmuxSession& t, const std::string& text, std::chrono::seconds limit = 20s) {
-  std::string screen;
-  if (t.WaitFor(text, &screen, limit)) return true;
-  ADD_FAILURE() << "waited for \"" << text << "\"; the screen shows:\n" << screen;
-  return false;
-}
+// One step of the technician's session: keys (tmux key names) or text typed as it
+// stands, then what the screen must come to show ("" for nothing to wait for).
+struct Step {
+  enum Kind { Keys, Type } kind;
+  std::string input;
+  std::string shows;
+  std::chrono::seconds limit = 20s;
+};
 
-// A write key, its confirmation and the completion report; back on the main screen.
-void WriteAndConfirm(const TmuxSession& t, const std::string& key, const std::string& title) {
-  t.Keys(key);
-  ASSERT_TRUE(Await(t, title));
-  t.Keys("Enter");
-  ASSERT_TRUE(Await(t, "ROM Write completed", 60s));
-  t.Keys("Enter");
-  ASSERT_TRUE(Await(t, "F1  Read"));
+// Runs the steps; false (with the screen in the failure) at the first one whose text
+// does not appear in time.
+bool Play(const TmuxSession& t, std::initializer_list<Step> steps) {
+  for (const Step& step : steps) {
+    if (step.kind == Step::Keys) t.Keys(step.input);
+    else t.Type(step.input);
+    std::string screen;
+    if (step.shows.empty() || t.WaitFor(step.shows, &screen, step.limit)) continue;
+    ADD_FAILURE() << "after \"" << step.input << "\" waited for \"" << step.shows << "\"; the screen shows:\n" << screen;
+    return false;
+  }
+  return true;
 }
 
 // ---- the expected bytes, from the map's layout and the POCSAG and BCD rules ----
@@ -134,56 +139,42 @@ TEST(EndToEnd, PocsagPagerReadEditWrite) {
                                        ShellQuote(KORV_KORVANDEL) + " -W1"),
                          dir.string()));
 
-  // The map, the model, the pager.
-  ASSERT_TRUE(Await(term, "KESTREL.ROM    "));
-  term.Keys("Down Enter");
-  ASSERT_TRUE(Await(term, "KP-100"));
-  term.Keys("Enter");
-  ASSERT_TRUE(Await(term, "HIT ANY KEY"));
-  term.Keys("Enter");
-  ASSERT_TRUE(Await(term, "[POCSAG MODE]"));
-  ASSERT_TRUE(Await(term, "F1  Read"));
-
-  // F1 Read.
-  term.Keys("F1");
-  ASSERT_TRUE(Await(term, " Read "));
-  term.Keys("Enter");
-  ASSERT_TRUE(Await(term, "Successful", 60s));
-  term.Keys("Enter");
-  ASSERT_TRUE(Await(term, "Address 1     1234560"));
-
-  // Address 1 becomes 1000000 (frame 0, like its group partner); its display stays on.
-  term.Keys("Enter");
-  ASSERT_TRUE(Await(term, "Edit Data"));
-  term.Keys("Enter");
-  ASSERT_TRUE(Await(term, "Data(0000008~2097151):"));
-  term.Type("1000000");
-  term.Keys("Enter");
-  ASSERT_TRUE(Await(term, "Address Display"));
-  term.Keys("Enter");
-  ASSERT_TRUE(Await(term, "Address 1     1000000 *"));
-
-  // The receive frequency becomes 285.0000 MHz in band A.
-  term.Keys("Tab");
-  term.Keys("Enter");
-  ASSERT_TRUE(Await(term, "BAND A"));
-  term.Keys("Enter");
-  ASSERT_TRUE(Await(term, "Data(270.0000~290.0000):"));
-  term.Type("285");
-  term.Keys("Enter");
-  ASSERT_TRUE(Await(term, "Frequency Display"));
-  term.Keys("Enter");
-  ASSERT_TRUE(Await(term, "285.0000 *"));
-  term.Keys("Tab");
-
-  // F2 Write-F, then F3 Write-All.
-  WriteAndConfirm(term, "F2", " Write-Function data ");
-  WriteAndConfirm(term, "F3", " Write-All data ");
-
-  // F10 and OK end the program and give the terminal back.
-  term.Keys("F10");
-  ASSERT_TRUE(Await(term, " Quit "));
-  term.Keys("Enter");
+  std::string screen;
+  ASSERT_TRUE(term.WaitFor("KESTREL.ROM    ", &screen)) << screen;
+  using K = Step;
+  ASSERT_TRUE(Play(term, {
+      // The map, the model, the pager.
+      {K::Keys, "Down Enter", "KP-100"},
+      {K::Keys, "Enter", "HIT ANY KEY"},
+      {K::Keys, "Enter", "F1  Read"},
+      // F1 Read.
+      {K::Keys, "F1", " Read "},
+      {K::Keys, "Enter", "Successful", 60s},
+      {K::Keys, "Enter", "Address 1     1234560"},
+      // Address 1 becomes 1000000 (frame 0, like its group partner); its display stays on.
+      {K::Keys, "Enter", "Edit Data"},
+      {K::Keys, "Enter", "Data(0000008~2097151):"},
+      {K::Type, "1000000", ""},
+      {K::Keys, "Enter", "Address Display"},
+      {K::Keys, "Enter", "Address 1     1000000 *"},
+      // The receive frequency becomes 285.0000 MHz in band A.
+      {K::Keys, "Tab Enter", "BAND A"},
+      {K::Keys, "Enter", "Data(270.0000~290.0000):"},
+      {K::Type, "285", ""},
+      {K::Keys, "Enter", "Frequency Display"},
+      {K::Keys, "Enter", "285.0000 *"},
+      {K::Keys, "Tab", "F1  Read"},
+      // F2 Write-F, then F3 Write-All.
+      {K::Keys, "F2", " Write-Function data "},
+      {K::Keys, "Enter", "ROM Write completed", 60s},
+      {K::Keys, "Enter", "F1  Read"},
+      {K::Keys, "F3", " Write-All data "},
+      {K::Keys, "Enter", "ROM Write completed", 60s},
+      {K::Keys, "Enter", "F1  Read"},
+      // F10 and OK end the program and give the terminal back.
+      {K::Keys, "F10", " Quit "},
+      {K::Keys, "Enter", ""},
+  }));
   ExpectTerminalRestored(term, 0, "[POCSAG MODE]");
   ASSERT_EQ(sim.Stop(), 0);
 

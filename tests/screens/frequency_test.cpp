@@ -40,6 +40,12 @@ END
   return map;
 }
 
+// The display digits of channel n, on at first.
+std::string DisplayEntry(int n) {
+  const std::string k = std::to_string(n);
+  return "FD" + k + ":\"Display " + k + "\",FREQ_DIS,DS1,DS1\nDATA:FRQ" + k + "\nDEFAULT:281.0\nEND\n";
+}
+
 // Draws the main screen's panel and walks it with the scripted keys (ended by Tab).
 void EditPanel(ScreenRig& rig) {
   PocsagAddressScreen(rig.session, rig.context);
@@ -234,12 +240,7 @@ TEST(ChooseBand, OpensOnTheBandOfTheFrequency) {
 }
 
 TEST(FrequencyList, NoDisplayMarkOverNoFunction) {
-  const std::string display = R"(FD2:"Display 2",FREQ_DIS,DS1,DS1
-DATA:FRQ2
-DEFAULT:281.0
-END
-)";
-  ScreenRig rig(FrequencyMap(3, display));
+  ScreenRig rig(FrequencyMap(3, DisplayEntry(2)));
   ASSERT_TRUE(rig.map.FrequencyDisplay);
   rig.Entry(kSlotFrequency, "FRQ2").value = "N";
   SetFrequencyDisplayWord(rig.map, 1, 0x11);
@@ -249,12 +250,7 @@ END
 }
 
 TEST(EnterFrequency, DisplayQuestionSwitchesTheDigits) {
-  const std::string display = R"(FD1:"Display 1",FREQ_DIS,DS1,DS1
-DATA:FRQ1
-DEFAULT:281.0
-END
-)";
-  ScreenRig rig(FrequencyMap(3, display));
+  ScreenRig rig(FrequencyMap(3, DisplayEntry(1)));
   ASSERT_TRUE(rig.map.FrequencyDisplay);
   ASSERT_EQ(FrequencyDisplayWord(rig.map, 0), 0x11);
   rig.Keys({key::Enter, key::Enter});
