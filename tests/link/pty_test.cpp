@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -76,6 +77,19 @@ TEST_F(Pty, SecondOpenIsRefusedAsInUse) {
   EXPECT_FALSE(OpenSerialDevice(pty->PeerPath(), &why));
   EXPECT_EQ(why, "in use by another program");
   first.reset();
+  EXPECT_TRUE(OpenSerialDevice(pty->PeerPath(), &why)) << why;
+}
+
+// Another program that only holds the advisory lock (no TIOCEXCL, which root would
+// get past anyway) keeps the port to itself.
+TEST_F(Pty, AdvisoryLockOfAnotherHolderIsRespected) {
+  const int other = open(pty->PeerPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  std::string why;
+  EXPECT_FALSE(OpenSerialDevice(pty->PeerPath(), &why));
+  EXPECT_EQ(why, "in use by another program");
+  close(other);
   EXPECT_TRUE(OpenSerialDevice(pty->PeerPath(), &why)) << why;
 }
 
