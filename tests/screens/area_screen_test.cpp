@@ -83,6 +83,21 @@ TEST(PocsagAreaScreen, LayoutOfTheFirstArea) {
   EXPECT_EQ(s.Row(10, 41, 37), std::string(37, ' ')) << "no frequency list beside the areas";
 }
 
+TEST(PocsagAreaScreen, FrequencyHeadingAndDisplayMark) {
+  // A reference counter for channel 1 makes the heading "Frequency"; its display digits,
+  // on, give the mark beside the area's frequency.
+  std::string map = AreaMap();
+  const std::string extra = "REF1:\"Reference 1\",FREQ_REF_L,CL,CH\nDATA:FRQ1\nDEFAULT:1\nEND\n"
+                            "FD1:\"Display 1\",FREQ_DIS,DS1,DS1\nDATA:FRQ1\nDEFAULT:281.0\nEND\n";
+  map.insert(map.find("[AREA_FUNCTION]"), extra);
+  ScreenRig rig(map);
+  ASSERT_TRUE(rig.map.FrequencyDisplay);
+  EXPECT_EQ(RunToQuit(rig), kMainEndProgram);
+  const CellScreen& s = rig.keys.snaps.front();
+  EXPECT_EQ(s.Row(3, 60, 9), "Frequency");
+  EXPECT_EQ(s.Row(5, 60, 10), "281.0000 *");
+}
+
 TEST(PocsagAreaScreen, SingleAreaOffersNoAreaChange) {
   ScreenRig rig(AreaMap(false, true));
   rig.Keys({key::F7});

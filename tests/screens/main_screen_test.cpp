@@ -56,6 +56,21 @@ TEST(MainScreen, QuitBoxEndsOrStays) {
   EXPECT_EQ(rig.keys.snaps[3].Row(23, 6, 4), "Read") << "CANCEL redraws the bar";
 }
 
+TEST(MainScreen, LeavingStatesReturnTheirResult) {
+  // A Set Data editor may leave the state machine in state 4 or 5; a map of no known
+  // protocol keeps the state it finds.
+  struct Case {
+    int state, result;
+  };
+  for (const Case& c : {Case{kStateExit, kMainEndProgram}, Case{kStateNextUnit, kMainNextUnit}}) {
+    ScreenRig rig(PlainMap());
+    rig.map.protocol = kProtocolNone;
+    rig.context.screenState = c.state;
+    EXPECT_EQ(MainScreen(rig.session, rig.context), c.result) << c.state;
+    EXPECT_TRUE(rig.keys.snaps.empty()) << "no key is read on the way out";
+  }
+}
+
 TEST(MainScreen, NextUnitReturnsOne) {
   ScreenRig rig(PlainMap());
   rig.Keys({key::F5});
