@@ -8,6 +8,7 @@
 #include <set>
 
 #include "RWROM/bit_walk.h"
+#include "RWROM/codec_items.h"
 #include "RWROM/decode.h"
 #include "RWROM/encode.h"
 #include "RWROM/ermes_addresses.h"
@@ -135,6 +136,7 @@ class ExampleMap : public ::testing::TestWithParam<std::string> {};
 TEST_P(ExampleMap, DecodeThenEncodeGivesTheCoveredBitsBack) {
   const RomMap loaded = Load(GetParam());
   std::mt19937 rng(0x5EED);
+  std::set<std::string> checkedEntries;  // the entries whose bits were compared
   for (int round = 0; round < 200; ++round) {
     RomMap map = loaded;
     CodecTables tables;
@@ -146,7 +148,9 @@ TEST_P(ExampleMap, DecodeThenEncodeGivesTheCoveredBitsBack) {
       const FunctionSection& s = map.sections[static_cast<size_t>(slot)];
       if (s.kind != kSlotKindListed) continue;
       for (const FunctionEntry& e : s.entries) {
-        for (auto [byte, bit] : ReproducedBits(map, e, slot != kSlotFrequency, in, e.value)) {
+        const BitSet covered = ReproducedBits(map, e, slot != kSlotFrequency, in, e.value);
+        if (!covered.empty()) checkedEntries.insert(e.key);
+        for (auto [byte, bit] : covered) {
           EXPECT_EQ(ReadBit(first.out, {byte, bit}), ReadBit(in, {byte, bit}))
               << GetParam() << " round " << round << " " << e.key << " @" << byte << "." << bit;
         }
@@ -161,6 +165,16 @@ TEST_P(ExampleMap, DecodeThenEncodeGivesTheCoveredBitsBack) {
     Pass third = DecodeEncode(map, tables, second.out);
     ASSERT_EQ(third.encoded, 1);
     EXPECT_EQ(third.out.rom, second.out.rom) << GetParam() << " round " << round;
+  }
+  // Every entry that the decoder reads from the image was compared in some round.
+  for (int slot = kSlotFirstMenu; slot <= kSlotFrequency; ++slot) {
+    const FunctionSection& s = loaded.sections[static_cast<size_t>(slot)];
+    if (s.kind != kSlotKindListed) continue;
+    for (const FunctionEntry& e : s.entries) {
+      const bool read = (slot == kSlotFrequency || !e.choices.empty()) && LayoutOf(e.type) &&
+                        LayoutOf(e.type)->layout != ValueLayout::Display;
+      if (read) EXPECT_TRUE(checkedEntries.count(e.key)) << GetParam() << " " << e.key;
+    }
   }
 }
 
