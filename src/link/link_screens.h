@@ -7,12 +7,13 @@
 
 namespace korv {
 
-// The connection status screens; each stays up until the next attempt closes it.
-// Texts the link's windows share with the screens that call it.
+// Texts the link's windows share with the screens that call it (the one place they
+// are spelt).
 inline constexpr std::string_view kTextHitAnyKey = "HIT ANY KEY !";
 inline constexpr std::string_view kTextSuccessful = "Successful";
 inline constexpr std::string_view kTextWriteFailed = "FAILED !! Writeing Data error";  // a new password refused
 
+// The connection status screens; each stays up until the next attempt closes it.
 enum class StatusScreen : uint8_t { ConnectPager, NotConnected, NoAccess, LockedUp, ReaderNotConnected };
 
 class LinkScreens {

@@ -159,6 +159,7 @@ TEST(SendArea, ThirtyThreeBytesGoOutAsSixteenSixteenAndOne) {
   r.script.Answer(kAck);
   RomImage image;
   for (size_t i = 0; i < image.rom.size(); ++i) image.rom[i] = static_cast<uint8_t>(i);
+  r.link->options.byteDelayMs = 15;
   const uint64_t start = r.clock.NowMs();
   EXPECT_EQ(SendArea(*r.link, kCmdWriteUser, image, 0x40, 0x60, kRecordDelayMs), kTransferOk);
   const std::vector<std::string> lines = r.SentLines();
@@ -174,8 +175,13 @@ TEST(SendArea, ThirtyThreeBytesGoOutAsSixteenSixteenAndOne) {
     address += rec.count;
   }
   EXPECT_EQ(lines[3], kEndRecord);
-  // 200 ms after the ACK, 50 ms per record, 1000 ms after the end record.
-  EXPECT_GE(r.clock.NowMs() - start, 200u + 3 * 50u + 1000u);
+  // The byte delay after each of the 1 + 45 + 45 + 15 + 13 bytes, 200 ms after the
+  // ACK, 50 ms per record, 1000 ms after the end record: all of them, none overlapped.
+  ASSERT_EQ(r.script.output.size(), 119u);
+  EXPECT_EQ(r.clock.NowMs() - start, 119u * 15 + 200u + 3 * 50u + 1000u);
+  const std::vector<uint64_t>& at = r.script.writtenAt;
+  EXPECT_EQ(at[1] - at[0], 15u + 200u);   // the first record after the ACK's pause
+  EXPECT_EQ(at[46] - at[45], 15u + 50u);  // the second after the record delay
 }
 
 TEST(SendArea, Refusals) {
