@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/key_decoder.h"
-#include "ui/field_editor.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Printable and control ASCII keys carry their scan code (in double-byte mode a
     // typed yen sign is the Shift-JIS byte 0x5C, without one).
     if (!doubleByte && ch > 0 && ch < 0x7F) Check(scan != 0);
-    if (doubleByte && scan == 0 && korv::IsShiftJisLead(ch)) {
+    if (doubleByte && scan == 0 && korv::IsSjisLead(ch)) {
       Check(i + 1 < whole.size() && (whole[i + 1] >> 8) == 0 && (whole[i + 1] & 0xFF) >= 0x40);
       ++i;  // the second byte may itself look like a lead byte
     }

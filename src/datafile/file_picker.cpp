@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/text.h"
 
 namespace korv {
@@ -42,13 +43,21 @@ void ShowField(Ui& ui, std::string_view text, int width, int x, int y, uint8_t a
   PutText(ui, Visible(text, width), x, y, a);
 }
 
-std::string EntryLabel(const DirEntry& e) {
-  std::string name = e.name;
+// The name as the screen shows it (names on disk are UTF-8), cut with '~' to its cells;
+// a cut never splits a Shift-JIS pair.
+std::string EntryLabel(const DirEntry& e, bool doubleByte, SjisCodec& sjis) {
+  std::string name = ScreenText(e.name, doubleByte, sjis);
   if (e.isDirectory) name.push_back('/');
-  if (name.size() > kNameCells) {
-    name.resize(kNameCells);
-    name.back() = '~';
+  if (name.size() <= kNameCells) return name;
+  size_t keep = 0;
+  for (size_t i = 0; i < kNameCells - 1;) {
+    const size_t n = doubleByte && IsSjisLead(static_cast<uint8_t>(name[i])) && i + 1 < name.size() ? 2 : 1;
+    if (i + n > kNameCells - 1) break;
+    i += n;
+    keep = i;
   }
+  name.resize(keep);
+  name.push_back('~');
   return name;
 }
 
@@ -84,11 +93,11 @@ const DirEntry* NamedFile(const Listing& l, const PathParts& parts) {
   return only;
 }
 
-void ShowPage(Ui& ui, const Listing& l, size_t pageStart, int cursorRow) {
+void ShowPage(Ui& ui, const Listing& l, size_t pageStart, int cursorRow, SjisCodec& sjis) {
   ClearArea(ui, kListX, kListY, kListW, kPageRows, attr::List);
   for (int row = 0; row < kPageRows && pageStart + static_cast<size_t>(row) < l.entries.size(); ++row) {
     const DirEntry& e = l.entries[pageStart + static_cast<size_t>(row)];
-    PutText(ui, EntryLabel(e), kListX, kListY + row, attr::List);
+    PutText(ui, EntryLabel(e, ui.doubleByte, sjis), kListX, kListY + row, attr::List);
     PutText(ui, FormatListingStamp(e.stamp), kStampX, kListY + row, attr::List);
   }
   PaintAttr(ui, kListX, kListY + cursorRow, kListW, attr::Normal);
@@ -201,6 +210,7 @@ int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view
     return result;
   };
 
+  SjisCodec sjis;
   bool listState = true;
   for (;;) {
     if (listState) {
@@ -220,7 +230,7 @@ int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view
       PaintAttr(ui, kListX, kPathY, kListW, attr::List);
       size_t page = 0;
       int row = 0;
-      ShowPage(ui, l, page, row);
+      ShowPage(ui, l, page, row, sjis);
       for (;;) {
         const uint16_t k = GetKey(ui);
         const size_t at = page + static_cast<size_t>(row);
@@ -231,7 +241,7 @@ int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view
             page -= kPageRows;
             row = kPageRows - 1;
           }
-          ShowPage(ui, l, page, row);
+          ShowPage(ui, l, page, row, sjis);
         } else if (k == key::Down) {
           if (at + 1 >= l.entries.size()) continue;
           if (row == kPageRows - 1) {
@@ -240,7 +250,7 @@ int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view
           } else {
             ++row;
           }
-          ShowPage(ui, l, page, row);
+          ShowPage(ui, l, page, row, sjis);
         } else if (k == key::Enter) {
           const DirEntry& e = l.entries[at];
           path = parts.dir + e.name;

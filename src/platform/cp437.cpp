@@ -150,6 +150,45 @@ GlyphRow RowGlyphs(const CellScreen& screen, int y, SjisCodec& sjis) {
   return row;
 }
 
+int Utf8SequenceLength(uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+char32_t DecodeUtf8Sequence(std::string_view s) {
+  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (s.size() < 2 || s.size() > 4) return 0;
+  char32_t cp = static_cast<uint8_t>(s[0]) & (0x7F >> s.size());
+  for (size_t i = 1; i < s.size(); ++i) {
+    if ((static_cast<uint8_t>(s[i]) & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (static_cast<uint8_t>(s[i]) & 0x3F);
+  }
+  if (cp < kMin[s.size()] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return cp;
+}
+
+std::string ScreenText(std::string_view utf8, bool doubleByte, SjisCodec& sjis) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<uint8_t>(utf8[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++i;
+      continue;
+    }
+    const size_t n = static_cast<size_t>(Utf8SequenceLength(b));
+    const char32_t cp = n && i + n <= utf8.size() ? DecodeUtf8Sequence(utf8.substr(i, n)) : 0;
+    i += cp ? n : 1;
+    std::string bytes;
+    if (cp && doubleByte) bytes = sjis.Encode(cp);
+    else if (int c = cp ? UnicodeToCp437(cp) : -1; c >= 0) bytes.push_back(static_cast<char>(c));
+    out += bytes.empty() ? std::string("?") : bytes;
+  }
+  return out;
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
   auto put = [&](uint32_t v) { out.push_back(static_cast<char>(v)); };
   if (cp < 0x80) {

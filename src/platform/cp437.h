@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/screen.h"
 
@@ -63,5 +64,15 @@ GlyphRow RowGlyphs(const CellScreen& screen, int y, SjisCodec& sjis);
 
 // Appends the UTF-8 encoding of cp.
 void AppendUtf8(std::string& out, char32_t cp);
+// The length of the UTF-8 sequence a byte starts (2..4), or 0 when it starts none.
+int Utf8SequenceLength(uint8_t lead);
+// The character of one whole UTF-8 sequence, or 0 when it is malformed (overlong,
+// a surrogate, beyond U+10FFFF).
+char32_t DecodeUtf8Sequence(std::string_view s);
+
+// The bytes a screen shows for text in the system's encoding (UTF-8: file names):
+// code page 437, or Shift-JIS on a double-byte screen. A character the screen has no
+// byte for, and a byte that is no UTF-8, show as '?'.
+std::string ScreenText(std::string_view utf8, bool doubleByte, SjisCodec& sjis);
 
 }  // namespace korv

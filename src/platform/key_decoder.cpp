@@ -140,21 +140,6 @@ uint16_t Ss3Key(char final) {
 
 bool IsFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
-int Utf8Length(uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-char32_t DecodeUtf8(std::string_view s) {
-  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  char32_t cp = static_cast<uint8_t>(s[0]) & (0x7F >> s.size());
-  for (size_t i = 1; i < s.size(); ++i) cp = cp << 6 | (static_cast<uint8_t>(s[i]) & 0x3F);
-  if (cp < kMin[s.size()] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return cp;
-}
-
 }  // namespace
 
 uint16_t AsciiKey(uint8_t byte) { return byte < 0x80 ? kAsciiKeys[byte] : 0; }
@@ -178,7 +163,7 @@ void KeyDecoder::Byte(uint8_t b, std::vector<uint16_t>& out) {
       held_.push_back(static_cast<char>(b));
     } else if (b < 0x80) {
       if (uint16_t k = AsciiKey(b)) out.push_back(k);
-    } else if (int n = Utf8Length(b)) {
+    } else if (int n = Utf8SequenceLength(b)) {
       held_.push_back(static_cast<char>(b));
       utf8Need_ = n - 1;
     }  // a stray continuation or invalid byte is dropped
@@ -194,7 +179,7 @@ void KeyDecoder::Byte(uint8_t b, std::vector<uint16_t>& out) {
     }
     held_.push_back(static_cast<char>(b));
     if (--utf8Need_ == 0) {
-      char32_t cp = DecodeUtf8(held_);
+      char32_t cp = DecodeUtf8Sequence(held_);
       held_.clear();
       if (cp) Text(cp, out);
     }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/cp437.h"
+
 namespace korv {
 
 namespace {
@@ -59,12 +61,10 @@ struct Field {
 
 }  // namespace
 
-bool IsShiftJisLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 std::vector<uint8_t> PairMarks(std::span<const uint8_t> buffer) {
   std::vector<uint8_t> marks(buffer.size(), kSingle);
   for (size_t i = 0; i < buffer.size(); ++i) {
-    if (IsShiftJisLead(buffer[i]) && i + 1 < buffer.size()) {
+    if (IsSjisLead(buffer[i]) && i + 1 < buffer.size()) {
       marks[i] = kFirst;
       marks[++i] = kSecond;
     }
@@ -168,7 +168,7 @@ int EditField(Ui& ui, int x, int y, const AllowedList& allowed, std::span<uint8_
 
     const uint8_t c = static_cast<uint8_t>(k & 0xFF);
     if (c == 0) continue;  // a key without a character code
-    if (ui.doubleByte && (k >> 8) == 0 && IsShiftJisLead(c)) {
+    if (ui.doubleByte && (k >> 8) == 0 && IsSjisLead(c)) {
       GetFullKey(ui);  // a double-byte character is read whole and refused
       continue;
     }

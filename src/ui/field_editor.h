@@ -32,7 +32,6 @@ int EditField(Ui& ui, int x, int y, const AllowedList& allowed, std::span<uint8_
 
 // Pair marks of a buffer: 0 single byte, 1 first byte of a Shift-JIS pair, 2 its second.
 std::vector<uint8_t> PairMarks(std::span<const uint8_t> buffer);
-bool IsShiftJisLead(uint8_t b);
 
 // ---- two-choice pop-ups ---------------------------------------------------------------
 

@@ -120,5 +120,41 @@ TEST(Utf8, EncodesEveryLength) {
   EXPECT_EQ(s, "A\xc3\xa9\xe2\x94\x80\xf0\x9f\x98\x80");
 }
 
+TEST(Utf8, DecodesWholeSequencesAndRefusesMalformedOnes) {
+  struct Case {
+    std::string bytes;
+    char32_t cp;
+  };
+  for (const Case& c : {Case{"\xc3\xa9", U'\u00E9'}, Case{"\xe2\x94\x80", U'\u2500'},
+                        Case{"\xf0\x9f\x98\x80", U'\U0001F600'}, Case{"\xc0\xaf", 0},  // overlong
+                        Case{"\xed\xa0\x80", 0},                                          // a surrogate
+                        Case{"\xc3\x41", 0}, Case{"\xc3", 0}}) {
+    if (c.cp) {
+      EXPECT_EQ(static_cast<size_t>(Utf8SequenceLength(static_cast<uint8_t>(c.bytes[0]))), c.bytes.size());
+    }
+    EXPECT_EQ(DecodeUtf8Sequence(c.bytes), c.cp) << ::testing::PrintToString(c.bytes);
+  }
+  EXPECT_EQ(Utf8SequenceLength('A'), 0);
+  EXPECT_EQ(Utf8SequenceLength(0x80), 0);
+}
+
+TEST(ScreenText, SystemTextBecomesTheScreensBytes) {
+  SjisCodec sjis;
+  struct Case {
+    std::string utf8;
+    bool doubleByte;
+    std::string shown;
+  };
+  std::vector<Case> cases = {
+      {"Pr\xc3\xbc" "fung.ROM", false, "Pr\x81" "fung.ROM"},  // u-umlaut is 0x81 in code page 437
+      {"\xe2\x95\x94x", false, "\xC9x"},
+      {"\xe3\x81\x82.ROM", false, "?.ROM"},  // no code page 437 byte
+      {"a\xff\xc3z", false, "a??z"},          // no UTF-8
+  };
+  if (sjis.Ok()) cases.push_back({"\xe3\x81\x82.ROM", true, "\x82\xA0.ROM"});
+  for (const Case& c : cases)
+    EXPECT_EQ(ScreenText(c.utf8, c.doubleByte, sjis), c.shown) << ::testing::PrintToString(c.utf8);
+}
+
 }  // namespace
 }  // namespace korv

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "datafile/file_picker.h"
+#include "platform/cp437.h"
 #include "ui/ui_test_support.h"
 
 namespace korv {
@@ -94,6 +95,34 @@ TEST(FilePicker, ListsDirectoriesFirstThenMatchingFiles) {
   EXPECT_EQ(s.At(55, 7).attr, attr::Normal);
   EXPECT_EQ(s.At(22, 8).attr, attr::List);
   EXPECT_EQ(f.ui.windows.size(), 0u);
+}
+
+// Names on disk are UTF-8; the list shows them in the screen's bytes, cut to 14 cells,
+// and choosing one gives the name as it is on disk.
+TEST(FilePicker, ListedNamesInTheScreensBytes) {
+  struct Case {
+    bool doubleByte;
+    std::string name;   // on disk
+    std::string shown;  // bytes on the list row
+  };
+  SjisCodec sjis;
+  std::vector<Case> cases = {
+      {false, "Pr\xc3\xbc" "fung.ROM", "Pr\x81" "fung.ROM"},
+      {false, "A-VERY-LONG-NAME.ROM", "A-VERY-LONG-N~"},
+  };
+  // Seven two-byte characters fill 14 cells: the cut keeps six and the '~'.
+  if (sjis.Ok()) cases.push_back({true, "\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82.ROM", "\x82\xA0\x82\xA0\x82\xA0\x82\xA0.ROM"});
+  if (sjis.Ok()) cases.push_back({true, "\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82.ROM",
+                                  "\x82\xA0\x82\xA0\x82\xA0\x82\xA0\x82\xA0\x82\xA0~"});
+  for (const Case& c : cases) {
+    PickerFixture f;
+    SetDoubleByte(f.ui, c.doubleByte);
+    f.dir.File(c.name);
+    f.Keys({key::Down, key::Enter});
+    EXPECT_EQ(f.Run(), 1);
+    EXPECT_EQ(f.ListRow(0, 1), c.shown) << ::testing::PrintToString(c.name);
+    EXPECT_EQ(f.path, f.dir.path() + "/" + c.name);
+  }
 }
 
 TEST(FilePicker, EnterOnAFileReturnsItsFullPath) {
