@@ -127,6 +127,24 @@ TEST(FrequencyList, FifteenFrequenciesScrollAfterTheTwelfthRow) {
   EXPECT_EQ(rig.context.frequencyPanel.first, 1);
 }
 
+TEST(FrequencyList, SmallPanelKeepsTheHighlightInsideItsRows) {
+  // The FLEX panel has 4 rows: the fifth frequency scrolls them instead of leaving the box.
+  ScreenRig rig(FrequencyMap(6));
+  rig.map.protocol = kFlex;
+  FrequencyPanel& panel = rig.context.frequencyPanel;
+  DrawFrequencyList(rig.session, panel);
+  for (int i = 0; i < 5; ++i) rig.Keys({key::Down});
+  rig.Keys({key::Tab});
+  EXPECT_EQ(EditFrequencies(rig.session, panel), 0);
+  const CellScreen& last = rig.keys.snaps[5];
+  EXPECT_EQ(last.Row(15, 5, 9), "Channel 3");
+  EXPECT_EQ(last.Row(18, 5, 9), "Channel 6");
+  EXPECT_EQ(last.At(4, 18).attr, 0x07);
+  EXPECT_EQ(last.Row(19, 3, 1), "\xC0") << "the bottom border stays";
+  EXPECT_EQ(last.Row(20, 3, 37), std::string(37, ' ')) << "nothing drawn below the box";
+  EXPECT_EQ(panel.first, 2);
+}
+
 struct TypedCase {
   std::string name;
   std::vector<uint16_t> keys;  // after the band chooser's Enter
