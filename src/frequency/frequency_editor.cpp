@@ -25,14 +25,12 @@ std::string Mhz(long double f) {
   return text;
 }
 
-// A band's label: the range line's name ("BAND A"); the text after the sixth comma
-// is the selector value written with the band, shown only when the line has no name.
+// A band's label: the range line's name ("BAND A"). The text after the sixth comma is
+// the selector value written with the band ("0", "1"), or nothing on a model without a
+// selector, so it names no band.
 std::string BandLabel(const FunctionEntry& entry, const Band& band) {
-  const DataChoice& choice = entry.choices[static_cast<size_t>(band.range)];
-  std::string label = choice.label;
-  if (label.empty()) label = RangeLabel(choice.value);
   char text[64];
-  std::snprintf(text, sizeof text, "%-18.18s", label.c_str());
+  std::snprintf(text, sizeof text, "%-18.18s", entry.choices[static_cast<size_t>(band.range)].label.c_str());
   return text;
 }
 

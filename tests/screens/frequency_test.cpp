@@ -218,6 +218,7 @@ TEST(ChooseBand, PairsShownAsOneBandAndTheViewMoves) {
   rig.Keys({key::Enter, key::Right, key::Esc, key::Tab});
   EditPanel(rig);
   const CellScreen& open = rig.keys.snaps[1];
+  // The range lines' names; their values end after the sixth number (no selector).
   EXPECT_EQ(open.Row(18, 42, 18), "LOW               ");
   EXPECT_EQ(open.Row(18, 60, 18), "HIGH              ");
   EXPECT_EQ(open.At(42, 18).attr, 0x07);
