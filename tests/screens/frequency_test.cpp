@@ -127,6 +127,21 @@ TEST(FrequencyList, FifteenFrequenciesScrollAfterTheTwelfthRow) {
   EXPECT_EQ(rig.context.frequencyPanel.first, 1);
 }
 
+TEST(FrequencyList, TabFromTheMainScreenAndBack) {
+  ScreenRig rig(FrequencyMap());
+  rig.Keys({key::Tab, key::Tab, key::F10, key::Enter});
+  EXPECT_EQ(MainScreen(rig.session, rig.context), kMainEndProgram);
+  const CellScreen& inList = rig.keys.snaps[1];
+  EXPECT_EQ(inList.At(2, 5).attr, 0x70) << "the address cursor rests meanwhile";
+  EXPECT_EQ(inList.At(42, 5).attr, 0x07);
+  EXPECT_EQ(inList.At(62, 5).attr, 0x07) << "columns +1 to +21";
+  EXPECT_EQ(inList.At(63, 5).attr, 0x70);
+  const CellScreen& back = rig.keys.snaps[2];
+  EXPECT_EQ(back.At(2, 5).attr, 0x07);
+  EXPECT_EQ(back.At(42, 5).attr, 0x70);
+  EXPECT_EQ(back.Row(23, 6, 4), "Read") << "the bar is drawn again";
+}
+
 TEST(FrequencyList, SmallPanelKeepsTheHighlightInsideItsRows) {
   // The FLEX panel has 4 rows: the fifth frequency scrolls them instead of leaving the box.
   ScreenRig rig(FrequencyMap(6));
