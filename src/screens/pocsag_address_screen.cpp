@@ -85,7 +85,7 @@ void DrawPocsagAddressRow(Session& session, const ScreenContext& screen, int ind
       shown = true;
     }
   }
-  if (!shown) PutText(ui, "No Function", kAddressX, y, attr::List);
+  if (!shown) PutText(ui, kTextNoFunction, kAddressX, y, attr::List);
   else ShowAddressDisplayMark(session, screen, index);
   if (entry->type == kTypeAddressMa) {
     const char sub = AddressSet(*entry) && !entry->value.empty() ? entry->value.back() : 'A';
@@ -93,23 +93,28 @@ void DrawPocsagAddressRow(Session& session, const ScreenContext& screen, int ind
   }
 }
 
+void DrawPocsagAddressRows(Session& session, const ScreenContext& screen) {
+  const int shown = std::min<int>(static_cast<int>(screen.screenItems.size()), kListRows);
+  for (int i = 0; i < shown; ++i) DrawPocsagAddressRow(session, screen, i);
+  for (int row = kListFirstRow; row < kListFirstRow + kListRows; ++row)
+    PaintAttr(session.ui, kItemCellX, row, kRowTextWidth, attr::List);
+}
+
 void ShowRowCursor(Ui& ui, int row, bool on) {
   PaintAttr(ui, kItemCellX, kListFirstRow + row, kItemCellWidth, on ? attr::Normal : attr::List);
 }
 
 int PocsagAddressScreen(Session& session, ScreenContext& screen) {
-  Ui& ui = session.ui;
   std::vector<EntryRef> refs = PocsagAddressEntries(*session.map);
+  const int all = static_cast<int>(refs.size());
   if (refs.size() > static_cast<size_t>(kMaxScreenItems)) refs.resize(kMaxScreenItems);
   screen.screenItems = refs;
   DrawTitleLine(session);
-  DrawPocsagAddressBox(ui);
+  DrawPocsagAddressBox(session.ui);
   DrawFrequencyList(session, screen.frequencyPanel);
-  const int shown = std::min<int>(static_cast<int>(refs.size()), kListRows);
-  for (int i = 0; i < shown; ++i) DrawPocsagAddressRow(session, screen, i);
-  for (int row = kListFirstRow; row < kListFirstRow + kListRows; ++row) PaintAttr(ui, kItemCellX, row, kRowTextWidth, attr::List);
+  DrawPocsagAddressRows(session, screen);
   DrawPocsagBar(session, session.map->AreaMode != 0, screen.singleArea != 0);
-  return static_cast<int>(PocsagAddressEntries(*session.map).size());
+  return all;
 }
 
 }  // namespace korv

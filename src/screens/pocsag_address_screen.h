@@ -2,6 +2,7 @@
 // The POCSAG address list (models without areas; the area screen shares its box and
 // rows) and its row cursor.
 #include <string>
+#include <string_view>
 
 #include "rommap/rommap.h"
 #include "screens/main_screen.h"
@@ -10,6 +11,9 @@ namespace korv {
 
 struct Session;
 struct Ui;
+
+// What an address that is not set shows in the lists.
+inline constexpr std::string_view kTextNoFunction = "No Function";
 
 // Address entries (ADDRESS, ADDRESSMA) of the address section in map order.
 std::vector<EntryRef> PocsagAddressEntries(const RomMap& map);
@@ -21,6 +25,8 @@ void DrawPocsagAddressBox(Ui& ui);
 // List row `index` (screen row 5 + index) of screen.screenItems; applies the range rule
 // (an address outside its range becomes "No Function").
 void DrawPocsagAddressRow(Session& session, const ScreenContext& screen, int index);
+// The first 12 rows of screen.screenItems, painted 0x70 over the list's width.
+void DrawPocsagAddressRows(Session& session, const ScreenContext& screen);
 // The "*" / "-" display mark of list slot `slot` at column 25.
 void ShowAddressDisplayMark(Session& session, const ScreenContext& screen, int slot);
 // Title, box, frequency list, rows and bar: the number of address entries (all of them).

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kNameTextMax = 20;
 constexpr char kNoFrequency[] = "--------";
+constexpr char kTextNull[] = "NULL";  // an emptied area name
 
 const FunctionEntry* AreaEntry(const RomMap& map, EntryRef ref) { return ref.valid() ? EntryAt(map, ref) : nullptr; }
 
@@ -104,7 +105,7 @@ std::string AreaNameText(const RomMap& map, const AreaRecord& area, bool overvie
   if (e == nullptr) {
     text = area.fixedName;
   } else if (e->flags == 1) {
-    text = overview ? area.fixedName : "NULL";
+    text = overview ? area.fixedName : kTextNull;
   } else if (e->flags & kEntryValueNumber) {
     const std::string mine = Padded(e->value, e->valueLength);
     text = ValueChars(e->value);
@@ -117,7 +118,7 @@ std::string AreaNameText(const RomMap& map, const AreaRecord& area, bool overvie
   } else {
     text = ValueChars(e->value);
   }
-  if (e != nullptr && (e->flags & kEntryValueEmptied)) text = "NULL";
+  if (e != nullptr && (e->flags & kEntryValueEmptied)) text = kTextNull;
   if (text.size() > static_cast<size_t>(kNameTextMax)) text.resize(kNameTextMax);
   return text;
 }
@@ -168,9 +169,7 @@ int PocsagAreaScreen(Session& session, ScreenContext& screen, int areaIndex) {
   PutText(ui, BoxLine(ui, "|" + Rep(' ', 41) + "|"), 36, 5, attr::Popup);
   PutText(ui, BoxLine(ui, "l" + Rep('-', 41) + "r"), 36, 6, attr::Popup);
 
-  const int shown = std::min<int>(static_cast<int>(screen.screenItems.size()), kListRows);
-  for (int i = 0; i < shown; ++i) DrawPocsagAddressRow(session, screen, i);
-  for (int row = kListFirstRow; row < kListFirstRow + kListRows; ++row) PaintAttr(ui, kItemCellX, row, 33, attr::List);
+  DrawPocsagAddressRows(session, screen);
   DrawPocsagBar(session, true, screen.singleArea != 0);
 
   const std::string frequency = AreaFrequencyText(map, area);
@@ -259,7 +258,10 @@ int AreaColumnEditor(Session& session, ScreenContext& screen, int areaIndex, int
   } else {
     for (size_t i = 0; i < e->choices.size(); ++i) rows.push_back(static_cast<int>(i));
   }
-  auto label = [&](int i) { return rows[static_cast<size_t>(i)] < 0 ? std::string("NULL") : e->choices[static_cast<size_t>(rows[static_cast<size_t>(i)])].label; };
+  auto label = [&](int i) {
+    const int choice = rows[static_cast<size_t>(i)];
+    return choice < 0 ? std::string(kTextNull) : e->choices[static_cast<size_t>(choice)].label;
+  };
   auto draw = [&](int i, int y) {
     ClearArea(ui, 40, y, 30, 1, attr::List);
     PutText(ui, label(i).substr(0, 29), 41, y, attr::List);
@@ -269,7 +271,7 @@ int AreaColumnEditor(Session& session, ScreenContext& screen, int areaIndex, int
     if (column == 1) {
       if (choice < 0) {
         e->flags |= kEntryValueEmptied;
-        ShowAreaCell(ui, 1, "NULL", 38);
+        ShowAreaCell(ui, 1, kTextNull, 38);
         return true;
       }
       const DataChoice& c = e->choices[static_cast<size_t>(choice)];
@@ -355,7 +357,7 @@ int AreaOverview(Session& session) {
         address = address.substr(0, address.find(' '));
         if (address.size() < 7) address.insert(0, 7 - address.size(), '0');
       } else {
-        address = "No Function";
+        address = kTextNoFunction;
       }
       std::string item = e->display.substr(0, 13);
       char line[160];

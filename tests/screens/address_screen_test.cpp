@@ -342,9 +342,11 @@ TEST(AddressEditor, DisplayQuestionSetsTheMark) {
   rig.Keys({key::Enter, key::Right, key::Enter});  // keep the address, answer No
   Finish(rig);
   EXPECT_TRUE(rig.EverShown("Address Display"));
-  for (const CellScreen& shown : rig.keys.snaps)
-    if (shown.Row(19).find("Address Display") != std::string::npos)
+  for (const CellScreen& shown : rig.keys.snaps) {
+    if (shown.Row(19).find("Address Display") != std::string::npos) {
       EXPECT_EQ(shown.Row(24), std::string(kScreenCols, ' ')) << "no Inc/Dec offered while the question is open";
+    }
+  }
   EXPECT_EQ(rig.map.AddressDisplayFlag[0], 0);
   EXPECT_EQ(rig.keys.snaps.back().Row(5, 25, 1), "-");
 }
