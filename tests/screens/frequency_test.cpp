@@ -53,17 +53,30 @@ void EditPanel(ScreenRig& rig) {
 }
 
 TEST(FrequencyList, PanelLayout) {
-  ScreenRig rig(FrequencyMap());
-  PocsagAddressScreen(rig.session, rig.context);
-  const std::string v = "\xB3";
-  EXPECT_EQ(rig.Row(2, 41, 37), "\xDA" + std::string(21, '\xC4') + "\xC2" + std::string(13, '\xC4') + "\xBF");
-  EXPECT_EQ(rig.Row(3, 41, 37), v + "          Item       " + v + "  Frequency  " + v);
-  EXPECT_EQ(rig.Row(4, 41, 37), "\xC3" + std::string(21, '\xC4') + "\xC1" + std::string(13, '\xC4') + "\xB4");
-  EXPECT_EQ(rig.Row(5, 42, 35), " Channel 1             281.0000    ");
-  EXPECT_EQ(rig.Row(6, 42, 35), " Channel 2             No function ");
-  EXPECT_EQ(rig.Row(17, 41, 37), "\xC0" + std::string(35, '\xC4') + "\xD9");
-  EXPECT_EQ(rig.Attr(42, 5), 0x70);
-  EXPECT_EQ(rig.Attr(41, 5), 0x30);
+  // The frame in code page 437 and in the double-byte set.
+  struct Case {
+    bool doubleByte;
+    char tl, h, down, tr, v, lj, up, rj, bl, br;
+  };
+  const Case cases[] = {
+      {false, '\xDA', '\xC4', '\xC2', '\xBF', '\xB3', '\xC3', '\xC1', '\xB4', '\xC0', '\xD9'},
+      {true, '\x01', '\x06', '\x16', '\x02', '\x05', '\x19', '\x15', '\x17', '\x03', '\x04'},
+  };
+  for (const Case& c : cases) {
+    ScreenRig rig(FrequencyMap());
+    SetDoubleByte(rig.ui, c.doubleByte);
+    PocsagAddressScreen(rig.session, rig.context);
+    const std::string v(1, c.v), h21(21, c.h), h13(13, c.h);
+    EXPECT_EQ(rig.Row(2, 41, 37), c.tl + h21 + c.down + h13 + c.tr) << c.doubleByte;
+    EXPECT_EQ(rig.Row(3, 41, 37), v + "          Item       " + v + "  Frequency  " + v);
+    EXPECT_EQ(rig.Row(4, 41, 37), c.lj + h21 + c.up + h13 + c.rj);
+    EXPECT_EQ(rig.Row(5, 42, 35), " Channel 1             281.0000    ");
+    EXPECT_EQ(rig.Row(6, 42, 35), " Channel 2             No function ");
+    EXPECT_EQ(rig.Row(16, 41, 37), v + std::string(35, ' ') + v);
+    EXPECT_EQ(rig.Row(17, 41, 37), c.bl + std::string(35, c.h) + c.br);
+    EXPECT_EQ(rig.Attr(42, 5), 0x70);
+    EXPECT_EQ(rig.Attr(41, 5), 0x30);
+  }
 }
 
 TEST(FrequencyList, PlacementByProtocol) {
