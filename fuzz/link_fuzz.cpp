@@ -1,5 +1,6 @@
-// Whatever a peer sends: the record reader and the link's record receiver must end,
-// and never write outside the part of the image they were given.
+// Whatever a peer sends: the record reader, the link's record receiver, the handshake
+// and the new-password exchange must end with one of their results, and the receiver
+// never writes outside the part of the image it was given.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -10,7 +11,9 @@
 
 #include "RWROM/image.h"
 #include "RWROM/transfers.h"
+#include "link/handshake.h"
 #include "link/link.h"
+#include "link/password.h"
 #include "link/records.h"
 #include "link/serial.h"
 #include "platform/clock.h"
@@ -41,6 +44,57 @@ class FuzzLine : public korv::ByteLine {
   korv::Clock& clock_;
 };
 
+// The handshake and the password exchange draw nothing; a key is never asked for.
+class NoScreens : public korv::LinkScreens {
+ public:
+  void ShowStatus(korv::StatusScreen) override {}
+  void CloseTop() override {}
+  void ClearScreen() override {}
+  uint16_t GetKey() override { std::abort(); }
+  void QuitPrompt() override { std::abort(); }
+  void Notice(std::string_view, std::string_view, std::string_view) override {}
+  void OpenPasswordField(std::string_view, uint8_t) override {}
+  void PasswordCell(int, char) override {}
+  void ColourPasswordField(uint8_t) override {}
+};
+
+// A link over the peer's bytes that gives up after three empty tries.
+struct FuzzLink {
+  FuzzLink(const uint8_t* data, size_t size)
+      : port(clock, [this, data, size](int, std::string*) { return std::make_unique<FuzzLine>(data, size, clock); }),
+        link(port, clock, sink, settings, Options()) {
+    if (korv::OpenLink(link, korv::PortSettings{}) != 1) std::abort();
+  }
+  static korv::LinkOptions Options() {
+    korv::LinkOptions o;
+    o.receiveTries = 3;
+    o.byteDelayMs = 0;
+    return o;
+  }
+  korv::VirtualClock clock;
+  korv::RecordingSink sink;
+  korv::Settings settings;
+  korv::SerialPort port;
+  korv::PagerLink link;
+};
+
+void ConnectAndSetPassword(const uint8_t* data, size_t size) {
+  FuzzLink f(data, size);
+  korv::PagerProfile profile;
+  profile.modelCode = 0x31;
+  profile.hasExceptionCpu = profile.hasReceiptPart = true;
+  profile.exceptionCpu = profile.receiptPart = "CPU1,PAR1";
+  NoScreens screens;
+  korv::Connection c{f.link, screens, profile};
+  const int h = korv::Handshake(c);
+  if (h != korv::kLinkOpen && h != korv::kPasswordWanted && h != korv::kLinkRefused && h != korv::kLinkNoAnswer &&
+      h != korv::kLinkLocked)
+    std::abort();
+  // What is left of the input answers a new password.
+  const int p = korv::SendNewPassword(f.link);
+  if (p != 1 && p != -1 && p != -2) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,6 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   korv::RecordReader reader;
   for (size_t i = 0; i < size; ++i)
     if (reader.Feed(data[i]) == korv::RecordReader::kComplete && !reader.record().ChecksumMatches()) std::abort();
+
+  ConnectAndSetPassword(data, size);
 
   if (size < 2) return 0;
   // The first two bytes choose the part of the image the transfer may fill.
