@@ -21,19 +21,21 @@
 
 namespace {
 
-// The peer's bytes, a few at a time, as a line would deliver them.
+// The peer's bytes, a few at a time, as a line would deliver them; the peer speaks
+// only once the PC has sent something (so the flushes before a command keep them).
 class FuzzLine : public korv::ByteLine {
  public:
   FuzzLine(const uint8_t* data, size_t size, korv::Clock& clock) : data_(data), size_(size), clock_(clock) {}
   bool Configure(const korv::PortSettings&, std::string*) override { return true; }
   void SetModemControl(bool, bool) override {}
   size_t Read(uint8_t* buffer, size_t n) override {
+    if (!spoken_) return 0;
     const size_t k = std::min({n, size_ - at_, size_t{7}});
     std::copy(data_ + at_, data_ + at_ + k, buffer);
     at_ += k;
     return k;
   }
-  bool Write(uint8_t) override { return true; }
+  bool Write(uint8_t) override { return spoken_ = true; }
   void WaitReadable(uint32_t ms) override { clock_.WaitMs(ms); }
   void Purge() override {}
 
@@ -41,6 +43,7 @@ class FuzzLine : public korv::ByteLine {
   const uint8_t* data_;
   size_t size_;
   size_t at_ = 0;
+  bool spoken_ = false;
   korv::Clock& clock_;
 };
 
