@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/text.h"
+#include "ui/field_editor.h"
 
 namespace korv {
 
@@ -33,14 +35,26 @@ constexpr int kStampX = 37;
 constexpr size_t kNameCells = kStampX - kListX - 1;  // a blank keeps name and date apart
 
 // The last cells of a text that does not fit its field; the cursor stays inside.
-std::string_view Visible(std::string_view text, int width) {
+// Marks of the Shift-JIS pairs in a text on a double-byte screen (none on a single-byte one).
+std::vector<uint8_t> Pairs(const Ui& ui, std::string_view text) {
+  if (!ui.doubleByte) return std::vector<uint8_t>(text.size(), 0);
+  return PairMarks(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+constexpr uint8_t kSecondOfPair = 2;
+
+// The last cells of a text that does not fit its field, not starting inside a pair; the
+// cursor stays inside.
+std::string_view Visible(const Ui& ui, std::string_view text, int width) {
   const size_t room = static_cast<size_t>(std::max(width - 1, 1));
-  return text.size() > room ? text.substr(text.size() - room) : text;
+  if (text.size() <= room) return text;
+  size_t start = text.size() - room;
+  if (Pairs(ui, text)[start] == kSecondOfPair) ++start;
+  return text.substr(start);
 }
 
 void ShowField(Ui& ui, std::string_view text, int width, int x, int y, uint8_t a) {
   ClearArea(ui, x, y, width, 1, a);
-  PutText(ui, Visible(text, width), x, y, a);
+  PutText(ui, Visible(ui, text, width), x, y, a);
 }
 
 // The name as the screen shows it (names on disk are UTF-8), cut with '~' to its cells;
@@ -133,7 +147,7 @@ int FileNameField(Ui& ui, bool wildcards, std::string& text, int width, int x, i
   auto dotAfterSeparator = [](const std::string& s, char c) { return c == '.' && !s.empty() && s.back() == '/'; };
   auto show = [&](const std::string& s, uint8_t a) {
     ShowField(ui, s, width, x, y, a);
-    SetCursor(ui, x + static_cast<int>(Visible(s, width).size()), y);
+    SetCursor(ui, x + static_cast<int>(Visible(ui, s, width).size()), y);
   };
   auto finish = [&](int k) {
     show(text, attr::List);
@@ -167,13 +181,26 @@ int FileNameField(Ui& ui, bool wildcards, std::string& text, int width, int x, i
       }
       const bool erase = k == key::Backspace || (editing && (k == key::Left || k == key::Delete));
       if (erase) {
-        if (!typed.empty()) typed.pop_back();
+        // A Shift-JIS character goes as a whole.
+        if (!typed.empty()) typed.resize(typed.size() - (Pairs(ui, typed).back() == kSecondOfPair ? 2 : 1));
         editing = true;
         show(typed, attr::Normal);
         continue;
       }
       if (k <= 0x20 || k > 0xFF) continue;  // blanks, control and extended keys
       const char c = static_cast<char>(k);
+      if (ui.doubleByte && IsSjisLead(static_cast<uint8_t>(c))) {
+        // Its second byte may look like a lower-case letter or a forbidden backslash: it is
+        // neither, and the pair is kept as typed.
+        const uint16_t second = GetKey(ui);
+        if (IsSjisTrail(static_cast<uint8_t>(second)) && second <= 0xFF && typed.size() + 2 <= maxLength) {
+          typed.push_back(c);
+          typed.push_back(static_cast<char>(second));
+          editing = true;
+          show(typed, attr::Normal);
+        }
+        continue;
+      }
       if (forbidden(c)) continue;
       if (dotAfterSeparator(typed, c)) {
         if (editing) refusedDot = true;
@@ -203,14 +230,22 @@ int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view
   PutText(ui, kListHeader, kListX, kListY - 1, attr::Popup);
   ClearArea(ui, kListX, kListY, kListW, kPageRows, attr::List);
 
-  auto shown = [&] { return DisplayPath(path, base); };
+  SjisCodec sjis;
+  // The path field holds the screen's bytes of the path where they convert back to it
+  // exactly (typed text then reaches the system as UTF-8), else the bytes as they are.
+  bool fieldConverted = false;
+  auto shown = [&] {
+    const std::string system = DisplayPath(path, base);
+    const std::string screen = ScreenText(system, ui.doubleByte, sjis);
+    fieldConverted = SystemText(screen, ui.doubleByte, sjis) == system;
+    return fieldConverted ? screen : system;
+  };
   auto done = [&](int result) {
     HideCursor(ui);
     CloseWindow(ui);
     return result;
   };
 
-  SjisCodec sjis;
   bool listState = true;
   for (;;) {
     if (listState) {
@@ -267,6 +302,7 @@ int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view
     // Name state: the path typed or edited in the field.
     std::string text = shown();
     if (FileNameField(ui, true, text, kPathFieldWidth, kListX, kPathY) == key::Esc) return done(-1);
+    if (fieldConverted) text = SystemText(text, ui.doubleByte, sjis);
     std::string full = ResolvePathCase(FullPath(text, base));
     PathParts parts = SplitPath(full);
     if (parts.name.empty() && parts.ext.empty()) {

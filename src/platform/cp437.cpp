@@ -189,6 +189,26 @@ std::string ScreenText(std::string_view utf8, bool doubleByte, SjisCodec& sjis) 
   return out;
 }
 
+std::string SystemText(std::string_view screenBytes, bool doubleByte, SjisCodec& sjis) {
+  std::string out;
+  for (size_t i = 0; i < screenBytes.size(); ++i) {
+    const auto b = static_cast<uint8_t>(screenBytes[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      continue;
+    }
+    if (doubleByte && i + 1 < screenBytes.size()) {
+      if (char32_t cp = sjis.Decode(b, static_cast<uint8_t>(screenBytes[i + 1]))) {
+        AppendUtf8(out, cp);
+        ++i;
+        continue;
+      }
+    }
+    AppendUtf8(out, CellGlyph(b, doubleByte));
+  }
+  return out;
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
   auto put = [&](uint32_t v) { out.push_back(static_cast<char>(v)); };
   if (cp < 0x80) {

@@ -74,5 +74,9 @@ char32_t DecodeUtf8Sequence(std::string_view s);
 // code page 437, or Shift-JIS on a double-byte screen. A character the screen has no
 // byte for, and a byte that is no UTF-8, show as '?'.
 std::string ScreenText(std::string_view utf8, bool doubleByte, SjisCodec& sjis);
+// The other way: the screen's bytes (typed text) as UTF-8 for the system. ASCII stays
+// as it is; a Shift-JIS pair on a double-byte screen is its character; any other byte
+// the glyph the screen shows for it.
+std::string SystemText(std::string_view screenBytes, bool doubleByte, SjisCodec& sjis);
 
 }  // namespace korv

@@ -156,5 +156,26 @@ TEST(ScreenText, SystemTextBecomesTheScreensBytes) {
     EXPECT_EQ(ScreenText(c.utf8, c.doubleByte, sjis), c.shown) << ::testing::PrintToString(c.utf8);
 }
 
+TEST(ScreenText, TypedBytesReachTheSystemAsUtf8) {
+  SjisCodec sjis;
+  struct Case {
+    std::string screen;
+    bool doubleByte;
+    std::string utf8;
+  };
+  std::vector<Case> cases = {
+      {"GER\x84TE/*.ROM", false, "GER\xc3\xa4TE/*.ROM"},  // a-umlaut
+      {"\xC9\x82\xA0", false, "\xe2\x95\x94\xc3\xa9\xc3\xa1"},
+  };
+  if (sjis.Ok()) {
+    cases.push_back({"\x82\xA0.ROM", true, "\xe3\x81\x82.ROM"});
+    cases.push_back({"\xB1\x83\x5C", true, "\xef\xbd\xb1\xe3\x82\xbd"});  // half-width a, then so (0x5C second)
+  }
+  for (const Case& c : cases) {
+    EXPECT_EQ(SystemText(c.screen, c.doubleByte, sjis), c.utf8) << ::testing::PrintToString(c.screen);
+    EXPECT_EQ(ScreenText(c.utf8, c.doubleByte, sjis), c.screen) << ::testing::PrintToString(c.utf8);
+  }
+}
+
 }  // namespace
 }  // namespace korv

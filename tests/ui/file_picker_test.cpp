@@ -125,6 +125,18 @@ TEST(FilePicker, ListedNamesInTheScreensBytes) {
   }
 }
 
+// Text typed in the screen's bytes finds names that are UTF-8 on disk.
+TEST(FilePicker, TypedNonAsciiNameFindsItsDirectory) {
+  PickerFixture f;
+  f.dir.File("Ger\xc3\xa4te/ONE.ROM");
+  f.dir.File("Ger\xc3\xa4te/TWO.ROM");
+  const size_t listed = f.TypePath("ger\x84te");  // a-umlaut in code page 437
+  f.Keys({key::Esc, key::Esc});
+  EXPECT_EQ(f.Run(), -1);
+  EXPECT_EQ(f.keys.snaps.at(listed).Row(5, 22, 12), "Ger\x84te/*.ROM");
+  EXPECT_EQ(f.ListRow(listed, 1), "ONE.ROM");
+}
+
 TEST(FilePicker, EnterOnAFileReturnsItsFullPath) {
   PickerFixture f;
   f.dir.File("A.ROM");
@@ -314,6 +326,41 @@ TEST(FileNameField, Cases) {
     EXPECT_EQ(f.ui.windows.size(), 0u) << c.name;
     EXPECT_EQ(f.screen.cursor, CursorShape::Hidden) << c.name;
   }
+}
+
+// On a double-byte screen a Shift-JIS character is typed and erased whole; its second
+// byte is neither upper-cased nor refused as a forbidden character.
+TEST(FileNameField, ShiftJisPairsStayWhole) {
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> keys;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"second byte like a letter", {0x83, 0x62, 'a', key::Enter}, "\x83\x62" "A"},
+      {"second byte a backslash", {0x83, 0x5C, key::Enter}, "\x83\x5C"},
+      {"backspace takes the pair", {'x', 0x82, 0xA0, key::Backspace, key::Enter}, "X"},
+      {"no room for both bytes", {'1', '2', '3', 0x82, 0xA0, key::Enter}, "123"},
+  };
+  for (const Case& c : cases) {
+    UiFixture f;
+    SetDoubleByte(f.ui, true);
+    for (uint16_t k : c.keys) f.keys.script.Push(k);
+    std::string text;
+    EXPECT_EQ(FileNameField(f.ui, false, text, 8, 10, 5, 4), key::Enter) << c.name;
+    EXPECT_EQ(text, c.after) << c.name;
+    EXPECT_TRUE(f.keys.script.Empty()) << c.name;
+  }
+}
+
+TEST(FileNameField, ScrolledViewDoesNotStartInsideAPair) {
+  UiFixture f;
+  SetDoubleByte(f.ui, true);
+  f.Keys({key::Enter});
+  std::string text = "A\x82\xA0\x82\xA1";
+  FileNameField(f.ui, false, text, 4, 10, 5);
+  EXPECT_EQ(f.keys.snaps.at(0).Row(5, 10, 4), "\x82\xA1  ");  // three cells of room hold one pair
+  EXPECT_EQ(f.keys.snaps.at(0).cursorX, 12);
 }
 
 TEST(FileNameField, LongTextScrollsInsideTheField) {
