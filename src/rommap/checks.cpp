@@ -4,6 +4,7 @@
 
 #include "frequency/frequency_values.h"
 #include "rommap/messages.h"
+#include "platform/text.h"
 #include "rommap/reader.h"
 #include "ui/sink.h"
 
@@ -103,7 +104,7 @@ int Register(RomMap& map, MessageSink& sink, AreaRecord& area, EntryRef ref, boo
     size_t slots = std::min(map.frequencySlots.size(), static_cast<size_t>(kAreaFrequencySlots));
     for (size_t s = 0; s < slots; ++s) {
       const FunctionEntry* f = EntryAt(map, map.frequencySlots[s].frequency);
-      if (!f || !EqualIgnoringCase(f->key, e.key)) continue;
+      if (!f || !EqualNoCase(f->key, e.key)) continue;
       if (area.frequencyIndex >= 0) {
         sink.Message(kMsgOk, msg::kAreaDoubleFrequency);
         return 1;

@@ -1,5 +1,6 @@
 // Record access and lookups over a loaded RomMap.
 
+#include "platform/text.h"
 #include "rommap/reader.h"
 
 namespace korv {
@@ -44,7 +45,7 @@ EntryRef FindEntryByKey(const RomMap& map, std::string_view key) {
     const FunctionSection& section = map.sections[static_cast<size_t>(slot)];
     if (section.kind != kSlotKindListed) continue;
     for (size_t i = 0; i < section.entries.size(); ++i)
-      if (EqualIgnoringCase(section.entries[i].key, key))
+      if (EqualNoCase(section.entries[i].key, key))
         return EntryRef{static_cast<int16_t>(slot), static_cast<int16_t>(i)};
   }
   return {};

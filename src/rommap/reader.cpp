@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/files.h"
+#include "platform/text.h"
 #include "rommap/reader_internal.h"
 
 namespace korv {
@@ -145,7 +146,7 @@ bool ReadSystemLine(ReaderContext& ctx, std::string_view line) {
     case 1: {
       map.pagingSystem = std::string(value.substr(0, kHeaderTextLimit));
       for (const ProtocolName& p : kProtocolNames) {
-        if (EqualIgnoringCase(value, p.name)) {
+        if (EqualNoCase(value, p.name)) {
           map.protocol = p.protocol;
           map.Variant2 = p.variant2;
           map.Flex3 = p.flex3;

@@ -85,9 +85,6 @@ int LookupKeyword(std::string_view line, const KeywordRow* rows, size_t count, b
 // The ItemType table: code of the first matching row, -1 none.
 int LookupItemType(std::string_view token);
 
-// Equal texts when letters are compared without regard to case.
-bool EqualIgnoringCase(std::string_view a, std::string_view b);
-
 // 0 same, 1 different (names end at their first blank; '(' skips the next character).
 int SameModelName(std::string_view a, std::string_view b);
 

@@ -257,13 +257,6 @@ int LookupItemType(std::string_view token) {
   return -1;
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 int SameModelName(std::string_view a, std::string_view b) {
   auto prepare = [](std::string_view s) {
     std::string t(s.substr(0, 63));
