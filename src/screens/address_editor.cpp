@@ -227,19 +227,16 @@ int AddressEditor(Session& session, ScreenContext& screen, EntryRef ref, bool wa
       entry->flags = kEntryAddressSet;
     }
 
-    if (map.DisplayCodes && AddressSet(*entry) && accepted && slot >= 0 && slot < kDisplaySlots) {
+    if (map.DisplayCodes && AddressSet(*entry) && accepted) {
       OpenWindow(ui, 5, 19, 28, 3, attr::Popup);
       PutText(ui, "Address Display", 12, 19, attr::Popup);
       PutText(ui, "     Yes           No     ", 6, 20, attr::List);
-      auto& flag = map.AddressDisplayFlag[static_cast<size_t>(slot)];
-      const int yes = AddressDisplayBox(ui, flag, 7, 20);
+      // Yes switches the digits on only where the address has a display entry.
+      const int display = DisplaySlotOfAddress(map, ref);
+      uint16_t* flag = display >= 0 ? &map.AddressDisplayFlag[static_cast<size_t>(display)] : nullptr;
+      const int yes = AddressDisplayBox(ui, flag != nullptr ? *flag : 0, 7, 20);
       if (yes < 0) continue;
-      const bool linked = slot < map.addressDisplayCount && map.addressDisplay[static_cast<size_t>(slot)].display.valid();
-      if (yes == 1) {
-        if (linked) flag = 1;
-      } else {
-        flag = 0;
-      }
+      if (flag != nullptr) *flag = yes == 1 ? 1 : 0;
       ShowAddressDisplayMark(session, screen, slot);
     }
     CloseWindow(ui);

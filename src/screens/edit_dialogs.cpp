@@ -6,6 +6,7 @@
 #include "control/session.h"
 #include "screens/address_editor.h"
 #include "screens/peer_seams.h"
+#include "screens/pocsag_address_screen.h"
 #include "screens/main_screen.h"
 #include "ui/field_editor.h"
 #include "ui/ui.h"
@@ -80,7 +81,8 @@ int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef,
       CloseWindow(ui);
       item->flags = kEntryAddressUnset;
       item->value.clear();
-      if (slot >= 0 && slot < kDisplaySlots) map.AddressDisplayFlag[static_cast<size_t>(slot)] = 0;
+      if (const int display = DisplaySlotOfAddress(map, itemRef); display >= 0)
+        map.AddressDisplayFlag[static_cast<size_t>(display)] = 0;
       if (session.codec != nullptr && slot >= 0 && slot < static_cast<int>(session.codec->flex.CapcodeLetter.size()))
         session.codec->flex.CapcodeLetter[static_cast<size_t>(slot)] = 0;
       return kEditClosed;

@@ -50,14 +50,23 @@ void DrawPocsagAddressBox(Ui& ui) {
   PutText(ui, BoxLine(ui, "l" + Rep('-', 33) + "r"), kBoxX, 17, attr::Popup);
 }
 
+int DisplaySlotOfAddress(const RomMap& map, EntryRef address) {
+  for (int k = 0; k < map.addressDisplayCount && k < kDisplaySlots; ++k) {
+    const AddressDisplaySlot& d = map.addressDisplay[static_cast<size_t>(k)];
+    if (d.display.valid() && d.address == address) return k;
+  }
+  return -1;
+}
+
 void ShowAddressDisplayMark(Session& session, const ScreenContext& screen, int slot) {
   const RomMap& map = *session.map;
-  if (!map.DisplayCodes || slot < 0 || slot >= kDisplaySlots) return;
-  if (slot >= static_cast<int>(screen.screenItems.size())) return;
-  const FunctionEntry* entry = EntryAt(map, screen.screenItems[static_cast<size_t>(slot)]);
+  if (!map.DisplayCodes || slot < 0 || slot >= static_cast<int>(screen.screenItems.size())) return;
+  const EntryRef ref = screen.screenItems[static_cast<size_t>(slot)];
+  const FunctionEntry* entry = EntryAt(map, ref);
   if (entry == nullptr || !AddressSet(*entry)) return;
-  PutText(session.ui, map.AddressDisplayFlag[static_cast<size_t>(slot)] ? "*" : "-", kMarkX, kListFirstRow + slot,
-          attr::List);
+  const int k = DisplaySlotOfAddress(map, ref);
+  const bool on = k >= 0 && map.AddressDisplayFlag[static_cast<size_t>(k)] != 0;
+  PutText(session.ui, on ? "*" : "-", kMarkX, kListFirstRow + slot, attr::List);
 }
 
 void DrawPocsagAddressRow(Session& session, const ScreenContext& screen, int index) {

@@ -98,6 +98,39 @@ TEST(PocsagAreaScreen, FrequencyHeadingAndDisplayMark) {
   EXPECT_EQ(s.Row(5, 60, 10), "281.0000 *");
 }
 
+TEST(PocsagAreaScreen, DisplayMarksFollowTheirAddresses) {
+  // Display 1 belongs to ID1 (area 1), display 2 to ID3, the first row of area 2.
+  std::string map = AreaMap();
+  map.insert(map.find("[EXTRA]"),
+             "DIS1:\"Disp 1\",ADD_DIS,DS1\nDATA:ID1\nEND\nDIS3:\"Disp 3\",ADD_DIS,DS1\nDATA:ID3\nEND\n");
+  struct Case {
+    uint16_t flag1, flag3;
+    std::string area1, area2;
+  };
+  for (const Case& c : {Case{1, 0, "*", "-"}, Case{0, 1, "-", "*"}}) {
+    ScreenRig rig(map);
+    ASSERT_TRUE(rig.map.DisplayCodes);
+    rig.map.AddressDisplayFlag[0] = c.flag1;
+    rig.map.AddressDisplayFlag[1] = c.flag3;
+    rig.Keys({key::F7, key::Down, key::Enter});
+    EXPECT_EQ(RunToQuit(rig), kMainEndProgram);
+    EXPECT_EQ(rig.keys.snaps.front().Row(5, 25, 1), c.area1) << c.flag1 << c.flag3;
+    EXPECT_EQ(rig.keys.snaps.back().Row(5, 17, 7), "1234560");
+    EXPECT_EQ(rig.keys.snaps.back().Row(5, 25, 1), c.area2) << c.flag1 << c.flag3;
+  }
+  // Answering the question on area 2's first row switches display 2, not display 1.
+  ScreenRig rig(map);
+  rig.map.AddressDisplayFlag[0] = 1;
+  rig.map.AddressDisplayFlag[1] = 1;
+  rig.Keys({key::F7, key::Down, key::Enter});           // area 2
+  rig.Keys({key::Enter, key::Enter, key::Enter});       // Edit Data, keep the address
+  rig.Keys({key::Right, key::Enter});                   // No
+  EXPECT_EQ(RunToQuit(rig), kMainEndProgram);
+  EXPECT_TRUE(rig.EverShown("Address Display"));
+  EXPECT_EQ(rig.map.AddressDisplayFlag[0], 1);
+  EXPECT_EQ(rig.map.AddressDisplayFlag[1], 0);
+}
+
 TEST(PocsagAreaScreen, SingleAreaOffersNoAreaChange) {
   ScreenRig rig(AreaMap(false, true));
   rig.Keys({key::F7});
