@@ -2,6 +2,7 @@
 
 #include "control/session.h"
 #include "datafile/file_picker.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "ui/ui.h"
 
@@ -15,7 +16,10 @@ constexpr std::string_view kIncludingPath = "Including pathname in input paramet
 
 int SaveDataFileDialog(Session& session, FlexTables* flex) {
   Ui& ui = session.ui;
-  std::string path = CurrentDirectory();
+  // The field holds the screen's bytes; the file system gets UTF-8, matched to the
+  // names on disk the way the picker matches them.
+  SjisCodec sjis;
+  std::string path = ScreenText(CurrentDirectory(), ui.doubleByte, sjis);
   if (path.empty() || path.back() != '/') path.push_back('/');
   OpenWindow(ui, kWinX, kWinY, kWinW, kWinH, attr::Popup);
   PutText(ui, kEnterFileName, kTextX, kWinY + 1, attr::Popup);
@@ -24,7 +28,7 @@ int SaveDataFileDialog(Session& session, FlexTables* flex) {
   CloseWindow(ui);
   if (k != key::Enter) return 0;
   DataFileModel model{*session.map, session.run.modelName, flex};
-  return SaveDataFile(model, FullPath(path), session.sink);
+  return SaveDataFile(model, FullPath(ResolvePathCase(SystemText(path, ui.doubleByte, sjis))), session.sink);
 }
 
 }  // namespace korv

@@ -43,6 +43,15 @@ TEST_F(SaveDialog, OffersTheCurrentDirectoryAndSavesTheTypedName) {
   EXPECT_EQ(WindowCount(ui), 0);
 }
 
+TEST_F(SaveDialog, UpperCasedPathFindsItsLowerCaseDirectory) {
+  std::filesystem::create_directory(dir.path / "sub");
+  keys.script.PushText("sub/y.dat");  // shown and kept as SUB/Y.DAT
+  Keys({key::Enter, key::Enter});
+  EXPECT_EQ(SaveDataFileDialog(session, nullptr), 1);
+  EXPECT_TRUE(std::filesystem::exists(dir.path / "sub" / "Y.DAT"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "SUB"));
+}
+
 TEST_F(SaveDialog, EscSavesNothing) {
   Keys({key::Esc});
   EXPECT_EQ(SaveDataFileDialog(session, nullptr), 0);
