@@ -12,66 +12,42 @@ namespace {
 
 bool Saw(const std::vector<std::string>& v, std::string_view s) { return std::find(v.begin(), v.end(), s) != v.end(); }
 
-Fault CommandFault(FaultKind kind, std::string command) {
-  Fault f;
-  f.kind = kind;
-  f.command = std::move(command);
-  return f;
-}
-
-// The n-th byte the PC sends never reaches the pager.
-Fault LostByte(int n) {
-  Fault f;
-  f.kind = FaultKind::kLose;
-  f.ordinal = n;
-  return f;
-}
-
 struct HandshakeCase {
   const char* name;
-  void (*pager)(PagerSimConfig&);
-  void (*profile)(PagerProfile&);
+  const char* fault;                 // a pagersim fault, or null
+  void (*pager)(PagerSimConfig&);    // or null
+  void (*profile)(PagerProfile&);    // or null
   int expected;
   bool timeOut;  // the pager fell silent somewhere: " AUX Time Out Error" was shown
 };
 
 const HandshakeCase kHandshakeCases[] = {
-    {"open", [](PagerSimConfig&) {}, [](PagerProfile&) {}, kLinkOpen, false},
-    {"password wanted", [](PagerSimConfig& c) { c.hasPassword = true, c.password = {'1', '2', '3', '4'}; },
-     [](PagerProfile&) {}, kPasswordWanted, false},
-    {"locked", [](PagerSimConfig& c) { c.locked = true; }, [](PagerProfile&) {}, kLinkLocked, false},
-    {"pager reports another model",
-     [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kWrongModel, "")); }, [](PagerProfile&) {},
+    {"open", nullptr, nullptr, nullptr, kLinkOpen, false},
+    {"password wanted", nullptr, [](PagerSimConfig& c) { c.hasPassword = true, c.password = {'1', '2', '3', '4'}; },
+     nullptr, kPasswordWanted, false},
+    {"locked", nullptr, [](PagerSimConfig& c) { c.locked = true; }, nullptr, kLinkLocked, false},
+    {"pager reports another model", "model", nullptr, nullptr, kLinkRefused, false},
+    {"variant2 model code refused", nullptr, nullptr, [](PagerProfile& p) { p.variant2 = true, p.modelCode = 0x32; },
      kLinkRefused, false},
-    {"variant2 model code refused", [](PagerSimConfig&) {},
-     [](PagerProfile& p) { p.variant2 = true, p.modelCode = 0x32; }, kLinkRefused, false},
-    {"silent pager", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kSilent, "STX")); },
-     [](PagerProfile&) {}, kLinkNoAnswer, true},
-    {"NAK to STX", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kNakForAck, "STX")); },
-     [](PagerProfile&) {}, kLinkNoAnswer, false},
-    {"noise to STX", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kGarbage, "STX")); },
-     [](PagerProfile&) {}, kLinkNoAnswer, false},
-    {"silent after the model query", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kSilent, "A")); },
-     [](PagerProfile&) {}, kLinkRefused, true},
-    {"silent after the model code", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kSilent, "MODEL")); },
-     [](PagerProfile&) {}, kLinkRefused, true},
-    {"NAK to the model code", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kNakForAck, "MODEL")); },
-     [](PagerProfile&) {}, kLinkRefused, false},
-    {"noise to the model query", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kGarbage, "A")); },
-     [](PagerProfile&) {}, kLinkRefused, false},
-    {"STX lost on the way", [](PagerSimConfig& c) { c.faults.push_back(LostByte(1)); }, [](PagerProfile&) {},
-     kLinkNoAnswer, true},
-    {"model code lost on the way", [](PagerSimConfig& c) { c.faults.push_back(LostByte(3)); }, [](PagerProfile&) {},
-     kLinkRefused, true},
+    {"silent pager", "silent@STX", nullptr, nullptr, kLinkNoAnswer, true},
+    {"NAK to STX", "nak@STX", nullptr, nullptr, kLinkNoAnswer, false},
+    {"noise to STX", "garbage@STX", nullptr, nullptr, kLinkNoAnswer, false},
+    {"silent after the model query", "silent@A", nullptr, nullptr, kLinkRefused, true},
+    {"noise to the model query", "garbage@A", nullptr, nullptr, kLinkRefused, false},
+    {"silent after the model code", "silent@MODEL", nullptr, nullptr, kLinkRefused, true},
+    {"NAK to the model code", "nak@MODEL", nullptr, nullptr, kLinkRefused, false},
+    {"STX lost on the way", "lose@1", nullptr, nullptr, kLinkNoAnswer, true},
+    {"model code lost on the way", "lose@3", nullptr, nullptr, kLinkRefused, true},
 };
 
 TEST(Handshake, EachOutcome) {
   for (const HandshakeCase& tc : kHandshakeCases) {
     SCOPED_TRACE(tc.name);
     PagerSimConfig config = TestPager();
-    tc.pager(config);
+    if (tc.fault) AddFault(config, tc.fault);
+    if (tc.pager) tc.pager(config);
     PagerProfile profile = TestProfile();
-    tc.profile(profile);
+    if (tc.profile) tc.profile(profile);
     LinkRig rig(config);
     ASSERT_TRUE(rig.Open());
     Connection c{*rig.link, rig.screens, profile};
@@ -115,8 +91,7 @@ const IdCase kIdCases[] = {
 };
 
 void AddIdFault(PagerSimConfig& config, std::string_view fault, const char* command) {
-  if (fault == "cut") config.faults.push_back(CommandFault(FaultKind::kCut, command));
-  if (fault == "silent") config.faults.push_back(CommandFault(FaultKind::kSilent, command));
+  if (!fault.empty()) AddFault(config, (std::string(fault) + "@" + command).c_str());
 }
 
 // The same cases for both lists: EXCEPTION_CPU decides the write permission,
@@ -194,9 +169,7 @@ TEST(ProfileFromMap, TakesTheExtraListsVariantsAndModelPassword) {
 // ---- the connection loop ------------------------------------------------------------
 
 TEST(ConnectLoop, ShowsTheFailureScreenAndTriesAgain) {
-  PagerSimConfig config = TestPager();
-  config.faults.push_back(CommandFault(FaultKind::kNakForAck, "STX"));
-  LinkRig rig(config);
+  LinkRig rig(TestPagerWith("nak@STX"));
   ASSERT_TRUE(rig.Open());
   rig.screens.keys = ScriptedKeys{key::Enter, key::Enter, key::Enter};
   const PagerProfile profile = TestProfile();
@@ -211,22 +184,23 @@ TEST(ConnectLoop, ShowsTheFailureScreenAndTriesAgain) {
 
 struct LoopFailureCase {
   const char* name;
-  void (*pager)(PagerSimConfig&);
+  const char* fault;  // a pagersim fault, or null for a locked pager
   const char* screen;
 };
 
 // A pager that never lets the tool in keeps the loop asking; it never hangs on its own.
 TEST(ConnectLoop, EveryRefusalEndsOnItsScreenAndWaitsForTheTechnician) {
   const LoopFailureCase cases[] = {
-      {"locked", [](PagerSimConfig& c) { c.locked = true; }, "LockedUp"},
-      {"silent", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kSilent, "STX")); }, "NotConnected"},
-      {"noise", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kGarbage, "STX")); }, "NotConnected"},
-      {"wrong model", [](PagerSimConfig& c) { c.faults.push_back(CommandFault(FaultKind::kWrongModel, "")); }, "NoAccess"},
+      {"locked", nullptr, "LockedUp"},
+      {"silent", "silent@STX", "NotConnected"},
+      {"noise", "garbage@STX", "NotConnected"},
+      {"wrong model", "model", "NoAccess"},
   };
   for (const LoopFailureCase& tc : cases) {
     SCOPED_TRACE(tc.name);
     PagerSimConfig config = TestPager();
-    tc.pager(config);
+    if (tc.fault) AddFault(config, tc.fault);
+    config.locked = tc.fault == nullptr;
     LinkRig rig(config);
     ASSERT_TRUE(rig.Open());
     rig.screens.keys = ScriptedKeys{key::Enter, key::Enter};
@@ -321,10 +295,7 @@ TEST(Reader, AnythingButConnectStopsTheAttemptOnTheReaderScreen) {
 TEST(Reader, HangUpAfterATransferCutShort) {
   PagerSimConfig config = TestPager();
   config.reader = true;
-  Fault f;
-  std::string why;
-  ASSERT_TRUE(ParseFault("checksum@1", &f, &why)) << why;
-  config.faults.push_back(f);
+  AddFault(config, "checksum@1");
   LinkRig rig(config, ReaderMode());
   ASSERT_TRUE(rig.Open());
   rig.screens.keys = ScriptedKeys{key::Enter};
@@ -341,7 +312,7 @@ TEST(Reader, HangUpAfterATransferCutShort) {
 TEST(Reader, SilentReaderFailsTheHangUp) {
   PagerSimConfig config = TestPager();
   config.reader = true;
-  config.faults.push_back(CommandFault(FaultKind::kSilent, "ESCAPE"));
+  AddFault(config, "silent@ESCAPE");
   LinkRig rig(config, ReaderMode());
   ASSERT_TRUE(rig.Open());
   rig.screens.keys = ScriptedKeys{key::Enter, key::Enter};

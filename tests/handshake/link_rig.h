@@ -117,13 +117,17 @@ struct LinkRig {
   FakeLinkScreens screens;
 };
 
-// TestPager with one fault, given as on pagersim's command line.
-inline PagerSimConfig TestPagerWith(const char* fault) {
-  PagerSimConfig c = TestPager();
+// Adds a fault given as on pagersim's command line ("silent@STX", "lose@3").
+inline void AddFault(PagerSimConfig& c, const char* fault) {
   Fault f;
   std::string why;
   EXPECT_TRUE(ParseFault(fault, &f, &why)) << why;
   c.faults.push_back(f);
+}
+
+inline PagerSimConfig TestPagerWith(const char* fault) {
+  PagerSimConfig c = TestPager();
+  AddFault(c, fault);
   return c;
 }
 
