@@ -55,9 +55,10 @@ struct LoopRig {
     bench = std::make_unique<SimBench>(clock, *sim);
   }
   // Runs the pager steps until the program ends; its exit status.
-  int Run() {
+  int Run() { return Run(bench->Opener()); }
+  int Run(const LineOpener& opener) {
     try {
-      RunPagerSteps(session, bench->Opener());
+      RunPagerSteps(session, opener);
     } catch (const PortOpenExit& e) {
       note = e.note;
       return e.status;
@@ -167,15 +168,36 @@ TEST(PagerLoop, EditFirstRunsTheMainScreenBeforeConnecting) {
   EXPECT_EQ(r.session.run.onLine, 1);
 }
 
+// -C4, and a device another program holds: the message, the orderly exit, and the
+// device with the reason for the line after the terminal is restored.
 TEST(PagerLoop, PortThatCannotOpenIsNamedAfterTheMessage) {
-  LoopRig r;
-  ASSERT_TRUE(r.ok);
-  r.session.options.portIndex = 3;  // -C4
-  r.Keys({key::Enter});
-  EXPECT_EQ(r.Run(), 0);
-  EXPECT_TRUE(r.keys.Showed(" Memory Empty (Rs Buffer)"));
-  EXPECT_FALSE(r.note.empty());
-  EXPECT_TRUE(r.sim->Commands().empty());
+  const LineOpener inUse = [](int, std::string* why) -> std::unique_ptr<ByteLine> {
+    *why = "in use by another program";
+    return nullptr;
+  };
+  const struct {
+    const char* name;
+    int portIndex;
+    bool held;
+    const char* note;
+  } cases[] = {
+      {"-C4", 3, false, "-C4: no such serial port"},
+      {"held by another program", 1, true, "/dev/ttyS1: in use by another program"},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    LoopRig r;
+    ASSERT_TRUE(r.ok);
+    r.session.options.portIndex = tc.portIndex;
+    r.session.settings.ports[1] = "/dev/ttyS1";
+    r.Keys({key::Enter});
+    EXPECT_EQ(tc.held ? r.Run(inUse) : r.Run(), 0);
+    EXPECT_TRUE(r.keys.Showed(" Memory Empty (Rs Buffer)"));
+    EXPECT_EQ(r.note, tc.note);
+    EXPECT_FALSE(r.keys.Showed("Connect your pager"));  // nothing after the message
+    EXPECT_TRUE(r.sim->Commands().empty());
+    EXPECT_TRUE(r.keys.keys.Empty());
+  }
 }
 
 }  // namespace
