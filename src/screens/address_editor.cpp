@@ -56,8 +56,7 @@ int EndField(Ui& ui, const std::string& text, int x, int y, int k) {
 // Typing over the field: a new 7-place text led by `first`, an underscore as the cursor.
 // Ends with Enter (text = the typed places, the rest blanks), Esc or an Inc/Dec key (the
 // typed characters dropped, text as it was).
-uint16_t TypeAddress(Session& session, std::string& text, int x, int y, uint16_t first) {
-  Ui& ui = session.ui;
+uint16_t TypeAddress(Ui& ui, std::string& text, int x, int y, uint16_t first) {
   BlankKeyBar(ui);
   std::string work(kAddressFieldWidth, ' ');
   work[0] = first < 0x20 ? ' ' : static_cast<char>(first);
@@ -115,13 +114,14 @@ int AddressField(Session& session, std::string& text, int x, int y, long hi, lon
     while (k == 0);
 
     if (k < 0x100 && k != key::Enter && k != key::Esc) {
-      k = TypeAddress(session, text, x, y, k);
+      k = TypeAddress(ui, text, x, y, k);
       if (k == key::Esc) {
         revert();
         continue;
       }
       if (k == key::Enter) return EndField(ui, text, x, y, k);
-      // An Inc or Dec key: handled below with the text as it was.
+      // An Inc or Dec key: handled below with the text as it was, its bar back.
+      if (!fresh) FunctionKeyBar(session, kBarIncDec);
     }
     if (k == key::Enter) return EndField(ui, text, x, y, k);
     if (k == key::Esc) {

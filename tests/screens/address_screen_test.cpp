@@ -222,6 +222,20 @@ TEST(AddressEditor, IncDecWrapAtTheRangeEnds) {
   }
 }
 
+TEST(AddressEditor, IncAfterTypingStepsTheOldAddress) {
+  ScreenRig rig(AddressMap("[EXTRA]\nMULTI_GROUP:MG,NBIT\nDEFAULT:1\nEND\n", {}, "ID1"));
+  rig.Address("ID3").value = "150";
+  rig.Address("ID3").flags = kEntryAddressSet;
+  OpenEditor(rig, 2);
+  rig.Type("19");
+  rig.Keys({key::F6, key::Enter});  // the typed digits are dropped
+  Finish(rig);
+  EXPECT_EQ(rig.Address("ID3").value, "151");
+  const CellScreen& stepping = rig.keys.snaps[rig.keys.snaps.size() - 3];  // waiting after the step
+  EXPECT_EQ(stepping.Row(19, 27, 7), "151    ");
+  EXPECT_EQ(stepping.Row(24, 21, 3), "Dec") << "the Inc/Dec bar is back while stepping";
+}
+
 TEST(AddressEditor, IncDecDoNothingOnAFreshField) {
   ScreenRig rig(AddressMap());
   OpenEditor(rig, 2);
