@@ -2,8 +2,10 @@
 // INC/DEC MODE and the edit menu.
 #include <string>
 
+#include "RWROM/decode.h"
 #include "RWROM/pocsag_addresses.h"
 #include "control/session.h"
+#include "flex/flex_rules.h"
 #include "screens/address_editor.h"
 #include "screens/peer_seams.h"
 #include "screens/pocsag_address_screen.h"
@@ -30,6 +32,46 @@ std::string FreshAddressText(const RomMap& map, const FunctionEntry& item) {
     case kTypeAddress: return map.ErmesAddressForm > 1 ? "00000000" : "0000000";
     case kTypeCapcode: return "00000000000";
     default: return item.value;
+  }
+}
+
+void ClearAddress(FunctionEntry& e) {
+  e.flags = kEntryAddressUnset;
+  e.value.clear();
+}
+
+// "No Function" on list slot `slot`: the address and what the slot's side tables kept
+// for it (display digits, the letter typed before a capcode, a long capcode's pairing,
+// an ERMES batch).
+void ForgetAddress(Session& session, EntryRef itemRef, int slot) {
+  RomMap& map = *session.map;
+  if (FunctionEntry* item = EntryAt(map, itemRef)) ClearAddress(*item);
+  if (const int display = DisplaySlotOfAddress(map, itemRef); display >= 0)
+    map.AddressDisplayFlag[static_cast<size_t>(display)] = 0;
+  if (session.codec == nullptr || slot < 0) return;
+  const size_t j = static_cast<size_t>(slot);
+  FlexTables& flex = session.codec->flex;
+  if (j < flex.CapcodeLetter.size()) flex.CapcodeLetter[j] = 0;
+  if (map.protocol == kFlex && j < flex.TYPE.size()) {
+    if (map.CapcodeE) {
+      flex.FRAME[j] = 0;
+      flex.GRP_F[j] = 0;
+    }
+    if (flex.TYPE[j] != 0) {
+      flex.TYPE[j] = 0;
+      // Without room for long capcodes in every slot, the pair's second slot goes too.
+      const std::vector<EntryRef> slots = FlexSlots(map);
+      if (!map.LongCapcodes && j + 1 < slots.size() && j + 1 < flex.TYPE.size()) {
+        if (FunctionEntry* next = EntryAt(map, slots[j + 1])) ClearAddress(*next);
+        flex.CapcodeLetter[j + 1] = 0;
+        flex.TYPE[j + 1] = 0;
+      }
+    }
+  }
+  ErmesBatchState& ermes = session.codec->ermes;
+  if (map.protocol == kErmes && map.ErmesAddressHD && j < ermes.BatchTable.size()) {
+    ermes.BatchTable[j] = 0;
+    ermes.SlotValid = static_cast<uint16_t>(ermes.SlotValid & ~(1u << j));
   }
 }
 
@@ -79,12 +121,7 @@ int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef,
     }
     if (chosen == 1) {
       CloseWindow(ui);
-      item->flags = kEntryAddressUnset;
-      item->value.clear();
-      if (const int display = DisplaySlotOfAddress(map, itemRef); display >= 0)
-        map.AddressDisplayFlag[static_cast<size_t>(display)] = 0;
-      if (session.codec != nullptr && slot >= 0 && slot < static_cast<int>(session.codec->flex.CapcodeLetter.size()))
-        session.codec->flex.CapcodeLetter[static_cast<size_t>(slot)] = 0;
+      ForgetAddress(session, itemRef, slot);
       return kEditClosed;
     }
     if (!wasSet) item->value = FreshAddressText(map, *item);

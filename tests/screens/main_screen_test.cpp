@@ -6,6 +6,8 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "RWROM/pocsag_addresses.h"
+#include "flex/flex_rules.h"
 #include "link/link.h"
 #include "link/serial.h"
 #include "screens/main_screen.h"
@@ -130,6 +132,48 @@ TEST(AddressEditChoice, FirstErmesAddressOffersOnlyEditData) {
   EXPECT_EQ(open.Row(18, 3, 15), "\xBA  Edit Data  \xBA");
   EXPECT_EQ(open.At(5, 18).attr, 0x07) << "Right does not move off Edit Data";
   EXPECT_EQ(rig.Address("ID1").flags, kEntryAddressSet) << "an address that was set stays set";
+}
+
+TEST(AddressEditChoice, NoFunctionForgetsWhatTheSlotKept) {
+  // OSPREY pairs two short slots into a long capcode; MERLIN ([CAPCODE_E]) has room for a
+  // long capcode in every slot; AVOCET ([ADDRESS_H]) keeps a batch per slot.
+  struct Case {
+    std::string map;
+    bool nextCleared;
+  };
+  for (const Case& c : {Case{"OSPREY.ROM", true}, Case{"MERLIN.ROM", false}}) {
+    ScreenRig rig(PlainExample(c.map));
+    FlexTables& t = rig.codec.flex;
+    const std::vector<EntryRef> slots = FlexSlots(rig.map);
+    ASSERT_GE(slots.size(), 2u) << c.map;
+    for (int j = 0; j < 2; ++j) {
+      EntryAt(rig.map, slots[j])->flags = kEntryAddressSet;
+      EntryAt(rig.map, slots[j])->value = "00000012345";
+      t.TYPE[j] = 1;
+      t.CapcodeLetter[j] = 'B';
+      t.FRAME[j] = 3;
+      t.GRP_F[j] = 1;
+    }
+    rig.Keys({key::Right, key::Enter});
+    EXPECT_EQ(AddressEditChoice(rig.session, rig.context, slots[0], 0), 13) << c.map;
+    EXPECT_FALSE(AddressSet(*EntryAt(rig.map, slots[0]))) << c.map;
+    EXPECT_EQ(t.TYPE[0], 0) << c.map;
+    EXPECT_EQ(t.CapcodeLetter[0], 0) << c.map;
+    EXPECT_EQ(t.FRAME[0], rig.map.CapcodeE ? 0 : 3) << c.map;
+    EXPECT_EQ(t.GRP_F[0], rig.map.CapcodeE ? 0 : 1) << c.map;
+    EXPECT_EQ(AddressSet(*EntryAt(rig.map, slots[1])), !c.nextCleared) << c.map;
+    EXPECT_EQ(t.TYPE[1], c.nextCleared ? 0 : 1) << c.map;
+  }
+  ScreenRig rig(PlainExample("AVOCET.ROM"));
+  ASSERT_TRUE(rig.map.ErmesAddressHD);
+  PocsagAddressScreen(rig.session, rig.context);  // the ERMES list comes later; its entries are the same
+  ASSERT_GE(rig.context.screenItems.size(), 2u);
+  rig.codec.ermes.BatchTable[1] = 5;
+  rig.codec.ermes.SlotValid = 0x3;
+  rig.Keys({key::Right, key::Enter});
+  EXPECT_EQ(AddressEditChoice(rig.session, rig.context, rig.context.screenItems[1], 1), 13);
+  EXPECT_EQ(rig.codec.ermes.BatchTable[1], 0);
+  EXPECT_EQ(rig.codec.ermes.SlotValid, 0x1);
 }
 
 TEST(MainScreen, FlexAndErmesShowTitleAndBar) {
