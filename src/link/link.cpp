@@ -35,9 +35,10 @@ void CloseLink(PagerLink& link) {
 int SendByte(PagerLink& link, uint8_t byte) {
   PagerLink::SendRun& run = link.sendRun;
   const uint64_t now = link.clock.NowMs();
-  // Anything the caller did in between (a receive, a record delay) starts a new run;
-  // the clock's millisecond steps allow one of slack.
-  if (!run.active || now > run.lastDoneMs + 1) {
+  // Time spent by the caller in between (a receive that waited, a record delay) starts
+  // a new run, so the pause after every byte is still the whole delay but for less
+  // than one clock step.
+  if (!run.active || now != run.lastDoneMs) {
     run.startMs = now;
     run.bytes = 0;
   }

@@ -127,12 +127,12 @@ TEST(ConfirmOperation, DefaultReloadsTheMapTwiceTheSame) {
   r.session.run.romMapPath = WriteMapFile();
   r.session.mapOptions.defaultPassword = "0000";
   ASSERT_EQ(LoadRomMap(r.session.run.romMapPath, r.session.mapOptions, r.session.sink, r.map), 1);
-  const std::string fresh = r.map.sections[kSlotFirstMenu].entries[0].value;
+  const std::vector<std::string> fresh = AllValues(r.map);
   r.map.sections[kSlotFirstMenu].entries[0].value = "0X0E";
   for (int round = 0; round < 2; ++round) {
     r.keys.keys = ScriptedKeys{key::Right, key::Left, key::Enter};
     EXPECT_EQ(ConfirmOperation(r.session, kOpDefault, kStateEditMenu), 0);
-    EXPECT_EQ(r.map.sections[kSlotFirstMenu].entries[0].value, fresh);
+    EXPECT_EQ(AllValues(r.map), fresh);
     EXPECT_EQ(WindowCount(r.ui), 1);  // the dialog, for the caller's redraw; the wait box is gone
     CloseWindow(r.ui);
   }

@@ -3,6 +3,7 @@
 // 0x20..0x2F, user area 0x40..0x4F, preset messages 0x50..0x70 (each optional).
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "RWROM/decode.h"
 #include "rommap/reader.h"
@@ -92,6 +93,14 @@ inline bool LoadTestMap(RomMap& map, MessageSink& sink, MapAreas areas = {}) {
   RomMapOptions options;
   options.defaultPassword = "0000";
   return LoadRomMapBytes(StoredMap(TestMapText(areas)), "TEST.ROM", options, sink, map) == 1;
+}
+
+// Every value text of every section, in order.
+inline std::vector<std::string> AllValues(const RomMap& map) {
+  std::vector<std::string> values;
+  for (const FunctionSection& section : map.sections)
+    for (const FunctionEntry& e : section.entries) values.push_back(e.value);
+  return values;
 }
 
 }  // namespace korv::test

@@ -272,14 +272,6 @@ TEST(ReadAll, WithoutPresetAreaOnePass) {
 // image's worth of records (a flood is cut off after that many).
 constexpr uint64_t kGivesUpWithinMs = 60000;
 
-// Every value text of every section, in order.
-std::vector<std::string> AllValues(const RomMap& map) {
-  std::vector<std::string> values;
-  for (const FunctionSection& section : map.sections)
-    for (const FunctionEntry& e : section.entries) values.push_back(e.value);
-  return values;
-}
-
 struct ReadFault {
   const char* fault;
   const char* text;
