@@ -265,7 +265,13 @@ TEST(Reader, DialsThenHandshakesThenHangsUp) {
   Connection c{*rig.link, rig.screens, profile};
   ConnectLoop(c);
   EXPECT_TRUE(rig.sim.Connected());
+  const uint64_t beforeHangUp = rig.clock.NowMs();
   EXPECT_EQ(ModemHangUp(*rig.link, rig.screens), 0);
+  EXPECT_GE(rig.clock.NowMs() - beforeHangUp, 1500u + 1500u);  // the guard times around "+++"
+  // Byte for byte: the reset and the dial first, the escape and the hang-up last.
+  const std::string sent(rig.bench.Sent().begin(), rig.bench.Sent().end());
+  EXPECT_EQ(sent.substr(0, 16), std::string("AT&F\rATD246810\r") + char(kStx));
+  EXPECT_EQ(sent.substr(sent.size() - 8), "+++ATH0\r");
   const auto& cmds = rig.sim.Commands();
   EXPECT_EQ(cmds.front(), "AT");
   EXPECT_TRUE(Saw(cmds, "DIAL"));
