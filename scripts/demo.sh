@@ -6,6 +6,8 @@
 #
 # The pager (pagersim) holds the default settings of examples/KESTREL.ROM, model KP-100
 # (scripts/demo/KESTREL-KP-100.bin; the end-to-end test checks that it still matches).
+# Another sample family: KORVANDEL_DEMO_MAP=OSPREY.ROM KORVANDEL_DEMO_MODEL=OS-10 scripts/demo.sh
+# (the pager then starts from that map's defaults). Every sample map is in the picker.
 # In the tool: pick KESTREL.ROM, Enter on KP-100, any key at "Connect your pager", then
 # F1 Read, Enter on an address or Tab to the frequency list, F2 / F3 to write, F10 to
 # leave. The pager's memory before and after is kept in the work directory printed at
@@ -14,23 +16,28 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/ensure-packages.sh"
 
-map=KESTREL.ROM
-model=KP-100
+map=${KORVANDEL_DEMO_MAP:-KESTREL.ROM}
+model=${KORVANDEL_DEMO_MODEL:-KP-100}
+[ -f "$root/examples/$map" ] || { echo "no sample map examples/$map" >&2; exit 2; }
 build=$root/build/demo
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV_TESTS=OFF >/dev/null
 cmake --build "$build" --target korvandel pagersim
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvandel-demo.XXXXXX")
-cp "$root/examples/$map" "$work/"
-cp "$root/scripts/demo/KESTREL-KP-100.bin" "$work/pager-before.bin"
+cp "$root"/examples/*.ROM "$work/"
+image=()
+if [ "$map/$model" = KESTREL.ROM/KP-100 ]; then
+  cp "$root/scripts/demo/KESTREL-KP-100.bin" "$work/pager-before.bin"
+  image=(--image "$work/pager-before.bin")
+fi
 
-"$build/tools/pagersim/pagersim" --map "$work/$map" --model "$model" --image "$work/pager-before.bin" \
+"$build/tools/pagersim/pagersim" --map "$work/$map" --model "$model" "${image[@]}" \
   --save "$work/pager-after.bin" >"$work/pagersim.out" 2>"$work/pagersim.log" &
 sim=$!
 stop_pager() {
   kill -TERM "$sim" 2>/dev/null || true
   wait "$sim" 2>/dev/null || true
-  echo "Pager memory: $work/pager-before.bin (start), $work/pager-after.bin (end); simulator log: $work/pagersim.log"
+  echo "Pager memory at the end: $work/pager-after.bin; simulator log: $work/pagersim.log"
 }
 trap stop_pager EXIT
 
