@@ -11,7 +11,6 @@
 
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,52 +22,15 @@
 #include "RWROM/image.h"
 #include "RWROM/start_checks.h"
 #include "rommap/reader.h"
+#include "support/tmux_session.h"
 #include "ui/sink.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-class Tmux {
- public:
-  Tmux() : socket_("korv_e2e_setdata_" + std::to_string(getpid())) {}
-  ~Tmux() { Run("kill-server"); }
-  std::string Run(const std::string& args) const { return Output("tmux -L " + socket_ + " " + args + " 2>&1"); }
-  void Start(const std::string& dir, const std::string& command) const {
-    Run("new-session -d -s k -x 80 -y 25 -c " + Quote(dir) + " " + Quote(command));
-  }
-  bool Running() const { return Run("has-session -t k && echo up").find("up") != std::string::npos; }
-  std::string Screen() const { return Run("capture-pane -p -t k"); }
-  void Keys(const std::string& keys) const { Run("send-keys -t k " + keys); }
-  bool WaitFor(const std::string& text, std::string* seen, int ms = 10000) const {
-    for (int waited = 0; waited < ms; waited += 50) {
-      *seen = Screen();
-      if (seen->find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
- private:
-  std::string socket_;
-};
+using korv::test::ShellQuote;
+using korv::test::TmuxSession;
 
 // The simulator as a child whose first output line names its terminal.
 struct Simulator {
@@ -152,7 +114,7 @@ PlainFacts ReadPlainFacts(const fs::path& source, const std::string& item) {
 }
 
 TEST(EndToEndSetData, ReadEditWriteFunctionAgainstPagersim) {
-  if (Output("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  if (!korv::test::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   if (!fs::exists(KORVANDEL_BINARY) || !fs::exists(PAGERSIM_BINARY)) GTEST_SKIP() << "program or simulator not built";
 
   std::string templ = (fs::temp_directory_path() / "korv_e2e_setdata_XXXXXX").string();
@@ -189,10 +151,12 @@ TEST(EndToEndSetData, ReadEditWriteFunctionAgainstPagersim) {
                          (dir / "start.bin").string(), "--save", (dir / "saved.bin").string()}))
       << "pagersim printed no terminal";
 
-  Tmux t;
-  t.Start(dir.string(), "KORVANDEL_COM1=" + Quote(sim.terminal) + " LANG=C.UTF-8 " + Quote(KORVANDEL_BINARY) +
-                            " -W0; echo KORV_EXIT=$?; sleep 60");
-  if (!t.Running()) GTEST_SKIP() << "tmux cannot open a terminal here";
+  TmuxSession t("korv_e2e_setdata");
+  if (!t.Start(korv::test::RestoreReport("KORVANDEL_COM1=" + ShellQuote(sim.terminal) + " " +
+                                         ShellQuote(KORVANDEL_BINARY) + " -W0"),
+               dir.string())) {
+    GTEST_SKIP() << "tmux cannot open a terminal here";
+  }
 
   std::string s;
   auto step = [&](const std::string& wait, const std::string& keys) {
@@ -234,7 +198,8 @@ TEST(EndToEndSetData, ReadEditWriteFunctionAgainstPagersim) {
   ASSERT_TRUE(step("ROM Write completed", "Enter")) << s;
   ASSERT_TRUE(step("Exit", "F10")) << s;
   ASSERT_TRUE(step(" Quit ", "Enter")) << s;
-  ASSERT_TRUE(t.WaitFor("KORV_EXIT=0", &s)) << s;
+  korv::test::ExpectTerminalRestored(t, 0, "Exit");
+  if (HasFatalFailure()) return;
 
   ASSERT_EQ(sim.Stop(), 0);
   const std::vector<uint8_t> saved = ReadBytes(dir / "saved.bin");
