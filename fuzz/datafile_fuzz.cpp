@@ -3,12 +3,11 @@
 // is the file; the load must stay in bounds whatever the lines hold.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string_view>
-#include <vector>
 
 #include "datafile/data_file.h"
 #include "flex/flex_rules.h"
+#include "fuzz_support.h"
 #include "rommap/reader.h"
 #include "ui/sink.h"
 
@@ -25,28 +24,13 @@ class FixedSink : public korv::MessageSink {
   int answer_;
 };
 
-const std::vector<korv::RomMap>& Maps() {
-  static const std::vector<korv::RomMap> maps = [] {
-    std::vector<korv::RomMap> out;
-    for (const auto& f : std::filesystem::directory_iterator(KORV_SOURCE_DIR "/examples")) {
-      if (f.path().extension() != ".ROM") continue;
-      korv::RomMap map;
-      korv::RomMapOptions options;
-      korv::RecordingSink sink;
-      if (korv::LoadRomMap(f.path().string(), options, sink, map)) out.push_back(std::move(map));
-    }
-    return out;
-  }();
-  return maps;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   FixedSink sink(data[0] & 1);
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-  for (const korv::RomMap& loaded : Maps()) {
+  for (const korv::RomMap& loaded : korv::fuzz::ExampleMaps()) {
     korv::RomMap map = loaded;
     korv::FlexTables flex;
     korv::DataFileModel model{map, map.models.empty() ? std::string_view() : std::string_view(map.models.front().name),
