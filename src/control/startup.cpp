@@ -44,6 +44,7 @@ void PrepareScreen(Session& s, int cols, int rows) {
   ClearArea(ui, 0, 0, kScreenCols, kScreenRows, attr::Black);
   s.run.doubleByteText = DoubleByteFromSelector(s.options.textMode);
   SetDoubleByte(ui, s.run.doubleByteText);
+  s.mapOptions.screenDoubleByte = s.run.doubleByteText;
 }
 
 int LoadModelFile(Session& s, const std::string& path) {

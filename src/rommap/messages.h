@@ -5,7 +5,7 @@
 namespace korv::msg {
 
 // Reader and header sections
-inline constexpr const char* kCannotOpen = "CanNot File Open:%s";  // %s: the path
+inline constexpr const char* kCannotOpen = "CanNot File Open:%s";  // %s: the path as the screen shows it
 inline constexpr const char* kNoSection = "line:'%d' This file cannot open";
 inline constexpr const char* kEditMenuOver = "Line:'%d' Rom Map[editmenu 10 Over]:Grammer Error";
 inline constexpr const char* kEditMenuGrammar = "Line:'%d' Rom Map[editmenu]:Grammer Error";

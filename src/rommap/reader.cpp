@@ -2,6 +2,7 @@
 // headers, edit-menu lines and the four header sections.
 #include <optional>
 
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "rommap/reader_internal.h"
@@ -338,11 +339,22 @@ int ReadRomMapBytes(std::string_view bytes, const std::string& path, RomMapOptio
   return 1;
 }
 
+namespace {
+
+// File names are UTF-8 on the system but would show as stray glyphs on a screen.
+std::string ShownPath(const std::string& path, const RomMapOptions& options) {
+  if (!options.screenDoubleByte) return path;
+  SjisCodec sjis;
+  return ScreenText(path, *options.screenDoubleByte, sjis);
+}
+
+}  // namespace
+
 int ReadRomMap(const std::string& path, RomMapOptions& options, MessageSink& sink, RomMap& map) {
   std::optional<std::string> bytes = ReadWholeFile(path);
   if (!bytes) {
     ResetRomMap(map);
-    sink.Message(kMsgOk, FormatText(msg::kCannotOpen, path.c_str()));
+    sink.Message(kMsgOk, FormatText(msg::kCannotOpen, ShownPath(path, options).c_str()));
     return 0;
   }
   return ReadRomMapBytes(*bytes, path, options, sink, map);

@@ -2,6 +2,7 @@
 // Reading ROM map files into a RomMap, the text helpers the reader and the data
 // files share, and the checks that run after every load.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ struct RomMapOptions {
   int ermesDRequest = 0;          // -D
   uint16_t ermesAddressForm = 0;  // -H: 0 STD, 1 TOKYO (2, 4 after a decimal map)
   std::string defaultPassword;    // Settings::defaultPassword; a map may not use it
+  // Set when the messages go to a screen: the double-byte mode it shows text in. A path
+  // in a message then stands in that screen's bytes; unset (romtool, logs) it stays UTF-8.
+  std::optional<bool> screenDoubleByte;
 };
 
 // Reads a ROM map file into `map` (reset first). 1 success, 0 failure after the

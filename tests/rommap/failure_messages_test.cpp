@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "rommap/reader.h"
 #include "rommap_test_support.h"
 
@@ -303,13 +305,33 @@ TEST(FailureMessageFixtures, MarkersNameRealLines) {
   }
 }
 
+// The path is UTF-8 on the system; on a screen the message carries that screen's bytes.
 TEST(FailureMessageFixtures, MissingFileNamesThePath) {
-  RomMap map;
-  RecordingSink sink;
-  RomMapOptions options;
-  EXPECT_EQ(LoadRomMap("/nonexistent/dir/NOPE.ROM", options, sink, map), 0);
-  ASSERT_EQ(sink.messages.size(), 1u);
-  EXPECT_EQ(sink.messages[0], "CanNot File Open:/nonexistent/dir/NOPE.ROM");
+  struct PathCase {
+    const char* path;
+    std::optional<bool> screenDoubleByte;
+    const char* shown;
+  };
+  const PathCase cases[] = {
+      {"/nonexistent/dir/NOPE.ROM", std::nullopt, "/nonexistent/dir/NOPE.ROM"},
+      {"/nonexistent/dir/NOPE.ROM", false, "/nonexistent/dir/NOPE.ROM"},
+      {"/nonexistent/Ger\xC3\xA4te/X.ROM", std::nullopt, "/nonexistent/Ger\xC3\xA4te/X.ROM"},  // romtool, logs
+      {"/nonexistent/Ger\xC3\xA4te/X.ROM", false, "/nonexistent/Ger\x84te/X.ROM"},             // code page 437
+      {"/nonexistent/\xE6\xA9\x9F\xE5\x99\xA8/X.ROM", false, "/nonexistent/\?\?/X.ROM"},  // no glyph there
+      {"/nonexistent/\xE6\xA9\x9F\xE5\x99\xA8/X.ROM", true, "/nonexistent/\x8B\x40\x8A\xED/X.ROM"},  // Shift-JIS
+  };
+  const bool haveSjis = SjisCodec().Ok();
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.screenDoubleByte.value_or(false) && !haveSjis) continue;  // no converter on this system
+    RomMap map;
+    RecordingSink sink;
+    RomMapOptions options;
+    options.screenDoubleByte = c.screenDoubleByte;
+    EXPECT_EQ(LoadRomMap(c.path, options, sink, map), 0);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0], std::string("CanNot File Open:") + c.shown);
+  }
 }
 
 // The pool stops exactly where the tool's 80000-byte pool would: a total that
