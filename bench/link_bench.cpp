@@ -174,10 +174,11 @@ struct MapSession {
     return true;
   }
 
-  // The waits the protocol prescribes for what crossed the line since `before`. The
-  // pager starts its answer while the tool still waits the byte delay after the command
-  // letter, so for Read the two overlap and the ratio may come out just under 1.
-  double MandatedMs(const LineCounts& before, int recordsSent, int areasSent) const {
+  // The waits the protocol prescribes for what crossed the line since `before`. What
+  // runs at the same time is counted once: the pager's records start while the tool
+  // still waits the byte delay after a read command, and the ACKs to a write arrive
+  // during the byte delay after its command and the wait after its end record.
+  double MandatedMs(const LineCounts& before, int recordsSent, int areasSent, int readPasses) const {
     const double sent = static_cast<double>(counts.sent - before.sent);
     const double received = static_cast<double>(counts.received - before.received);
     // Start bit, data bits, parity bit, stop bits.
@@ -186,7 +187,7 @@ struct MapSession {
                      (line.stopBits == 2 ? 2 : 1);
     const double charMs = bits * 1000.0 / static_cast<double>(line.bitRate > 0 ? line.bitRate : 9600);
     return sent * kByteDelayMs + recordsSent * double(kRecordDelayMs) + areasSent * double(kAfterAckMs + kAfterEndMs) +
-           received * charMs;
+           received * charMs - readPasses * double(kByteDelayMs) - areasSent * 2 * charMs;
   }
 };
 
@@ -219,8 +220,11 @@ void RunTransfer(benchmark::State& state, const std::string& mapPath, bool write
     const ImageAreas& a = s->image.areas;
     const int records = writeAll ? Records(a.function) + Records(a.user) + Records(a.preform) : 0;
     const int areas = writeAll ? int(a.function.defined) + int(a.user.defined) + int(a.preform.defined) : 0;
+    // Write-All reads back the function and preset areas; Read takes ROM_AREA and the
+    // preset area.
+    const int reads = (writeAll ? int(a.function.defined) : 1) + int(a.preform.defined);
     measured += ms;
-    mandated += s->MandatedMs(before, records, areas);
+    mandated += s->MandatedMs(before, records, areas, reads);
   }
   state.counters["measured_ms"] = benchmark::Counter(measured, benchmark::Counter::kAvgIterations);
   state.counters["mandated_ms"] = benchmark::Counter(mandated, benchmark::Counter::kAvgIterations);
