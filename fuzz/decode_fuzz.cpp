@@ -5,14 +5,13 @@
 // two bytes, more slots than tables) are decoded and encoded too.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "RWROM/decode.h"
 #include "RWROM/encode.h"
 #include "RWROM/image.h"
 #include "RWROM/start_checks.h"
+#include "fuzz_support.h"
 #include "rommap/reader.h"
 #include "ui/sink.h"
 
@@ -28,21 +27,6 @@ class AlternatingSink : public korv::MessageSink {
  private:
   int answer_ = 0;
 };
-
-const std::vector<korv::RomMap>& Maps() {
-  static const std::vector<korv::RomMap> maps = [] {
-    std::vector<korv::RomMap> out;
-    for (const auto& f : std::filesystem::directory_iterator(KORV_SOURCE_DIR "/examples")) {
-      if (f.path().extension() != ".ROM") continue;
-      korv::RomMap map;
-      korv::RomMapOptions options;
-      korv::RecordingSink sink;
-      if (korv::LoadRomMap(f.path().string(), options, sink, map)) out.push_back(std::move(map));
-    }
-    return out;
-  }();
-  return maps;
-}
 
 void Bend(korv::RomMap& map, const uint8_t* p, size_t n) {
   const uint8_t flags = p[0];
@@ -70,7 +54,7 @@ void Bend(korv::RomMap& map, const uint8_t* p, size_t n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  for (const korv::RomMap& loaded : Maps()) {
+  for (const korv::RomMap& loaded : korv::fuzz::ExampleMaps()) {
     korv::RomMap map = loaded;
     if (size > korv::kRomSize) Bend(map, data + korv::kRomSize, size - korv::kRomSize);
     korv::CodecTables tables;
