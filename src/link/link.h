@@ -91,8 +91,8 @@ std::string OpenFailure(const PagerLink& link);
 void CloseLink(PagerLink& link);
 
 // PutByte, then the byte delay. A byte sent straight after another continues its run:
-// it waits until the run's next due time, never less in total than the delay per byte.
-// Always 1.
+// it waits until the run's next due time, so the run keeps the delay per byte in total
+// (to the clock's millisecond) however late single pauses end. Always 1.
 int SendByte(PagerLink& link, uint8_t byte);
 int SendBytes(PagerLink& link, std::span<const uint8_t> bytes);
 int SendBytes(PagerLink& link, std::string_view text);
