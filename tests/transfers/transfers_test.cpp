@@ -353,31 +353,37 @@ TEST(Writes, AnEncodingErrorSendsNothing) {
 
 struct WriteFault {
   const char* fault;
-  const char* functionText;
-  const char* allText;
+  const char* text;
   bool timeOut;
+  const char* last;  // the last command the pager saw: nothing is sent after a failure
+  bool allOnly;      // a fault in an area only Write-All sends
 };
 
 TEST(Writes, FaultsGiveTheirFailureTexts) {
   const WriteFault cases[] = {
-      {"nak@E", "FAILED !! Cannot write code data", "FAILED !! Cannot write code data", false},
-      {"nak@END", "FAILED !! Cannot write code data", "FAILED !! Cannot write code data", false},
-      {"silent@E", "FAILED !! Cannot write code data", "FAILED !! Cannot write code data", true},
-      {"garbage@E", "FAILED !! Cannot write code data", "FAILED !! Cannot write code data", false},
-      {"lose@4", "FAILED !! Cannot write code data", "FAILED !! Cannot write code data", true},   // the 'E'
-      {"lose@20", "FAILED !! Cannot write code data", "FAILED !! Cannot write code data", false},  // inside a record
-      {"checksum@1", "FAILED !! Check sum error", "FAILED !! Check sum error", false},
-      {"drop@1", "FAILED !! Reading data error", "FAILED !! Reading data error", false},
-      {"badchar@1", "FAILED !! Reading data error", "FAILED !! Reading data error", false},
-      {"nak@F", "FAILED !! Reading data error", "FAILED !! Reading data error", false},
-      {"silent@F", "FAILED !! Reading data error", "FAILED !! Reading data error", true},
-      {"cut@F", "FAILED !! Reading data error", "FAILED !! Reading data error", true},
-      {"garbage@F", "FAILED !! Reading data error", "FAILED !! Reading data error", false},
-      {"flood@F", "FAILED !! Reading data error", "FAILED !! Reading data error", false},
-      {"outside@1", "FAILED !! Reading data error", "FAILED !! Reading data error", false},
+      {"nak@E", "FAILED !! Cannot write code data", false, "E", false},
+      {"nak@END", "FAILED !! Cannot write code data", false, "E", false},
+      {"silent@E", "FAILED !! Cannot write code data", true, "E", false},
+      {"garbage@E", "FAILED !! Cannot write code data", false, "E", false},
+      {"lose@4", "FAILED !! Cannot write code data", true, "", false},     // the 'E' itself
+      {"lose@20", "FAILED !! Cannot write code data", false, "E", false},  // inside a record
+      {"checksum@1", "FAILED !! Check sum error", false, "F", false},
+      {"drop@1", "FAILED !! Reading data error", false, "F", false},
+      {"badchar@1", "FAILED !! Reading data error", false, "F", false},
+      {"nak@F", "FAILED !! Reading data error", false, "F", false},
+      {"silent@F", "FAILED !! Reading data error", true, "F", false},
+      {"cut@F", "FAILED !! Reading data error", true, "F", false},
+      {"garbage@F", "FAILED !! Reading data error", false, "F", false},
+      {"flood@F", "FAILED !! Reading data error", false, "F", false},
+      {"outside@1", "FAILED !! Reading data error", false, "F", false},
+      {"nak@N", "FAILED !! Cannot write code data", false, "N", true},
+      {"nak@G", "FAILED !! Cannot write code data", false, "G", true},
+      {"silent@H", "FAILED !! Reading data error", true, "H", true},
+      {"garbage@H", "FAILED !! Reading data error", false, "H", true},
+      {"checksum@2", "FAILED !! Check sum error", false, "H", true},  // the first record of the read-back of 'G'
   };
   for (const WriteFault& tc : cases) {
-    for (int all = 0; all < 2; ++all) {
+    for (int all = tc.allOnly ? 1 : 0; all < 2; ++all) {
       SCOPED_TRACE(std::string(tc.fault) + (all ? " write-all" : " write-function"));
       OpRig r({}, tc.fault);
       ASSERT_TRUE(r.ok);
@@ -386,11 +392,9 @@ TEST(Writes, FaultsGiveTheirFailureTexts) {
       EXPECT_LE(r.rig->clock.NowMs() - start, kGivesUpWithinMs);
       EXPECT_EQ(r.rig->AuxTimeOuts() > 0, tc.timeOut);
       ASSERT_EQ(r.rig->screens.notices.size(), 1u);
-      EXPECT_EQ(r.rig->screens.notices[0][0], all ? tc.allText : tc.functionText);
-      EXPECT_EQ(r.rig->screens.notices[0][2], "Return to ID set screen");
-      // The first failure ends Write-All: nothing after the function area.
+      EXPECT_EQ(r.rig->screens.notices[0], (std::vector<std::string>{tc.text, "HIT ANY KEY !", "Return to ID set screen"}));
       const auto cmds = r.CommandsAfterConnect();
-      EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "N"), 0);
+      EXPECT_EQ(cmds.empty() ? "" : cmds.back(), tc.last);
       EXPECT_EQ(r.rig->sink.openWaits, 0);
     }
   }
