@@ -173,7 +173,9 @@ TEST_P(ExampleMap, DecodeThenEncodeGivesTheCoveredBitsBack) {
     for (const FunctionEntry& e : s.entries) {
       const bool read = (slot == kSlotFrequency || !e.choices.empty()) && LayoutOf(e.type) &&
                         LayoutOf(e.type)->layout != ValueLayout::Display;
-      if (read) EXPECT_TRUE(checkedEntries.count(e.key)) << GetParam() << " " << e.key;
+      if (read) {
+        EXPECT_TRUE(checkedEntries.count(e.key)) << GetParam() << " " << e.key;
+      }
     }
   }
 }
