@@ -184,39 +184,6 @@ TEST(DecodeFunctions, EntriesWithoutChoicesAreSkippedInFunctionLists) {
   EXPECT_EQ(freq.flags & kEntryValueText, kEntryValueText);
 }
 
-TEST(DecodeFunctions, FailureMessages) {
-  struct Case {
-    const char* name;
-    uint16_t type;
-    std::vector<std::string> refs;
-    std::string message;
-    uint16_t valueSize = 12;
-  };
-  const std::vector<Case> cases = {
-      {"own item missing", kType1Bit, {"NOPE"}, "Function 'X':Missing ROM Map Name'NOPE'"},
-      {"NBIT second missing", kTypeNBit, {"A6", "NOPE"}, "Function 'X':Missing ROM Map Name'NOPE'"},
-      {"NBIT two bytes", kTypeNBit, {"A6", "B4"}, "Function 'X':Unusual ROM Map Name'B4'"},
-      {"GBIT name missing", kTypeGBit, {"A6", "NOPE"}, "Function 'X':Missing ROM Map Name'NOPE'"},
-      {"MBIT second missing", kTypeMBitL, {"A6", "NOPE"}, "Function 'X':Missing ROM Map Name'NOPE'"},
-      {"4BIT second missing", kType4Bit, {"A6", "NOPE"}, "Function 'X':MissIng ROM Map Name'NOPE'"},
-      {"BBIT second missing", kTypeBBit, {"A6", "NOPE"}, "Function 'X':ROM Map Name'NOPE'Undefinition"},
-      {"BBIT two bytes", kTypeBBit, {"A6", "B4"}, "Function 'X':ROM Map Name'B4'Unusual Establish"},
-      {"walk whose second item lies behind", kTypeMBitL, {"F1", "E6"}, "Function 'X':Unusual ROM Map Name'E6'"},
-      {"counter walk off the image's end", kTypeFreqCountM, {"END0", "FAR"}, "Function 'X':Unusual ROM Map Name'FAR'"},
-      {"walk to a byte item", kType4Bit, {"A6", "V"}, "Unusual Grammar Function Name'X'"},
-      {"byte type over a bit", kType1Byte, {"A6"}, "Unusual Grammar Function Name'X'"},
-      {"bit type over a byte", kType1Bit, {"V"}, "Unusual Grammar Function Name'X'"},
-      {"type without a decoding", kTypeArea, {"V"}, "Unusual Grammar Function Name'X'"},
-  };
-  for (const auto& c : cases) {
-    Fixture f;
-    f.Add("X", c.type, c.refs);
-    EXPECT_EQ(f.Decode(), 0) << c.name;
-    EXPECT_EQ(f.sink.messages, std::vector<std::string>{c.message}) << c.name;
-    EXPECT_EQ(f.sink.kinds, std::vector<int>{kMsgOk}) << c.name;
-  }
-}
-
 TEST(DecodeFunctions, EntryWithoutValueBuffer) {
   for (int answer : {1, 0}) {
     Fixture f;
@@ -321,34 +288,65 @@ TEST(EncodeFunctions, ClearsOnlyRomArea) {
   EXPECT_EQ(f.image.rom[0x20], 0x33);
 }
 
-TEST(EncodeFunctions, FailureMessages) {
+// An entry the map does not let the codec place, decoded and encoded alone: each way
+// fails with the one box of that fault. The two ways word some faults differently; a
+// fault one way does not meet has no message there (nullptr).
+TEST(FunctionFaults, MessagesBothWays) {
   struct Case {
     const char* name;
     uint16_t type;
     std::vector<std::string> refs;
-    std::string message;
+    const char* decoded;
+    const char* encoded;
     uint16_t valueSize = 12;
   };
   const std::vector<Case> cases = {
-      {"no value buffer", kType1Bit, {"A0"}, "Unusual Data Name'X'", 0},
-      {"own item missing", kType1Bit, {"NOPE"}, "Function 'X':MissIng ROM Map Name'NOPE'"},
-      {"4BIT second missing", kType4Bit, {"A6", "NOPE"}, "Function 'X':MissIng ROM Map Name'NOPE'"},
-      {"NBIT second missing", kTypeNBit, {"A6", "NOPE"}, "Function 'X':Missing ROM Map Name'NOPE'"},
-      {"counter second missing", kTypeFreqCountM, {"A6", "NOPE"}, "Function 'X':Missing ROM Map Name'NOPE'"},
-      {"NBIT two bytes", kTypeNBit, {"A6", "B4"}, "Function 'X':Unusual ROM Map Name'B4'"},
-      {"GBIT name missing", kTypeGBit, {"A6", "NOPE"}, "Function 'X':Unusual ROM Map Name'NOPE'"},
-      {"BBIT two bytes", kTypeBBit, {"A6", "B4"}, "Function 'X':ROM Map Name'B4'Unusual Establish"},
-      {"counter second behind", kTypeFreqCountM, {"D4", "C3"}, "Function 'X':Unusual ROM Map Name'C3'"},
-      {"4BIT walk off the image's end", kType4Bit, {"END0", "FAR"}, "Function 'X':Unusual ROM Map Name'FAR'"},
-      {"wrong item kind", kTypeNByte, {"A6"}, "Unusual Grammar Function Name'X'"},
+      {"own item missing", kType1Bit, {"NOPE"}, "Function 'X':Missing ROM Map Name'NOPE'",
+       "Function 'X':MissIng ROM Map Name'NOPE'"},
+      {"NBIT second missing", kTypeNBit, {"A6", "NOPE"}, "Function 'X':Missing ROM Map Name'NOPE'",
+       "Function 'X':Missing ROM Map Name'NOPE'"},
+      {"NBIT two bytes", kTypeNBit, {"A6", "B4"}, "Function 'X':Unusual ROM Map Name'B4'",
+       "Function 'X':Unusual ROM Map Name'B4'"},
+      {"GBIT name missing", kTypeGBit, {"A6", "NOPE"}, "Function 'X':Missing ROM Map Name'NOPE'",
+       "Function 'X':Unusual ROM Map Name'NOPE'"},
+      {"4BIT second missing", kType4Bit, {"A6", "NOPE"}, "Function 'X':MissIng ROM Map Name'NOPE'",
+       "Function 'X':MissIng ROM Map Name'NOPE'"},
+      {"BBIT two bytes", kTypeBBit, {"A6", "B4"}, "Function 'X':ROM Map Name'B4'Unusual Establish",
+       "Function 'X':ROM Map Name'B4'Unusual Establish"},
+      // Decoding only.
+      {"MBIT second missing", kTypeMBitL, {"A6", "NOPE"}, "Function 'X':Missing ROM Map Name'NOPE'", nullptr},
+      {"BBIT second missing", kTypeBBit, {"A6", "NOPE"}, "Function 'X':ROM Map Name'NOPE'Undefinition", nullptr},
+      {"walk whose second item lies behind", kTypeMBitL, {"F1", "E6"}, "Function 'X':Unusual ROM Map Name'E6'",
+       nullptr},
+      {"counter walk off the image's end", kTypeFreqCountM, {"END0", "FAR"},
+       "Function 'X':Unusual ROM Map Name'FAR'", nullptr},
+      {"walk to a byte item", kType4Bit, {"A6", "V"}, "Unusual Grammar Function Name'X'", nullptr},
+      {"byte type over a bit", kType1Byte, {"A6"}, "Unusual Grammar Function Name'X'", nullptr},
+      {"bit type over a byte", kType1Bit, {"V"}, "Unusual Grammar Function Name'X'", nullptr},
+      {"type without a decoding", kTypeArea, {"V"}, "Unusual Grammar Function Name'X'", nullptr},
+      // Encoding only (decoding an entry without a value buffer asks: EntryWithoutValueBuffer).
+      {"no value buffer", kType1Bit, {"A0"}, nullptr, "Unusual Data Name'X'", 0},
+      {"counter second missing", kTypeFreqCountM, {"A6", "NOPE"}, nullptr, "Function 'X':Missing ROM Map Name'NOPE'"},
+      {"counter second behind", kTypeFreqCountM, {"D4", "C3"}, nullptr, "Function 'X':Unusual ROM Map Name'C3'"},
+      {"4BIT walk off the image's end", kType4Bit, {"END0", "FAR"}, nullptr, "Function 'X':Unusual ROM Map Name'FAR'"},
+      {"wrong item kind", kTypeNByte, {"A6"}, nullptr, "Unusual Grammar Function Name'X'"},
   };
   for (const auto& c : cases) {
-    Fixture f;
-    f.b.Entry(kMenu, "X", c.type, c.refs, {"1"}, "1,1", c.valueSize);
-    EXPECT_EQ(f.Encode(), 0) << c.name;
-    EXPECT_EQ(f.sink.messages, std::vector<std::string>{c.message}) << c.name;
+    for (const bool decoding : {true, false}) {
+      const char* message = decoding ? c.decoded : c.encoded;
+      if (!message) continue;
+      SCOPED_TRACE(std::string(c.name) + (decoding ? ", decoding" : ", encoding"));
+      Fixture f;
+      f.b.Entry(kMenu, "X", c.type, c.refs, {"1"}, "1,1", c.valueSize);
+      EXPECT_EQ(decoding ? f.Decode() : f.Encode(), 0);
+      EXPECT_EQ(f.sink.messages, std::vector<std::string>{message});
+      EXPECT_EQ(f.sink.kinds, std::vector<int>{kMsgOk});
+    }
   }
-  // An NBYTE-NULL without a buffer is written as unset.
+}
+
+// An NBYTE-NULL without a buffer is no fault: it is written as unset.
+TEST(EncodeFunctions, NByteNullWithoutBufferIsUnset) {
   Fixture f;
   f.b.map.blankFill = 0;
   f.b.Entry(kMenu, "NULL", kTypeNByteNull, {"N"}, {}, {}, 0);

@@ -3,19 +3,17 @@
 // function area and everything, leave; then the pager's memory is checked byte for
 // byte against values computed here from the map's layout alone.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "default_image.h"
+#include "support/pagersim_process.h"
 #include "support/tmux_session.h"
 
 namespace korv::test {
@@ -23,45 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// pagersim in the background; its first output line is the terminal to open.
-struct Simulator {
-  pid_t pid = -1;
-  std::string pty;
-
-  bool Start(const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) return false;
-    pid = fork();
-    if (pid == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      std::vector<char*> argv;
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') pty.push_back(c);
-    close(out[0]);
-    return !pty.empty();
-  }
-  // SIGTERM makes it save its memory; the exit status.
-  int Stop() {
-    if (pid <= 0) return -1;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ~Simulator() {
-    if (pid > 0) Stop();
-  }
-};
 
 // One step of the technician's session: keys (tmux key names) or text typed as it
 // stands, then what the screen must come to show ("" for nothing to wait for).
@@ -112,9 +71,9 @@ void PutDigits(std::array<uint8_t, 512>& image, int at, const char* seven) {
 
 TEST(EndToEnd, PocsagPagerReadEditWrite) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  const fs::path dir = fs::temp_directory_path() / ("korv_e2e_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const TempDir tmp("korv_e2e_pocsag");
+  ASSERT_FALSE(tmp.path.empty());
+  const fs::path& dir = tmp.path;
   const fs::path map = dir / "KESTREL.ROM";
   fs::copy_file(fs::path(KORV_SOURCE_DIR) / "examples" / "KESTREL.ROM", map);
 
@@ -126,13 +85,13 @@ TEST(EndToEnd, PocsagPagerReadEditWrite) {
     out.write(reinterpret_cast<const char*>(start.data()), 512);
   }
 
-  Simulator sim;
-  ASSERT_TRUE(sim.Start({KORV_PAGERSIM, "--map", map.string(), "--model", "KP-100", "--image",
-                         (dir / "start.bin").string(), "--save", (dir / "saved.bin").string()}));
+  PagersimProcess sim;
+  ASSERT_TRUE(sim.Start(KORV_PAGERSIM, {"--map", map.string(), "--model", "KP-100", "--image",
+                                        (dir / "start.bin").string(), "--save", (dir / "saved.bin").string()}));
 
   TmuxSession term("korv_e2e_pocsag");
   // -W1: a 1 ms pause after each byte sent instead of 15 keeps the transfers short.
-  ASSERT_TRUE(term.Start(RestoreReport("TERM=xterm KORVANDEL_COM1=" + ShellQuote(sim.pty) + " " +
+  ASSERT_TRUE(term.Start(RestoreReport("TERM=xterm KORVANDEL_COM1=" + ShellQuote(sim.Terminal()) + " " +
                                        ShellQuote(KORV_KORVANDEL) + " -W1"),
                          dir.string()));
 
@@ -175,8 +134,7 @@ TEST(EndToEnd, PocsagPagerReadEditWrite) {
   ExpectTerminalRestored(term, 0, "[POCSAG MODE]");
   ASSERT_EQ(sim.Stop(), 0);
 
-  std::ifstream in(dir / "saved.bin", std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = FileBytes(dir / "saved.bin");
   ASSERT_EQ(bytes.size(), 512u);
   std::array<uint8_t, 512> saved{};
   std::copy(bytes.begin(), bytes.end(), saved.begin());
@@ -199,7 +157,6 @@ TEST(EndToEnd, PocsagPagerReadEditWrite) {
   for (size_t i = 0; i < want.size(); ++i)
     EXPECT_EQ(static_cast<int>(saved[i]), static_cast<int>(want[i])) << "byte 0x" << std::hex << i;
   EXPECT_NE(saved[0], start[0]) << "the address was written";
-  fs::remove_all(dir);
 }
 
 // The demo's pager starts from a stored image; it must still be the map's defaults.
@@ -207,12 +164,10 @@ TEST(EndToEnd, DemoImageHoldsTheMapDefaults) {
   std::array<uint8_t, 512> defaults{};
   std::string why;
   ASSERT_TRUE(DefaultImage((fs::path(KORV_SOURCE_DIR) / "examples" / "KESTREL.ROM").string(), defaults, why)) << why;
-  std::ifstream in(fs::path(KORV_SOURCE_DIR) / "scripts" / "demo" / "KESTREL-KP-100.bin", std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = FileBytes(fs::path(KORV_SOURCE_DIR) / "scripts" / "demo" / "KESTREL-KP-100.bin");
   ASSERT_EQ(bytes.size(), 512u);
   for (size_t i = 0; i < 512; ++i)
-    EXPECT_EQ(static_cast<uint8_t>(bytes[i]), defaults[i]) << "byte 0x" << std::hex << i
-                                                          << "; rebuild it with pocsag_default_image";
+    EXPECT_EQ(bytes[i], defaults[i]) << "byte 0x" << std::hex << i << "; rebuild it with pocsag_default_image";
 }
 
 }  // namespace

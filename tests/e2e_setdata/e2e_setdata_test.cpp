@@ -4,13 +4,10 @@
 // started with in exactly that bit and the function area's checksum byte, worked out
 // here from the map's plain text.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +19,7 @@
 #include "RWROM/image.h"
 #include "RWROM/start_checks.h"
 #include "rommap/reader.h"
+#include "support/pagersim_process.h"
 #include "support/tmux_session.h"
 #include "ui/sink.h"
 
@@ -29,59 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using korv::test::FileBytes;
+using korv::test::PagersimProcess;
 using korv::test::ShellQuote;
+using korv::test::TempDir;
 using korv::test::TmuxSession;
-
-// The simulator as a child whose first output line names its terminal.
-struct Simulator {
-  pid_t pid = -1;
-  std::string terminal;
-  ~Simulator() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  bool Start(const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) return false;
-    pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      std::vector<char*> argv;
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') terminal.push_back(c);
-    close(out[0]);
-    return !terminal.empty();
-  }
-  // SIGTERM makes it save its memory; its exit status.
-  int Stop() {
-    kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 200; ++i) {
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-  }
-};
-
-std::vector<uint8_t> ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The map's plain text: the byte and bit of a bit item ("0xADDR:NAME7,NAME6,...") and
 // the FUNCTION_AREA bounds, read without the program's reader.
@@ -117,12 +67,9 @@ TEST(EndToEndSetData, ReadEditWriteFunctionAgainstPagersim) {
   if (!korv::test::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   if (!fs::exists(KORVANDEL_BINARY) || !fs::exists(PAGERSIM_BINARY)) GTEST_SKIP() << "program or simulator not built";
 
-  std::string templ = (fs::temp_directory_path() / "korv_e2e_setdata_XXXXXX").string();
-  const fs::path dir = mkdtemp(templ.data());
-  struct Remove {
-    fs::path dir;
-    ~Remove() { fs::remove_all(dir); }
-  } remove{dir};
+  const TempDir tmp("korv_e2e_setdata");
+  ASSERT_FALSE(tmp.path.empty());
+  const fs::path& dir = tmp.path;
   const fs::path examples = fs::path(KORV_SOURCE_DIR) / "examples";
   fs::copy_file(examples / "KESTREL.ROM", dir / "KESTREL.ROM");
 
@@ -146,13 +93,13 @@ TEST(EndToEndSetData, ReadEditWriteFunctionAgainstPagersim) {
         .write(reinterpret_cast<const char*>(start.data()), static_cast<std::streamsize>(start.size()));
   }
 
-  Simulator sim;
-  ASSERT_TRUE(sim.Start({PAGERSIM_BINARY, "--map", (dir / "KESTREL.ROM").string(), "--model", "KP-100", "--image",
-                         (dir / "start.bin").string(), "--save", (dir / "saved.bin").string()}))
+  PagersimProcess sim;
+  ASSERT_TRUE(sim.Start(PAGERSIM_BINARY, {"--map", (dir / "KESTREL.ROM").string(), "--model", "KP-100", "--image",
+                                          (dir / "start.bin").string(), "--save", (dir / "saved.bin").string()}))
       << "pagersim printed no terminal";
 
   TmuxSession t("korv_e2e_setdata");
-  if (!t.Start(korv::test::RestoreReport("KORVANDEL_COM1=" + ShellQuote(sim.terminal) + " " +
+  if (!t.Start(korv::test::RestoreReport("KORVANDEL_COM1=" + ShellQuote(sim.Terminal()) + " " +
                                          ShellQuote(KORVANDEL_BINARY) + " -W0"),
                dir.string())) {
     GTEST_SKIP() << "tmux cannot open a terminal here";
@@ -202,7 +149,7 @@ TEST(EndToEndSetData, ReadEditWriteFunctionAgainstPagersim) {
   if (HasFatalFailure()) return;
 
   ASSERT_EQ(sim.Stop(), 0);
-  const std::vector<uint8_t> saved = ReadBytes(dir / "saved.bin");
+  const std::vector<uint8_t> saved = FileBytes(dir / "saved.bin");
   ASSERT_EQ(saved.size(), start.size());
 
   // Expected: the start image with the beeper's bit cleared and the checksum byte made

@@ -1,73 +1,32 @@
 // The pagersim program over a real pseudo-terminal, spoken to by the link.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "fixtures.h"
 #include "rommap/reader.h"
-
-extern char** environ;
+#include "support/pagersim_process.h"
 
 namespace korv {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A running pagersim; the first line of its output names the terminal.
-struct Program {
+// A running pagersim started with args; path is the terminal it named ("" when it
+// refused them).
+struct Program : test::PagersimProcess {
   explicit Program(std::vector<std::string> args) {
-    args.insert(args.begin(), KORV_PAGERSIM);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    stdoutFile = fdopen(out[0], "r");
-    char line[256] = {};
-    if (stdoutFile && std::fgets(line, sizeof line, stdoutFile)) path = line;
-    if (!path.empty() && path.back() == '\n') path.pop_back();
+    Start(KORV_PAGERSIM, std::move(args));
+    path = Terminal();
   }
-  // SIGTERM, then the exit status.
-  int Stop() {
-    if (pid <= 0) return -1;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ~Program() {
-    Stop();
-    if (stdoutFile) std::fclose(stdoutFile);
-  }
-  pid_t pid = -1;
-  std::FILE* stdoutFile = nullptr;
   std::string path;
 };
 
 std::string Example(const char* name) { return std::string(KORV_SOURCE_DIR) + "/examples/" + name; }
 
 struct ProgramFixture : ::testing::Test {
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("korv_pagersim_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { ASSERT_FALSE(tmp.path.empty()); }
 
   // Opens the program's terminal through the link, as the tool does.
   bool Open(const std::string& path) {
@@ -81,7 +40,8 @@ struct ProgramFixture : ::testing::Test {
   }
   std::vector<int> Exchange(const std::vector<uint8_t>& send, size_t n) { return test::Exchange(link, send, n); }
 
-  fs::path dir;
+  test::TempDir tmp{"korv_pagersim"};
+  const fs::path& dir = tmp.path;
   RealClock clock;
   RecordingSink sink;
   Settings settings = SettingsFromEnvironment();
@@ -119,10 +79,9 @@ TEST_F(ProgramFixture, ServesReadsAndWritesThenSavesOnSigterm) {
   CloseLink(link);
 
   EXPECT_EQ(sim.Stop(), 0);
-  std::ifstream saved(out, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = test::FileBytes(out);
   ASSERT_EQ(bytes.size(), kRomSize);
-  EXPECT_TRUE(std::equal(user.begin(), user.end(), reinterpret_cast<const uint8_t*>(bytes.data())));
+  EXPECT_TRUE(std::equal(user.begin(), user.end(), bytes.begin()));
 }
 
 // Without --image the pager holds the map's defaults; a model without the model
@@ -147,10 +106,9 @@ TEST_F(ProgramFixture, FreshPagerHoldsTheMapDefaults) {
   defaults.fill(0xFF);
   std::string why;
   ASSERT_TRUE(MapDefaultMemory(map, &defaults, &why)) << why;
-  std::ifstream saved(out, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = test::FileBytes(out);
   ASSERT_EQ(bytes.size(), kRomSize);
-  EXPECT_TRUE(std::equal(defaults.begin(), defaults.end(), reinterpret_cast<const uint8_t*>(bytes.data())));
+  EXPECT_TRUE(std::equal(defaults.begin(), defaults.end(), bytes.begin()));
   for (const Record& r : all.records)
     for (size_t i = 0; i < r.count; ++i)
       EXPECT_EQ(Scramble(r.wire[i], settings.scrambleMask), defaults[r.address + i]) << r.address + i;
