@@ -3,20 +3,19 @@
 // hold exactly the image the map's defaults encode to.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "RWROM/encode.h"
 #include "RWROM/image.h"
 #include "rommap/reader.h"
+#include "support/pagersim_process.h"
 #include "ui/sink.h"
 
 namespace korv::test {
@@ -32,8 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const std::string kKorvandel = std::string(KORV_BINARY_DIR) + "/tools/korvandel/korvandel";
-const std::string kPagersim = std::string(KORV_BINARY_DIR) + "/tools/pagersim/pagersim";
+const std::string kKorvandel = KORVANDEL_BINARY;
+const std::string kPagersim = PAGERSIM_BINARY;
 
 constexpr const char* kDown = "\033[B";
 constexpr const char* kEnter = "\r";
@@ -42,10 +42,10 @@ constexpr const char* kF2 = "\033OQ";
 constexpr const char* kF3 = "\033OR";
 constexpr const char* kF10 = "\033[21~";
 
-// A child process; killed and reaped when the test leaves early.
+// korvandel on its own terminal; killed and reaped when the test leaves early.
 struct Child {
   pid_t pid = -1;
-  int fd = -1;  // its terminal (korvandel) or the read end of its standard output (pagersim)
+  int fd = -1;  // the controlling side of its terminal
   ~Child() {
     if (pid > 0) {
       kill(pid, SIGKILL);
@@ -124,20 +124,6 @@ class Screen {
   size_t from_ = 0;
 };
 
-std::string ReadLine(int fd, int seconds) {
-  std::string line;
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (Clock::now() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char c;
-    if (read(fd, &c, 1) != 1) break;
-    if (c == '\n') return line;
-    line += c;
-  }
-  return line;
-}
-
 // The image the map's defaults encode to, as a write sends it.
 bool ExpectedImage(const std::string& mapPath, std::array<uint8_t, kRomSize>* out) {
   RecordingSink sink;
@@ -156,44 +142,28 @@ bool ExpectedImage(const std::string& mapPath, std::array<uint8_t, kRomSize>* ou
 
 // One run: a scratch directory with the map, pagersim on its pseudo-terminal, and
 // korvandel on a terminal of its own whose first port slot leads to the pager.
+// Members end in reverse: korvandel first, then the pager, then the directory.
 struct E2eRun {
-  fs::path dir;
+  TempDir tmp{"korv_e2e_link"};
+  fs::path dir = tmp.path;
   std::string mapFile = "KESTREL.ROM";
   std::string saved;
-  Child sim;
+  PagersimProcess sim;
   Child tool;
   std::unique_ptr<Screen> screen;
 
   E2eRun() {
-    dir = fs::temp_directory_path() / ("korv_e2e_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    if (dir.empty()) return;  // Ready() says so
     fs::copy_file(fs::path(KORV_SOURCE_DIR) / "examples" / mapFile, dir / mapFile);
     saved = (dir / "saved.bin").string();
   }
-  ~E2eRun() { fs::remove_all(dir); }
+  bool Ready() const { return !dir.empty(); }
 
   // The path of pagersim's terminal, or empty when it did not start.
   std::string StartPager(std::vector<std::string> extra) {
-    int out[2];
-    if (pipe(out) != 0) return {};
-    const std::string map = (dir / mapFile).string();
-    std::vector<std::string> args = {"pagersim", "--map", map, "--model", "KP-100", "--save", saved};
+    std::vector<std::string> args = {"--map", (dir / mapFile).string(), "--model", "KP-100", "--save", saved};
     args.insert(args.end(), extra.begin(), extra.end());
-    sim.pid = fork();
-    if (sim.pid == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(kPagersim.c_str(), argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    sim.fd = out[0];
-    return ReadLine(sim.fd, 10);
+    return sim.Start(kPagersim, std::move(args)) ? sim.Terminal() : std::string();
   }
 
   bool StartTool(const std::string& peer, std::vector<std::string> options) {
@@ -232,16 +202,14 @@ struct E2eRun {
            Step("Connect your pager", kEnter) && screen->WaitFor("Exit");
   }
 
-  std::vector<uint8_t> SavedImage() {
-    std::ifstream in(saved, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::vector<uint8_t> SavedImage() const { return FileBytes(saved); }
 };
 
 TEST(EndToEnd, ConnectWriteReadWriteAgainstPagersim) {
   ASSERT_TRUE(fs::exists(kKorvandel)) << kKorvandel;
   ASSERT_TRUE(fs::exists(kPagersim)) << kPagersim;
   E2eRun run;
+  ASSERT_TRUE(run.Ready()) << "no scratch directory";
   const std::string peer = run.StartPager({});  // its memory erased
   ASSERT_FALSE(peer.empty()) << "pagersim printed no terminal";
   ASSERT_TRUE(run.StartTool(peer, {"-W0"}));
@@ -261,8 +229,7 @@ TEST(EndToEnd, ConnectWriteReadWriteAgainstPagersim) {
   ASSERT_TRUE(run.Step(" Quit ", kEnter)) << screen.Tail();
   EXPECT_EQ(run.tool.Wait(20), 0) << screen.Tail();
 
-  kill(run.sim.pid, SIGTERM);
-  EXPECT_EQ(run.sim.Wait(10), 0);
+  EXPECT_EQ(run.sim.Stop(), 0);
   const std::vector<uint8_t> got = run.SavedImage();
   std::array<uint8_t, kRomSize> expected{};
   ASSERT_TRUE(ExpectedImage((run.dir / run.mapFile).string(), &expected));
@@ -274,6 +241,7 @@ TEST(EndToEnd, ConnectWriteReadWriteAgainstPagersim) {
 // read fails with its text, nothing is written, and leaving hangs the read/writer up.
 TEST(EndToEnd, ReaderModeAndADamagedRecord) {
   E2eRun run;
+  ASSERT_TRUE(run.Ready()) << "no scratch directory";
   std::array<uint8_t, kRomSize> image{};
   ASSERT_TRUE(ExpectedImage((run.dir / run.mapFile).string(), &image));
   const std::string imageFile = (run.dir / "start.bin").string();
@@ -292,8 +260,7 @@ TEST(EndToEnd, ReaderModeAndADamagedRecord) {
   EXPECT_EQ(run.tool.Wait(20), 0) << screen.Tail();
   EXPECT_FALSE(screen.WaitFor("NOT CONNECTED", 0)) << screen.Tail();
 
-  kill(run.sim.pid, SIGTERM);
-  EXPECT_EQ(run.sim.Wait(10), 0);
+  EXPECT_EQ(run.sim.Stop(), 0);
   const std::vector<uint8_t> got = run.SavedImage();
   EXPECT_TRUE(std::equal(got.begin(), got.end(), image.begin(), image.end()));  // nothing was written
 }

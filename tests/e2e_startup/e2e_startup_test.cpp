@@ -2,9 +2,6 @@
 // with send-keys and the screen comes back with capture-pane.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -12,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "support/pagersim_process.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -20,8 +18,10 @@ namespace fs = std::filesystem;
 using korv::test::CommandOutput;
 using korv::test::ExpectTerminalRestored;
 using korv::test::HaveTmux;
+using korv::test::PagersimProcess;
 using korv::test::RestoreReport;
 using korv::test::ShellQuote;
+using korv::test::TempDir;
 using korv::test::TmuxSession;
 
 class EndToEnd : public ::testing::Test {
@@ -29,12 +29,9 @@ class EndToEnd : public ::testing::Test {
   void SetUp() override {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
     ASSERT_TRUE(fs::exists(KORVANDEL_BINARY)) << KORVANDEL_BINARY;
-    std::string templ = (fs::temp_directory_path() / "korv_e2e_XXXXXX").string();
-    dir_ = mkdtemp(templ.data());
+    ASSERT_FALSE(tmp_.path.empty()) << "no scratch directory";
+    dir_ = tmp_.path.string();
     for (const char* name : {"PAGER1.ROM", "pager2.rom", "notes.txt"}) std::ofstream(dir_ + "/" + name) << "x\n";
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   // Runs the program in a cols x rows terminal; the shell reports what it left behind.
@@ -73,6 +70,8 @@ class EndToEnd : public ::testing::Test {
     return screen;
   }
 
+  // Declared before the session, so the terminal server ends before its directory goes.
+  TempDir tmp_{"korv_e2e"};
   std::string dir_;
   TmuxSession t_;
 };
@@ -94,45 +93,12 @@ TEST_F(EndToEnd, TitlePickerQuitAndCleanExit) {
   QuitFromPicker();
 }
 
-// The simulated pager on a pseudo-terminal, for as long as the test runs.
-class PagerSim {
- public:
-  PagerSim(const std::string& map, const std::string& model) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      execl(PAGERSIM_BINARY, PAGERSIM_BINARY, "--map", map.c_str(), "--model", model.c_str(), nullptr);
-      _exit(127);
-    }
-    close(out[1]);
-    // Its first line names the terminal to open.
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') device_.push_back(c);
-    close(out[0]);
-  }
-  ~PagerSim() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& device() const { return device_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string device_;
-};
-
 TEST_F(EndToEnd, SampleMapModelSelectionAndConnection) {
   if (std::string(PAGERSIM_BINARY).empty() || !fs::exists(PAGERSIM_BINARY)) GTEST_SKIP() << "no pager simulator";
   fs::copy_file(std::string(KORV_SOURCE_DIR) + "/examples/KESTREL.ROM", dir_ + "/KESTREL.ROM");
-  PagerSim pager(dir_ + "/KESTREL.ROM", "KP-200");
-  ASSERT_FALSE(pager.device().empty());
-  Start(80, 25, "KORVANDEL_COM1=" + ShellQuote(pager.device()));
+  PagersimProcess pager;  // the simulated pager, for as long as the test runs
+  ASSERT_TRUE(pager.Start(PAGERSIM_BINARY, {"--map", dir_ + "/KESTREL.ROM", "--model", "KP-200"}));
+  Start(80, 25, "KORVANDEL_COM1=" + ShellQuote(pager.Terminal()));
   if (IsSkipped()) return;
 
   std::string screen = AtPicker();
@@ -152,6 +118,7 @@ TEST_F(EndToEnd, SampleMapModelSelectionAndConnection) {
   ASSERT_TRUE(t_.WaitFor(" Quit ", &screen)) << screen;
   t_.Keys("Enter");
   ExpectRestored(0);
+  EXPECT_EQ(pager.Stop(), 0);
 }
 
 // A signal from outside or Ctrl-C at the keyboard: the terminal comes back and the
