@@ -25,6 +25,23 @@ std::string BoxLine(const Ui& ui, std::string_view pattern) {
   return line;
 }
 
+void ColumnBox(Ui& ui, int x, int y, std::initializer_list<int> columns, int bodyRows) {
+  std::string top = "L", heading = "|", junction = "[";
+  for (int width : columns) {
+    top += Rep('-', width) + "T";
+    heading += Rep(' ', width) + "|";
+    junction += Rep('-', width) + "U";
+  }
+  top.back() = 'R';
+  junction.back() = ']';
+  const int inside = static_cast<int>(top.size()) - 2;
+  PutText(ui, BoxLine(ui, top), x, y++, attr::Popup);
+  PutText(ui, BoxLine(ui, heading), x, y++, attr::Popup);
+  PutText(ui, BoxLine(ui, junction), x, y++, attr::Popup);
+  for (int r = 0; r < bodyRows; ++r) PutText(ui, BoxLine(ui, "|" + Rep(' ', inside) + "|"), x, y++, attr::Popup);
+  PutText(ui, BoxLine(ui, "l" + Rep('-', inside) + "r"), x, y, attr::Popup);
+}
+
 void ErrorNotice(Ui& ui, int x, int y, const std::array<std::string_view, 3>& lines) {
   OpenWindow(ui, x, y, 39, 5, attr::Popup);
   for (size_t i = 0; i < lines.size(); ++i) PutText(ui, lines[i], x + 4, y + 1 + static_cast<int>(i), attr::Popup);

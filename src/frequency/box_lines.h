@@ -3,6 +3,7 @@
 // every box of the list screens is drawn by the same code in either character set; and
 // the error notice the list editors show on a refused input.
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ struct Ui;
 std::string BoxLine(const Ui& ui, std::string_view pattern);
 // `count` copies of c.
 inline std::string Rep(char c, int count) { return std::string(static_cast<size_t>(count > 0 ? count : 0), c); }
+
+// A list box at (x, y) in the popup attribute: a heading row split into columns of the
+// given inside widths, a junction line, bodyRows blank rows across all columns and the
+// bottom line. The caller writes the headings.
+void ColumnBox(Ui& ui, int x, int y, std::initializer_list<int> columns, int bodyRows);
 
 // A 39 x 5 window at (x, y), attribute 0x30, with three lines from window column 4;
 // waits for a key and closes.

@@ -129,13 +129,9 @@ void DrawFrequencyList(Session& session, FrequencyPanel& panel) {
   if (count == 0) return;
   Ui& ui = session.ui;
   const int x = panel.x;
-  int y = panel.y;
-  PutText(ui, BoxLine(ui, "L" + Rep('-', 21) + "T" + Rep('-', 13) + "R"), x, y++, attr::Popup);
-  PutText(ui, BoxLine(ui, "|") + "          Item       " + BoxLine(ui, "|") + "  Frequency  " + BoxLine(ui, "|"), x, y++,
-          attr::Popup);
-  PutText(ui, BoxLine(ui, "[" + Rep('-', 21) + "U" + Rep('-', 13) + "]"), x, y++, attr::Popup);
-  for (int r = 0; r < panel.rows; ++r) PutText(ui, BoxLine(ui, "|" + Rep(' ', 35) + "|"), x, y++, attr::Popup);
-  PutText(ui, BoxLine(ui, "l" + Rep('-', 35) + "r"), x, y, attr::Popup);
+  ColumnBox(ui, x, panel.y, {21, 13}, panel.rows);
+  PutText(ui, "Item", x + 11, panel.y + 1, attr::Popup);
+  PutText(ui, "Frequency", x + 25, panel.y + 1, attr::Popup);
   ClearArea(ui, x + 1, RowY(panel, 0), kPanelRowWidth, panel.rows, attr::List);
   for (int slot = 0; slot < std::min(count, panel.rows); ++slot) DrawFrequencyRow(session, panel, slot, slot);
 }

@@ -22,14 +22,6 @@ FlexTables* FlexTablesOf(Session& session) {
 // the slots and come back from them after a load.
 bool CapcodeEGroups(Session& session) { return FlexTablesOf(session) != nullptr && session.map->CapcodeE; }
 
-void GroupBscFromSlots(const RomMap& map, FlexTables& t) {
-  const std::vector<EntryRef> slots = FlexSlots(map);
-  for (size_t j = 0; j < slots.size() && j < t.BSC.size(); ++j) {
-    if (!FlexSlotSet(map, slots[j]) || t.GRP_F[j] >= t.groupBSC.size()) continue;
-    t.groupBSC[t.GRP_F[j]] = t.BSC[j];
-  }
-}
-
 }  // namespace
 
 bool SaveDataFromScreen(Session& session) {
@@ -45,7 +37,7 @@ bool LoadDataFromScreen(Session& session) {
   if (FilePicker(session.ui, path, dir, "*", ".*", base) != 1) return false;
   DataFileModel model{*session.map, session.run.modelName, FlexTablesOf(session)};
   if (LoadDataFile(model, path, session.sink) != 1) return false;
-  if (CapcodeEGroups(session)) GroupBscFromSlots(*session.map, *FlexTablesOf(session));
+  if (CapcodeEGroups(session)) TakeGroupBscFromSlots(*session.map, *FlexTablesOf(session));
   return true;
 }
 

@@ -39,15 +39,10 @@ std::string AddressDigitsText(const FunctionEntry& entry) {
 }
 
 void DrawPocsagAddressBox(Ui& ui) {
-  PutText(ui, BoxLine(ui, "L" + Rep('-', 13) + "T" + Rep('-', 19) + "R"), kBoxX, 2, attr::Popup);
-  PutText(ui, BoxLine(ui, "|" + Rep(' ', 13) + "|" + Rep(' ', 19) + "|"), kBoxX, 3, attr::Popup);
+  ColumnBox(ui, kBoxX, kListFirstRow - 3, {13, 19}, kListRows);
   PutText(ui, "Item", 6, 3, attr::Popup);
   PutText(ui, "Address", 18, 3, attr::Popup);
   PutText(ui, "Sub", 31, 3, attr::Popup);
-  PutText(ui, BoxLine(ui, "[" + Rep('-', 13) + "U" + Rep('-', 19) + "]"), kBoxX, 4, attr::Popup);
-  for (int row = kListFirstRow; row < kListFirstRow + kListRows; ++row)
-    PutText(ui, BoxLine(ui, "|" + Rep(' ', 33) + "|"), kBoxX, row, attr::Popup);
-  PutText(ui, BoxLine(ui, "l" + Rep('-', 33) + "r"), kBoxX, 17, attr::Popup);
 }
 
 int DisplaySlotOfAddress(const RomMap& map, EntryRef address) {

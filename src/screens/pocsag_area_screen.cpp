@@ -157,17 +157,13 @@ int PocsagAreaScreen(Session& session, ScreenContext& screen, int areaIndex) {
 
   DrawTitleLine(session);
   DrawPocsagAddressBox(ui);
-  PutText(ui, BoxLine(ui, "L" + Rep('-', 21) + "T" + Rep('-', 10) + "T" + Rep('-', 8) + "R"), 36, 2, attr::Popup);
-  PutText(ui, BoxLine(ui, "|" + Rep(' ', 21) + "|" + Rep(' ', 10) + "|" + Rep(' ', 8) + "|"), 36, 3, attr::Popup);
+  ColumnBox(ui, 36, 2, {21, 10, 8}, 1);
   PutText(ui, "Area Name", 43, 3, attr::Popup);
   const bool xtal = !(areaIndex < static_cast<int>(map.frequencySlots.size()) &&
                       map.frequencySlots[static_cast<size_t>(areaIndex)].referenceCounter.valid());
   if (xtal) PutText(ui, "Xtal", 61, 3, attr::Popup);
   else PutText(ui, "Frequency", 60, 3, attr::Popup);
   PutText(ui, "Baud", 72, 3, attr::Popup);
-  PutText(ui, BoxLine(ui, "[" + Rep('-', 21) + "U" + Rep('-', 10) + "U" + Rep('-', 8) + "]"), 36, 4, attr::Popup);
-  PutText(ui, BoxLine(ui, "|" + Rep(' ', 41) + "|"), 36, 5, attr::Popup);
-  PutText(ui, BoxLine(ui, "l" + Rep('-', 41) + "r"), 36, 6, attr::Popup);
 
   DrawPocsagAddressRows(session, screen);
   DrawPocsagBar(session, true, screen.singleArea != 0);
@@ -325,23 +321,13 @@ int AreaOverview(Session& session) {
   Ui& ui = session.ui;
   const RomMap& map = *session.map;
   ClearArea(ui, 0, 2, kScreenCols, kScreenRows - 2, attr::Black);
-  PutText(ui, BoxLine(ui, "L" + Rep('-', 15) + "T" + Rep('-', 19) + "T" + Rep('-', 21) + "T" + Rep('-', 10) + "T" +
-                              Rep('-', 6) + "R"),
-          1, 2, attr::Popup);
-  PutText(ui, BoxLine(ui, "|" + Rep(' ', 15) + "|" + Rep(' ', 19) + "|" + Rep(' ', 21) + "|" + Rep(' ', 10) + "|" +
-                              Rep(' ', 6) + "|"),
-          1, 3, attr::Popup);
+  ColumnBox(ui, 1, 2, {15, 19, 21, 10, 6}, 16);
   PutText(ui, "Item", 5, 3, attr::Popup);
   PutText(ui, "Address", 20, 3, attr::Popup);
   PutText(ui, "Sub", 33, 3, attr::Popup);
   PutText(ui, "Area Name", 42, 3, attr::Popup);
   PutText(ui, "Frequency", 60, 3, attr::Popup);
   PutText(ui, "Baud", 72, 3, attr::Popup);
-  PutText(ui, BoxLine(ui, "[" + Rep('-', 15) + "U" + Rep('-', 19) + "U" + Rep('-', 21) + "U" + Rep('-', 10) + "U" +
-                              Rep('-', 6) + "]"),
-          1, 4, attr::Popup);
-  for (int row = 5; row <= 20; ++row) PutText(ui, BoxLine(ui, "|" + Rep(' ', 75) + "|"), 1, row, attr::Popup);
-  PutText(ui, BoxLine(ui, "l" + Rep('-', 75) + "r"), 1, 21, attr::Popup);
 
   std::vector<std::string> lines;
   for (const AreaRecord& area : map.AreaTable) {
