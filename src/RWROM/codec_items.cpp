@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "RWROM/display_digits.h"
 #include "rommap/reader.h"
 #include "ui/sink.h"
 
@@ -89,6 +90,25 @@ void WriteItemBytes(RomImage& image, int address, const uint8_t* in, int n) {
   for (int i = 0; i < n; ++i) SetImageByte(image, address + i, in[i]);
 }
 
+namespace {
+constexpr int kMaxDisplayBytes = 8;
+int DisplayBytes(int digits) { return std::clamp((digits + 1) / 2, 0, kMaxDisplayBytes); }
+}  // namespace
+
+std::string ReadItemDisplay(const RomImage& image, int address, int digits) {
+  uint8_t bytes[kMaxDisplayBytes];
+  const int n = DisplayBytes(digits);
+  ReadItemBytes(image, address, bytes, n);
+  return DisplayDigitText(std::span<const uint8_t>(bytes, static_cast<size_t>(n)), static_cast<size_t>(digits));
+}
+
+void WriteItemDisplay(RomImage& image, int address, long value, int digits) {
+  uint8_t bytes[kMaxDisplayBytes];
+  const int n = DisplayBytes(digits);
+  PackDisplayDigits(value, digits, std::span<uint8_t>(bytes, static_cast<size_t>(n)));
+  WriteItemBytes(image, address, bytes, n);
+}
+
 long LeadingDecimal(std::string_view text) {
   long v = 0;
   if (!ParseDecimal(text, v)) return 0;
@@ -96,6 +116,20 @@ long LeadingDecimal(std::string_view text) {
 }
 
 bool PartIsZero(std::string_view text) { return LeadingDecimal(text) % 65536 == 0; }
+
+void WriteAddressDisplays(RomMap& map, RomImage& image, int digits, uint16_t onlyType) {
+  for (size_t k = 0; k < map.addressDisplayCount && k < kDisplaySlots; ++k) {
+    const AddressDisplaySlot& d = map.addressDisplay[k];
+    FunctionEntry* display = EntryAt(map, d.display);
+    const FunctionEntry* address = EntryAt(map, d.address);
+    if (!display || (onlyType != 0 && display->type != onlyType) || !map.AddressDisplayFlag[k] || !address) continue;
+    if (!address->value.empty()) display->value = address->value;
+    if (address->flags != kEntryAddressSet) continue;
+    const RomMapItem* item = ItemNamed(map, EntryItemName(*display));
+    if (!item) continue;
+    WriteItemDisplay(image, item->address, LeadingDecimal(address->value), digits);
+  }
+}
 
 std::vector<std::string_view> SplitParts(std::string_view text) {
   std::vector<std::string_view> parts;

@@ -60,6 +60,11 @@ int ItemBytesInImage(const RomMapItem& item);
 void ReadItemBytes(const RomImage& image, int address, uint8_t* out, int n);
 void WriteItemBytes(RomImage& image, int address, const uint8_t* in, int n);
 
+// A display code of `digits` digits (at most 16) at an item's byte address: read as
+// text ('?' for a blank digit), written from a number (-1 blanks every digit).
+std::string ReadItemDisplay(const RomImage& image, int address, int digits);
+void WriteItemDisplay(RomImage& image, int address, long value, int digits);
+
 // Leading decimal number, as strtol reads it (0 when none).
 long LeadingDecimal(std::string_view text);
 // A part counts as 0 when its leading decimal number modulo 65536 is 0.
@@ -71,6 +76,11 @@ std::vector<std::string_view> SplitParts(std::string_view text);
 // Shows a message with up to two names filled in (O.K. only); always false, so a
 // failing step can return it.
 bool FailWith(MessageSink& sink, const char* format, std::string_view a, std::string_view b = {});
+
+// Copies each address value into its display entry and packs the digits of an
+// address set this session into the display item's bytes. A non-zero onlyType
+// limits this to displays of that type.
+void WriteAddressDisplays(RomMap& map, RomImage& image, int digits, uint16_t onlyType = 0);
 
 // Walk every entry of a slot's list.
 template <typename F>

@@ -7,7 +7,6 @@
 #include "RWROM/bit_walk.h"
 #include "RWROM/codec_items.h"
 #include "RWROM/codec_messages.h"
-#include "RWROM/display_digits.h"
 #include "RWROM/pocsag_codeword.h"
 #include "frequency/frequency_values.h"
 #include "rommap/reader.h"
@@ -168,9 +167,7 @@ struct Decoder {
       case ValueLayout::Counter: return DecodeCounter(e, item, layout->order);
       case ValueLayout::Digits: return DecodeFourBit(e, item);
       case ValueLayout::Display: {
-        uint8_t bytes[4];
-        ReadItemBytes(image, item.address, bytes, 4);
-        e.value = DisplayDigitText(bytes, 7);
+        e.value = ReadItemDisplay(image, item.address, 7);
         if (freqDisIndex < map.FrequencyDisplayState.size()) {
           uint16_t& state = map.FrequencyDisplayState[freqDisIndex];
           state = e.value == "???????" ? static_cast<uint16_t>(state & 0x01) : static_cast<uint16_t>(state | 0x11);
@@ -397,10 +394,7 @@ struct Decoder {
       const RomMapItem* item = ItemNamed(map, EntryItemName(e));
       if (!item) return Fail(msg::kMissingName, e.display, EntryItemName(e));
       if (display) {
-        const bool cap = e.type == kTypeCapDis;
-        uint8_t bytes[5];
-        ReadItemBytes(image, item->address, bytes, cap ? 5 : 4);
-        e.value = DisplayDigitText(std::span<const uint8_t>(bytes, cap ? 5 : 4), cap ? 10 : 7);
+        e.value = ReadItemDisplay(image, item->address, e.type == kTypeCapDis ? 10 : 7);
         if (displaySlot < map.AddressDisplayFlag.size()) {
           map.AddressDisplayFlag[displaySlot] = e.value.find_first_not_of('?') == std::string::npos ? 0 : 1;
         }

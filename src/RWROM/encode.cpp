@@ -132,9 +132,7 @@ struct Encoder {
     ++freqDisIndex;
     long v = -1;
     if (!text.empty() && text[0] != 'N' && state == 0x11) ParseDecimal(text, v);
-    uint8_t bytes[4];
-    PackDisplayDigits(v, 7, bytes);
-    WriteItemBytes(image, item.address, bytes, 4);
+    WriteItemDisplay(image, item.address, v, 7);
     return true;
   }
 

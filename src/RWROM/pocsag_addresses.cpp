@@ -5,7 +5,6 @@
 #include "RWROM/bit_walk.h"
 #include "RWROM/codec_items.h"
 #include "RWROM/codec_messages.h"
-#include "RWROM/display_digits.h"
 #include "rommap/reader.h"
 #include "ui/sink.h"
 
@@ -122,19 +121,7 @@ int EncodePocsagAddresses(RomMap& map, RomImage& image, int multiGroup, MessageS
   }
 
   // 4. Display codes.
-  for (size_t k = 0; k < map.addressDisplayCount && k < kDisplaySlots; ++k) {
-    const AddressDisplaySlot& d = map.addressDisplay[k];
-    FunctionEntry* display = EntryAt(map, d.display);
-    const FunctionEntry* address = EntryAt(map, d.address);
-    if (!map.AddressDisplayFlag[k] || !display || !address) continue;
-    if (!address->value.empty()) display->value = address->value;
-    if (address->flags != kEntryAddressSet) continue;
-    const RomMapItem* item = ItemNamed(map, EntryItemName(*display));
-    if (!item) continue;
-    uint8_t bytes[4];
-    PackDisplayDigits(LeadingDecimal(display->value), 7, bytes);
-    WriteItemBytes(image, item->address, bytes, 4);
-  }
+  WriteAddressDisplays(map, image, 7);
   return 1;
 }
 

@@ -5,7 +5,6 @@
 #include "RWROM/bit_walk.h"
 #include "RWROM/codec_items.h"
 #include "RWROM/codec_messages.h"
-#include "RWROM/display_digits.h"
 #include "RWROM/image.h"
 #include "rommap/reader.h"
 #include "ui/sink.h"
@@ -263,19 +262,7 @@ int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink
   }
 
   // 4. Display codes.
-  for (size_t k = 0; k < map.addressDisplayCount && k < kDisplaySlots; ++k) {
-    const AddressDisplaySlot& d = map.addressDisplay[k];
-    FunctionEntry* display = EntryAt(map, d.display);
-    const FunctionEntry* capcode = EntryAt(map, d.address);
-    if (!display || display->type != kTypeCapDis || !map.AddressDisplayFlag[k] || !capcode) continue;
-    if (!capcode->value.empty()) display->value = capcode->value;
-    if (capcode->flags != kEntryAddressSet) continue;
-    const RomMapItem* item = ItemNamed(map, EntryItemName(*display));
-    if (!item) continue;
-    uint8_t bytes[5];
-    PackDisplayDigits(LeadingDecimal(capcode->value), 10, bytes);
-    WriteItemBytes(image, item->address, bytes, 5);
-  }
+  WriteAddressDisplays(map, image, 10, kTypeCapDis);
   return 1;
 }
 

@@ -41,6 +41,12 @@ bool PrintsWhole(long double x) {
 }
 
 long double SwallowUnit(const FrequencyRange& r) { return r.S * kSwallowStep * kSwallowModulus; }
+// F in swallow units: the whole part is the main counter, the printed fraction gives
+// the swallow counter.
+long double SwallowPosition(long double F, const FrequencyRange& r) {
+  return (F - r.O) * kSwallowScale / SwallowUnit(r);
+}
+long double SwallowCount(long double position) { return PrintedFraction(position) * kSwallowModulus; }
 
 bool IsMainCounter(uint16_t t) { return t == kTypeFreqCountL || t == kTypeFreqCountM || t == kTypeFreqCountF; }
 bool IsReferenceCounter(uint16_t t) { return t == kTypeFreqRefL || t == kTypeFreqRefM || t == kTypeFreqRefF; }
@@ -120,8 +126,8 @@ bool CountersFromFrequency(long double F, const FrequencyRange& range, const Fre
                            bool swallowModel, CounterValues& out) {
   auto attempt = [&](const FrequencyRange& r) {
     if (swallowModel) {
-      long double x = (F - r.O) * kSwallowScale / SwallowUnit(r);
-      out.A = PrintedFraction(x) * kSwallowModulus;
+      const long double x = SwallowPosition(F, r);
+      out.A = SwallowCount(x);
       out.N = std::trunc(x);
       out.reference = r.M * kSwallowScale / kSwallowStep;
       return std::isfinite(x) && PrintsWhole(out.A);
@@ -169,7 +175,7 @@ int FrequencyCheck(RomMap& map, MessageSink& sink) {
     FrequencySlot s;
     s.frequency = EntryRef{kSlotFrequency, static_cast<int16_t>(i)};
     if (e.value.empty()) e.value.assign(1, kNoFrequency);
-    if (e.value[0] != kNoFrequency) s.F = Round4(ReadNumber(e.value) / kFrequencyUnitsPerMHz);
+    if (e.value[0] != kNoFrequency) s.F = ReadFrequencyText(e);
     slots.push_back(s);
   }
 
@@ -250,8 +256,7 @@ int FrequencyCheck(RomMap& map, MessageSink& sink) {
             return 1;
           }
           if (p >= 14) {
-            long double expectedA = PrintedFraction((t - r.O) * kSwallowScale / SwallowUnit(r)) * kSwallowModulus;
-            if (s.A != expectedA) {
+            if (s.A != SwallowCount(SwallowPosition(t, r))) {
               sink.Message(kMsgOk, msg::kSwallowCounter);
               return 1;
             }

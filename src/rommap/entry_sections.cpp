@@ -176,11 +176,9 @@ std::string NumberText(std::string_view value) {
   return HexValueText(static_cast<unsigned long>(v) & 0xFFFF);
 }
 
-// The first valueLength bytes of a '@' byte list, zero-filled past the listed bytes.
-std::string ByteListValue(std::string_view text, size_t valueLength) {
-  std::string bytes = ParseByteList(text);
-  bytes.resize(valueLength, '\0');
-  return bytes;
+// An NBYTE value: a '@' byte list, else the unquoted text.
+std::string NByteValue(std::string_view value, size_t valueLength) {
+  return StartsWith(value, "@") ? ByteListValue(value, valueLength) : Unquote(value);
 }
 
 // A C string ends at its first zero byte.
@@ -217,7 +215,7 @@ bool ReadChoice(ReaderContext& ctx, FunctionEntry& e, std::string_view line) {
       break;
     case kTypeNByte: case kTypeNByteNull:
       c.kind = (!value.empty() && (value[0] == '"' || value[0] == '@')) ? kChoiceSingle : kChoiceRange;
-      c.value = (!value.empty() && value[0] == '@') ? ByteListValue(value, e.valueLength) : Unquote(value);
+      c.value = NByteValue(value, e.valueLength);
       if (ctx.section == kSecPassword && !ctx.passwordChoiceSeen) {
         ctx.passwordChoiceSeen = true;
         if (!ExamineModelPassword(ctx, value)) return false;
@@ -247,7 +245,7 @@ bool ReadChoice(ReaderContext& ctx, FunctionEntry& e, std::string_view line) {
       break;
     default: c.value = std::string(value); break;
   }
-  bool byteList = !value.empty() && value[0] == '@' && (e.type == kTypeNByte || e.type == kTypeNByteNull);
+  bool byteList = StartsWith(value, "@") && (e.type == kTypeNByte || e.type == kTypeNByteNull);
   size_t valueBytes = byteList ? e.valueLength : c.value.size();
   if (!PoolAlloc(map.pool, PoolStringSize(c.label.size())) || !PoolAlloc(map.pool, PoolStringSize(valueBytes)))
     return Fail(ctx, msg::kEntryMemory);
@@ -268,14 +266,14 @@ bool ReadDefault(ReaderContext& ctx, FunctionEntry& e, std::string_view line) {
       }
       break;
     case kTypeNByte: case kTypeNByteNull:
-      e.value = (!value.empty() && value[0] == '@') ? ByteListValue(value, e.valueLength) : Unquote(value);
+      e.value = NByteValue(value, e.valueLength);
       break;
     case kTypeMBitL: case kTypeMBitM:
       if (value.size() + 3 != e.valueSize) return FailLine(ctx, msg::kMbitSize);
       e.value = std::string(value);
       break;
     case kType4Bit:
-      if (!value.empty() && value[0] == '@') {
+      if (StartsWith(value, "@")) {
         std::string digits = ByteListValue(value, e.valueLength);
         if (!e.choices.empty()) {
           const std::string& table = e.choices.front().value;
@@ -303,6 +301,12 @@ bool ReadDefault(ReaderContext& ctx, FunctionEntry& e, std::string_view line) {
 }
 
 }  // namespace
+
+std::string ByteListValue(std::string_view text, size_t valueLength) {
+  std::string bytes = ParseByteList(text);
+  bytes.resize(valueLength, '\0');
+  return bytes;
+}
 
 bool ReadEntryLine(ReaderContext& ctx, std::string_view line) {
   RomMap& map = ctx.map;

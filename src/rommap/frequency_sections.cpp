@@ -126,9 +126,8 @@ bool ReadFrequencyChoice(ReaderContext& ctx, FunctionEntry& e, std::string_view 
 
 void ReadFrequencyDefault(FunctionEntry& e, std::string_view line) {
   std::string_view value = line.substr(std::strlen("DEFAULT:"));
-  if (!value.empty() && value[0] == '@') {
-    std::string bytes = ParseByteList(value);
-    bytes.resize(e.valueLength, '\0');
+  if (StartsWith(value, "@")) {
+    const std::string bytes = ByteListValue(value, e.valueLength);
     e.value = bytes.substr(0, bytes.find('\0'));
   } else if (e.type == kType1Bit) {
     e.value = std::string(value);

@@ -38,6 +38,9 @@ struct ReaderContext {
 
 inline bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+// The first valueLength bytes of a '@' byte list, zero-filled past the listed bytes.
+std::string ByteListValue(std::string_view text, size_t valueLength);
+
 int LookupItem(const ReaderContext& ctx, std::string_view name);
 // Looks the entry's references up from the eighth down to the first (the first, when
 // not given, is the key) and sets items, resolvedCount and valueLength. A name that
