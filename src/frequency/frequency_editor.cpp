@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 
 #include "control/session.h"
 #include "frequency/box_lines.h"
 #include "frequency/frequency_values.h"
 #include "link/link_screens.h"
+#include "rommap/reader.h"
 #include "ui/field_editor.h"
 #include "ui/ui.h"
 
@@ -19,19 +19,13 @@ namespace {
 constexpr int kFieldWidth = 8;
 constexpr int kBandLabelWidth = 18;
 
-std::string Mhz(long double f) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%08.04Lf", f);
-  return text;
-}
+std::string Mhz(long double f) { return FormatText("%08.04Lf", f); }
 
 // A band's label: the range line's name ("BAND A"). The text after the sixth comma is
 // the selector value written with the band ("0", "1"), or nothing on a model without a
 // selector, so it names no band.
 std::string BandLabel(const FunctionEntry& entry, const Band& band) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%-18.18s", entry.choices[static_cast<size_t>(band.range)].label.c_str());
-  return text;
+  return FormatText("%-18.18s", entry.choices[static_cast<size_t>(band.range)].label.c_str());
 }
 
 bool RangeOf(const FunctionEntry& entry, int choice, FrequencyRange& range) {
@@ -136,11 +130,10 @@ int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, cons
   const int displaySlot = onMain ? slot : 0;
 
   OpenWindow(ui, winX, winY, winW, 3, attr::Popup);
-  char prompt[96];
-  std::snprintf(prompt, sizeof prompt, onMain ? "Data(%08.04Lf~%08.04Lf):" : "Frequency(%08.04Lf~%08.04Lf):",
-                range.lo, range.hi);
+  const std::string prompt =
+      FormatText(onMain ? "Data(%08.04Lf~%08.04Lf):" : "Frequency(%08.04Lf~%08.04Lf):", range.lo, range.hi);
   PutText(ui, prompt, winX + 1, winY + 1, attr::Popup);
-  const int fieldX = winX + 1 + static_cast<int>(std::string_view(prompt).size());
+  const int fieldX = winX + 1 + static_cast<int>(prompt.size());
 
   const bool none = !entry->value.empty() && entry->value[0] == 'N';
   std::string text = Mhz(none ? 0.0L : ReadFrequencyText(*entry));

@@ -4,7 +4,6 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "flex/flex_rules.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
+#include "support/pagersim_process.h"
 #include "ui/sink.h"
 
 namespace korv::test {
@@ -35,13 +35,13 @@ class ScriptedSink : public MessageSink {
 };
 
 inline std::string Stored(std::string_view plain) {
-  std::string s;
-  for (char c : plain) s.push_back(static_cast<char>(ScrambleByte(static_cast<uint8_t>(c))));
+  std::string s(plain);
+  ScrambleLine(s);
   return s;
 }
 inline std::string PlainOf(std::string_view stored) {
-  std::string s;
-  for (char c : stored) s.push_back(static_cast<char>(UnscrambleByte(static_cast<uint8_t>(c))));
+  std::string s(stored);
+  UnscrambleLine(s);
   return s;
 }
 // A data file from plain lines, each stored with CR LF.
@@ -137,17 +137,8 @@ inline RomMap FlexModel() {
 }
 
 // A scratch directory removed with the fixture.
-struct ScratchDir {
-  std::filesystem::path path;
-  ScratchDir() {
-    std::random_device rd;
-    path = std::filesystem::temp_directory_path() / ("korv_datafile_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(path);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
+struct ScratchDir : TempDir {
+  ScratchDir() : TempDir("korv_datafile") {}
   std::string File(const std::string& name) const { return (path / name).string(); }
   static std::string Read(const std::string& file) {
     std::ifstream in(file, std::ios::binary);

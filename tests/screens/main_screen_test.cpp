@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "RWROM/pocsag_addresses.h"
 #include "flex/flex_rules.h"
@@ -13,14 +12,10 @@
 #include "screens/main_screen.h"
 #include "screens/pocsag_address_screen.h"
 #include "screens/screen_rig.h"
+#include "support/pagersim_process.h"
 
 namespace korv::test {
 namespace {
-
-// A directory of this test process alone (builds may run their tests side by side).
-std::filesystem::path TempDir(const std::string& name) {
-  return std::filesystem::temp_directory_path() / ("korv_screens_" + name + "_" + std::to_string(getpid()));
-}
 
 std::string PlainMap(std::string_view menus = {}) {
   std::string map(kMapHead);
@@ -104,8 +99,9 @@ TEST(MainScreen, IncDecModeBoxStoresTheMode) {
 }
 
 TEST(MainScreen, DefaultReloadsTheMap) {
-  const auto dir = TempDir("default");
-  std::filesystem::create_directories(dir);
+  const TempDir scratch("korv_screens_default");
+  const std::filesystem::path& dir = scratch.path;
+  ASSERT_FALSE(dir.empty());
   const auto path = dir / "TEST.ROM";
   {
     std::ofstream out(path, std::ios::binary);
@@ -118,7 +114,6 @@ TEST(MainScreen, DefaultReloadsTheMap) {
   EXPECT_EQ(MainScreen(rig.session, rig.context), kMainEndProgram);
   EXPECT_TRUE(rig.EverShown(" Default "));
   EXPECT_EQ(rig.Address("ID1").value, "1234560");
-  std::filesystem::remove_all(dir);
 }
 
 TEST(AddressEditChoice, FirstErmesAddressOffersOnlyEditData) {
@@ -201,15 +196,15 @@ TEST(MainScreen, FlexTablesAreDerivedAgainOnlyAfterDefault) {
   EXPECT_EQ(rig.codec.flex.CapcodeLetter[0], 0) << "F1 forgets the capcode letters";
   EXPECT_EQ(rig.context.screenState, kStateFlexMain);
 
-  const auto dir = TempDir("flex");
-  std::filesystem::create_directories(dir);
+  const TempDir scratch("korv_screens_flex");
+  const std::filesystem::path& dir = scratch.path;
+  ASSERT_FALSE(dir.empty());
   std::filesystem::copy_file(std::string(KORV_SOURCE_DIR) + "/examples/OSPREY.ROM", dir / "OSPREY.ROM",
                              std::filesystem::copy_options::overwrite_existing);
   rig.session.run.romMapPath = (dir / "OSPREY.ROM").string();
   rig.Keys({key::F9, key::Enter, key::F5});
   EXPECT_EQ(MainScreen(rig.session, rig.context), kMainNextUnit);
   EXPECT_EQ(rig.context.flexPrepared, 0) << "state 7 after Default";
-  std::filesystem::remove_all(dir);
 }
 
 TEST(MainScreen, CapcodeEGroupBscReachesTheSlotsBeforeWritesAndSaves) {
@@ -237,9 +232,9 @@ TEST(MainScreen, CapcodeEGroupBscReachesTheSlotsBeforeWritesAndSaves) {
 }
 
 TEST(FileBox, SaveThenLoadBringsTheSettingsBack) {
-  const auto dir = TempDir("file");
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const TempDir scratch("korv_screens_file");
+  const std::filesystem::path& dir = scratch.path;
+  ASSERT_FALSE(dir.empty());
   const auto home = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   ScreenRig rig(PlainMap());
@@ -260,7 +255,6 @@ TEST(FileBox, SaveThenLoadBringsTheSettingsBack) {
   EXPECT_EQ(MainScreen(rig.session, rig.context), kMainNextUnit);
   EXPECT_EQ(rig.Address("ID1").value.substr(0, 7), "1000000");
   std::filesystem::current_path(home);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(FileBox, EscapeChangesNothing) {
