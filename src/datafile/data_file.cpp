@@ -86,9 +86,10 @@ uint16_t SlotValue(const Table& table, size_t& k) {
 
 class Writer {
  public:
-  // Byte by byte, so that the zero and 0xFF bytes of a raw value pass unchanged.
   void Line(std::string_view plain) {
-    for (char c : plain) out_.push_back(static_cast<char>(ScrambleByte(static_cast<uint8_t>(c))));
+    std::string stored(plain);
+    ScrambleLine(stored);
+    out_ += stored;
     out_ += kCrLf;
   }
   const std::string& Data() const { return out_; }
@@ -130,16 +131,16 @@ std::optional<std::string> BuildDataFile(const DataFileModel& m, MessageSink& si
   const RomMap& map = m.map;
   Writer w;
   Counters k;
-  w.Line(std::string(HeaderText(Section::System)));
+  w.Line(HeaderText(Section::System));
   w.Line(FormatText("PAGING_SYSTEM :%s", map.pagingSystem.c_str()));
-  w.Line(std::string(HeaderText(Section::ModelName)));
+  w.Line(HeaderText(Section::ModelName));
   w.Line("MODELNAME :" + std::string(m.modelName));
 
-  if (map.protocol == kPocsag || map.protocol == kErmes) w.Line(std::string(HeaderText(Section::Address)));
-  else if (map.protocol == kFlex) w.Line(std::string(HeaderText(Section::Capcode)));
+  if (map.protocol == kPocsag || map.protocol == kErmes) w.Line(HeaderText(Section::Address));
+  else if (map.protocol == kFlex) w.Line(HeaderText(Section::Capcode));
   for (const FunctionEntry& e : map.sections[kSlotAddress].entries) w.Line(e.key + ":" + AddressLineText(m, e, k));
 
-  w.Line(std::string(HeaderText(Section::Data)));
+  w.Line(HeaderText(Section::Data));
   for (int slot = kSlotFirstMenu; slot <= kSlotLastMenu; ++slot) {
     const FunctionSection& s = map.sections[static_cast<size_t>(slot)];
     if (s.kind != kSlotKindListed) continue;
@@ -157,7 +158,7 @@ std::optional<std::string> BuildDataFile(const DataFileModel& m, MessageSink& si
     }
   }
 
-  w.Line(std::string(HeaderText(Section::Frequency)));
+  w.Line(HeaderText(Section::Frequency));
   for (const FunctionEntry& e : map.sections[kSlotFrequency].entries) {
     if (e.type == kTypeFreqDis) {
       // Whether the display digits are on; the digits themselves follow the frequency.
@@ -166,7 +167,7 @@ std::optional<std::string> BuildDataFile(const DataFileModel& m, MessageSink& si
       w.Line(e.key + ":" + (e.value.empty() ? std::string("N") : e.value));
     }
   }
-  w.Line(std::string(HeaderText(Section::End)));
+  w.Line(HeaderText(Section::End));
   return w.Data();
 }
 
@@ -197,9 +198,8 @@ class Loader {
 
  private:
   static std::string Plain(std::string_view stored) {
-    std::string s;
-    s.reserve(stored.size());
-    for (char c : stored) s.push_back(static_cast<char>(UnscrambleByte(static_cast<uint8_t>(c))));
+    std::string s(stored);
+    UnscrambleLine(s);
     return s;
   }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "control/session.h"
+#include "frequency/box_lines.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
 #include "screens/main_screen.h"
@@ -141,20 +142,16 @@ struct Editor {
   void CloseDown() { CloseEditorArea(ui, depth); }
 
   void DrawFrame() {
-    auto put = [&](int x, int y, uint8_t ch) { ui.screen.Put(x, y, ch, attr::Popup); };
-    const int right = kFrameX + kFrameInner + 1;
-    auto hline = [&](int y, LinePart l, LinePart r) {
-      put(kFrameX, y, LineChar(ui, l));
-      for (int x = kFrameX + 1; x < right; ++x) put(x, y, LineChar(ui, LinePart::Horizontal));
-      put(right, y, LineChar(ui, r));
-    };
-    hline(kFrameTop, LinePart::TopLeft, LinePart::TopRight);
-    hline(kFrameBottom, LinePart::BottomLeft, LinePart::BottomRight);
+    // Only the lines: the inside keeps what is drawn there.
+    const std::string across = Rep('-', kFrameInner);
+    const std::string side = BoxLine(ui, "|");
+    PutText(ui, BoxLine(ui, "L" + across + "R"), kFrameX, kFrameTop, attr::Popup);
     for (int y = kFrameTop + 1; y < kFrameBottom; ++y) {
-      put(kFrameX, y, LineChar(ui, LinePart::Vertical));
-      put(right, y, LineChar(ui, LinePart::Vertical));
+      PutText(ui, side, kFrameX, y, attr::Popup);
+      PutText(ui, side, kFrameX + kFrameInner + 1, y, attr::Popup);
     }
-    hline(kTeeRow, LinePart::LeftJunction, LinePart::RightJunction);
+    PutText(ui, BoxLine(ui, "[" + across + "]"), kFrameX, kTeeRow, attr::Popup);
+    PutText(ui, BoxLine(ui, "l" + across + "r"), kFrameX, kFrameBottom, attr::Popup);
     const std::string& title = Section().title;
     PutText(ui, Displayable(title), (78 - static_cast<int>(title.size())) / 2, 3, attr::Popup);
     PutText(ui, kItemHeading, 16, 4, attr::Popup);
