@@ -12,6 +12,7 @@
 #include "RWROM/pocsag_addresses.h"
 #include "rommap/reader.h"
 #include "screens/pocsag_address_screen.h"
+#include "setdata/entry_view.h"
 #include "ui/field_editor.h"
 #include "ui/ui.h"
 
@@ -28,13 +29,6 @@ const FunctionEntry* AreaEntry(const RomMap& map, EntryRef ref) { return ref.val
 std::string ValueChars(const std::string& value) {
   const size_t end = value.find_first_of(std::string("\xFF\0", 2));
   return value.substr(0, end);
-}
-
-// Bytes of a value over `length`, positions past the text reading 0xFF.
-std::string Padded(const std::string& value, size_t length) {
-  std::string v = value.substr(0, std::min(value.size(), length));
-  v.resize(length, '\xFF');
-  return v;
 }
 
 // A line across a pop-up joined to its frame (the rule under a pop-up's title).
@@ -107,10 +101,10 @@ std::string AreaNameText(const RomMap& map, const AreaRecord& area, bool overvie
   } else if (e->flags == 1) {
     text = overview ? area.fixedName : kTextNull;
   } else if (e->flags & kEntryValueNumber) {
-    const std::string mine = Padded(e->value, e->valueLength);
+    const std::string mine = RawValueBytes(e->value, e->valueLength);
     text = ValueChars(e->value);
     for (const DataChoice& c : e->choices) {
-      if (Padded(c.value, e->valueLength) == mine) {
+      if (RawValueBytes(c.value, e->valueLength) == mine) {
         text = c.label;
         break;
       }
@@ -212,7 +206,7 @@ bool TypeAreaName(Session& session, FunctionEntry& e, const DataChoice& choice) 
     e.value.assign(buffer.size(), '\xFF');
     e.flags = static_cast<uint16_t>((e.flags & 0xF3) | kEntryValueEmptied);
   } else {
-    e.value = Padded(Unquote(std::string(buffer.begin(), buffer.end())), buffer.size());
+    e.value = RawValueBytes(Unquote(std::string(buffer.begin(), buffer.end())), buffer.size());
     e.flags = static_cast<uint16_t>((e.flags | kEntryValueText) & 0xF3);
   }
   return true;
@@ -272,7 +266,7 @@ int AreaColumnEditor(Session& session, ScreenContext& screen, int areaIndex, int
       }
       const DataChoice& c = e->choices[static_cast<size_t>(choice)];
       if (c.kind == kChoiceSingle) {
-        e->value = Padded(Unquote(c.value), e->valueLength);
+        e->value = RawValueBytes(Unquote(c.value), e->valueLength);
         e->flags = static_cast<uint16_t>((e->flags | kEntryValueNumber) & 0xF5);
         ShowAreaCell(ui, 1, c.label.substr(0, kNameTextMax), 38);
         return true;
