@@ -1,10 +1,10 @@
 #include "control/options.h"
 
 #include <array>
-#include <cstdlib>
 #include <string>
 
 #include "platform/text.h"
+#include "rommap/reader.h"
 #include "screens/main_screen.h"
 
 namespace korv {
@@ -48,16 +48,6 @@ std::string PortUsage() {
 // The character at i, or '\0' past the end.
 char At(std::string_view s, size_t i) { return i < s.size() ? s[i] : '\0'; }
 
-// A decimal number at the start of s (blanks and a sign allowed, trailing text ignored).
-bool ReadDecimal(std::string_view s, long* out) {
-  const std::string copy(s);
-  char* end = nullptr;
-  const long v = std::strtol(copy.c_str(), &end, 10);
-  if (end == copy.c_str()) return false;
-  *out = v;
-  return true;
-}
-
 struct Target {
   StartOptions& o;
   RunState& run;
@@ -94,7 +84,7 @@ constexpr std::array<OptionRow, 12> kOptions = {{
     {'M', [](std::string_view, Target& t) { t.o.menuMonochrome = true; return 0; }},
     {'R', [](std::string_view s, Target& t) {
        long n = 0;
-       if (!ReadDecimal(s.substr(2), &n) || n < 1 || n > 650) return -1;
+       if (!ParseDecimal(s.substr(2), n) || n < 1 || n > 650) return -1;
        t.o.receivePolls = static_cast<int>(n * 100);
        return 0;
      }},
@@ -106,7 +96,7 @@ constexpr std::array<OptionRow, 12> kOptions = {{
     {'V', [](std::string_view, Target& t) { t.o.textMode = 0; return 0; }},
     {'W', [](std::string_view s, Target& t) {
        long n = 0;  // no number reads as 0, a legal delay
-       ReadDecimal(s.substr(2), &n);
+       ParseDecimal(s.substr(2), n);
        if (n < 0 || n > 500) return -1;
        t.o.sendDelayMs = static_cast<int>(n);
        return 0;

@@ -34,13 +34,10 @@ constexpr int kListX = 22, kPathY = 5, kListY = 7, kListW = 34, kPageRows = 10;
 constexpr int kStampX = 37;
 constexpr size_t kNameCells = kStampX - kListX - 1;  // a blank keeps name and date apart
 
-// The last cells of a text that does not fit its field; the cursor stays inside.
-// Marks of the Shift-JIS pairs in a text on a double-byte screen (none on a single-byte one).
+// Marks of the Shift-JIS pairs in a text as the screen shows it.
 std::vector<uint8_t> Pairs(const Ui& ui, std::string_view text) {
-  if (!ui.doubleByte) return std::vector<uint8_t>(text.size(), 0);
-  return PairMarks(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  return ScreenPairMarks(ui, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
-constexpr uint8_t kSecondOfPair = 2;
 
 // The last cells of a text that does not fit its field, not starting inside a pair; the
 // cursor stays inside.
@@ -48,7 +45,7 @@ std::string_view Visible(const Ui& ui, std::string_view text, int width) {
   const size_t room = static_cast<size_t>(std::max(width - 1, 1));
   if (text.size() <= room) return text;
   size_t start = text.size() - room;
-  if (Pairs(ui, text)[start] == kSecondOfPair) ++start;
+  if (Pairs(ui, text)[start] == kPairSecond) ++start;
   return text.substr(start);
 }
 
@@ -59,17 +56,12 @@ void ShowField(Ui& ui, std::string_view text, int width, int x, int y, uint8_t a
 
 // The name as the screen shows it (names on disk are UTF-8), cut with '~' to its cells;
 // a cut never splits a Shift-JIS pair.
-std::string EntryLabel(const DirEntry& e, bool doubleByte, SjisCodec& sjis) {
-  std::string name = ScreenText(e.name, doubleByte, sjis);
+std::string EntryLabel(const Ui& ui, const DirEntry& e, SjisCodec& sjis) {
+  std::string name = ScreenText(e.name, ui.doubleByte, sjis);
   if (e.isDirectory) name.push_back('/');
   if (name.size() <= kNameCells) return name;
-  size_t keep = 0;
-  for (size_t i = 0; i < kNameCells - 1;) {
-    const size_t n = doubleByte && IsSjisLead(static_cast<uint8_t>(name[i])) && i + 1 < name.size() ? 2 : 1;
-    if (i + n > kNameCells - 1) break;
-    i += n;
-    keep = i;
-  }
+  size_t keep = kNameCells - 1;
+  if (Pairs(ui, name)[keep] == kPairSecond) --keep;
   name.resize(keep);
   name.push_back('~');
   return name;
@@ -111,7 +103,7 @@ void ShowPage(Ui& ui, const Listing& l, size_t pageStart, int cursorRow, SjisCod
   ClearArea(ui, kListX, kListY, kListW, kPageRows, attr::List);
   for (int row = 0; row < kPageRows && pageStart + static_cast<size_t>(row) < l.entries.size(); ++row) {
     const DirEntry& e = l.entries[pageStart + static_cast<size_t>(row)];
-    PutText(ui, EntryLabel(e, ui.doubleByte, sjis), kListX, kListY + row, attr::List);
+    PutText(ui, EntryLabel(ui, e, sjis), kListX, kListY + row, attr::List);
     PutText(ui, FormatListingStamp(e.stamp), kStampX, kListY + row, attr::List);
   }
   PaintAttr(ui, kListX, kListY + cursorRow, kListW, attr::Normal);
@@ -122,11 +114,9 @@ void ShowPage(Ui& ui, const Listing& l, size_t pageStart, int cursorRow, SjisCod
 std::string FormatListingStamp(const DosStamp& s) {
   char buf[40];
   const int hour = s.Hour();
-  if (hour <= 12)
-    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d  %02d:%02da", s.Month(), s.Day(), s.Year(), hour, s.Minute());
-  else
-    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d  %02d:%02dp", s.Month(), s.Day(), s.Year(), hour - 12,
-                  s.Minute());
+  const bool pm = hour > 12;
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d  %02d:%02d%c", s.Month(), s.Day(), s.Year(), pm ? hour - 12 : hour,
+                s.Minute(), pm ? 'p' : 'a');
   return buf;
 }
 
@@ -182,7 +172,7 @@ int FileNameField(Ui& ui, bool wildcards, std::string& text, int width, int x, i
       const bool erase = k == key::Backspace || (editing && (k == key::Left || k == key::Delete));
       if (erase) {
         // A Shift-JIS character goes as a whole.
-        if (!typed.empty()) typed.resize(typed.size() - (Pairs(ui, typed).back() == kSecondOfPair ? 2 : 1));
+        if (!typed.empty()) typed.resize(typed.size() - (Pairs(ui, typed).back() == kPairSecond ? 2 : 1));
         editing = true;
         show(typed, attr::Normal);
         continue;

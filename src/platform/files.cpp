@@ -359,7 +359,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
     return false;
   }
   auto fail = [&](int err) {
-    close(fd);
+    if (fd >= 0) close(fd);
     unlink(tmp.c_str());
     SetError(error, path, err);
     return false;
@@ -367,18 +367,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
   if (!WriteAll(fd, data)) return fail(errno);
   if (fchmod(fd, mode) != 0) return fail(errno);
   if (fsync(fd) != 0) return fail(errno);
-  if (close(fd) != 0) {
-    int err = errno;
-    unlink(tmp.c_str());
-    SetError(error, path, err);
-    return false;
-  }
-  if (rename(tmp.c_str(), target.c_str()) != 0) {
-    int err = errno;
-    unlink(tmp.c_str());
-    SetError(error, path, err);
-    return false;
-  }
+  const int closed = close(fd);
+  fd = -1;
+  if (closed != 0) return fail(errno);
+  if (rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
   // The rename itself reaches the disk with the directory.
   int dfd = open(parts.dir.empty() ? "." : parts.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {

@@ -120,6 +120,17 @@ void WaitFor(int fd, short events, uint32_t ms) {
   if (r > 0 && ((p.revents & events) == 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)) SleepMs(ms);
 }
 
+// What is waiting on a non-blocking descriptor; nothing waiting and a gone peer (EIO)
+// both read as silence.
+size_t ReadSome(int fd, uint8_t* buffer, size_t n) {
+  for (;;) {
+    const ssize_t r = read(fd, buffer, n);
+    if (r > 0) return static_cast<size_t>(r);
+    if (r < 0 && errno == EINTR) continue;
+    return 0;
+  }
+}
+
 class SerialDevice : public ByteLine {
  public:
   SerialDevice(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
@@ -178,14 +189,7 @@ class SerialDevice : public ByteLine {
     if (clear) ioctl(fd_, TIOCMBIC, &clear);
   }
 
-  size_t Read(uint8_t* buffer, size_t n) override {
-    for (;;) {
-      const ssize_t r = read(fd_, buffer, n);
-      if (r > 0) return static_cast<size_t>(r);
-      if (r < 0 && errno == EINTR) continue;
-      return 0;  // nothing waiting, or the peer is gone (EIO): both read as silence
-    }
-  }
+  size_t Read(uint8_t* buffer, size_t n) override { return ReadSome(fd_, buffer, n); }
 
   bool Write(uint8_t byte) override {
     // A full output queue gets one bounded wait; once the line has stalled, later
@@ -243,14 +247,7 @@ class PtyMaster : public PseudoTerminal {
     if (tcgetattr(peer_, &t) != 0) return 0;
     return RateFor(cfgetospeed(&t));
   }
-  size_t Read(uint8_t* buffer, size_t n) override {
-    for (;;) {
-      const ssize_t r = read(master_, buffer, n);
-      if (r > 0) return static_cast<size_t>(r);
-      if (r < 0 && errno == EINTR) continue;
-      return 0;
-    }
-  }
+  size_t Read(uint8_t* buffer, size_t n) override { return ReadSome(master_, buffer, n); }
   size_t Write(const uint8_t* bytes, size_t n) override {
     size_t done = 0;
     while (done < n) {
@@ -312,23 +309,15 @@ std::unique_ptr<PseudoTerminal> OpenPseudoTerminal(std::string* why) {
   };
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0) return fail(errno);
-  if (grantpt(master) != 0 || unlockpt(master) != 0) {
-    const int err = errno;
+  auto discard = [&](int err) {
     close(master);
     return fail(err);
-  }
+  };
+  if (grantpt(master) != 0 || unlockpt(master) != 0) return discard(errno);
   std::array<char, 128> name{};
-  if (ptsname_r(master, name.data(), name.size()) != 0) {
-    const int err = errno;
-    close(master);
-    return fail(err);
-  }
+  if (ptsname_r(master, name.data(), name.size()) != 0) return discard(errno);
   const int peer = open(name.data(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (peer < 0) {
-    const int err = errno;
-    close(master);
-    return fail(err);
-  }
+  if (peer < 0) return discard(errno);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   return std::make_unique<PtyMaster>(master, peer, name.data());
 }

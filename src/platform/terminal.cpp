@@ -126,9 +126,15 @@ void OnTerminate() {
 
 void AtExit() { RestoreTerminal(); }
 
-void AppendCapability(const char* name) {
+// A string capability of the terminal, or null when it has none.
+const char* Capability(const char* name) {
   char* s = tigetstr(const_cast<char*>(name));
-  if (!s || s == reinterpret_cast<char*>(-1)) return;
+  return s && s != reinterpret_cast<char*>(-1) ? s : nullptr;
+}
+
+void AppendCapability(const char* name) {
+  const char* s = Capability(name);
+  if (!s) return;
   size_t n = std::strlen(s);
   if (gRestore.sequenceLength + n >= sizeof gRestore.sequence) return;
   std::memcpy(gRestore.sequence + gRestore.sequenceLength, s, n);
@@ -191,12 +197,6 @@ wchar_t NarrowFallback(char32_t cp, bool& acs) {
   return L'?';
 }
 
-// The terminal's set-cursor-style string, or null.
-const char* CursorStyleCapability() {
-  char* s = tigetstr(const_cast<char*>("Ss"));
-  return s && s != reinterpret_cast<char*>(-1) ? s : nullptr;
-}
-
 // Curses has its own output buffer: what bypasses it goes out after curses has
 // flushed, in order.
 void WriteNow(const char* s) {
@@ -206,10 +206,7 @@ void WriteNow(const char* s) {
   std::fflush(stdout);
 }
 
-void ResetCursorStyle() {
-  char* s = tigetstr(const_cast<char*>("Se"));
-  if (s && s != reinterpret_cast<char*>(-1)) WriteNow(s);
-}
+void ResetCursorStyle() { WriteNow(Capability("Se")); }
 
 // Applies a resize noticed by the handler; true when there was one.
 bool ApplyResize(int fd) {
@@ -274,7 +271,7 @@ struct TerminalScreen::Impl {
   // terminal's "very visible" cursor, if it has one.
   static void SetCursorShape(int shape) {
     constexpr int kBlinkingBlock = 1, kBlinkingUnderline = 3;
-    const char* style = CursorStyleCapability();
+    const char* style = Capability("Ss");  // set cursor style
     if (shape == 0 || !style) {
       if (curs_set(shape) == ERR && shape == 2) curs_set(1);
       return;
@@ -293,12 +290,12 @@ struct TerminalScreen::Impl {
       const uint8_t attr = screen.At(x, y).attr;
       if (g.wide) {
         const bool fits = x + 1 < cols;
-        const bool doubleWidth = unicode && wcwidth(static_cast<wchar_t>(g.cp)) == 2;
-        if (fits && doubleWidth) {
+        const int width = unicode ? wcwidth(static_cast<wchar_t>(g.cp)) : 0;
+        if (fits && width == 2) {
           line[static_cast<size_t>(n++)] = Char(g.cp, attr);
         } else {
           // Keep the columns: the character in one cell, a blank in the other.
-          line[static_cast<size_t>(n++)] = Char(fits && unicode && wcwidth(static_cast<wchar_t>(g.cp)) == 1 ? g.cp : U'?', attr);
+          line[static_cast<size_t>(n++)] = Char(fits && width == 1 ? g.cp : U'?', attr);
           if (fits) line[static_cast<size_t>(n++)] = Char(U' ', screen.At(x + 1, y).attr);
         }
         x += 2;

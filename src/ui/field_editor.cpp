@@ -1,10 +1,10 @@
 #include "ui/field_editor.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "platform/cp437.h"
+#include "rommap/reader.h"
 
 namespace korv {
 
@@ -12,20 +12,13 @@ namespace {
 
 constexpr uint8_t kFiller = 0xFF;
 constexpr int kLineLength = 64;  // a longer field continues on the next row
-constexpr size_t kMaxTemplate = 119, kMaxItems = 20, kMaxItemLength = 19;
+constexpr size_t kMaxTemplate = 119, kMaxTemplateItems = 20, kMaxItemLength = 19;
 constexpr long kMaxAllowedCode = 254;
 
-enum Mark : uint8_t { kSingle = 0, kFirst = 1, kSecond = 2 };
-
-// Reads the whole of s as an integer literal (decimal, 0x hexadecimal, 0 octal).
+// The whole of s as an integer literal: a template item with trailing text is no item.
 bool ReadLiteral(std::string_view s, long* out) {
-  std::string copy(s);
-  if (copy.empty()) return false;
-  char* end = nullptr;
-  long v = std::strtol(copy.c_str(), &end, 0);
-  if (end == copy.c_str() || *end != '\0') return false;
-  *out = v;
-  return true;
+  size_t used = 0;
+  return ParseIntegerLiteral(s, *out, &used) && used == s.size();
 }
 
 struct Field {
@@ -36,9 +29,7 @@ struct Field {
   int count = 0;
   std::vector<uint8_t> marks;
 
-  // Only a double-byte screen holds Shift-JIS pairs; on a single-byte one the same bytes
-  // are code page 437 characters of one cell each.
-  void Remark() { marks = ui.doubleByte ? PairMarks(buf) : std::vector<uint8_t>(buf.size(), kSingle); }
+  void Remark() { marks = ScreenPairMarks(ui, buf); }
   int CellX(int p) const { return p < kLineLength ? x + p : x + p - kLineLength; }
   int CellY(int p) const { return p < kLineLength ? y : y + 1; }
 
@@ -62,21 +53,25 @@ struct Field {
 }  // namespace
 
 std::vector<uint8_t> PairMarks(std::span<const uint8_t> buffer) {
-  std::vector<uint8_t> marks(buffer.size(), kSingle);
+  std::vector<uint8_t> marks(buffer.size(), kPairSingle);
   for (size_t i = 0; i < buffer.size(); ++i) {
     if (IsSjisLead(buffer[i]) && i + 1 < buffer.size()) {
-      marks[i] = kFirst;
-      marks[++i] = kSecond;
+      marks[i] = kPairFirst;
+      marks[++i] = kPairSecond;
     }
   }
   return marks;
+}
+
+std::vector<uint8_t> ScreenPairMarks(const Ui& ui, std::span<const uint8_t> buffer) {
+  return ui.doubleByte ? PairMarks(buffer) : std::vector<uint8_t>(buffer.size(), kPairSingle);
 }
 
 AllowedList BuildAllowedList(std::string_view templ) {
   AllowedList list;
   templ = templ.substr(0, std::min(templ.size(), kMaxTemplate));
   size_t items = 0;
-  while (!templ.empty() && items < kMaxItems && list.size() < kMaxAllowedCodes) {
+  while (!templ.empty() && items < kMaxTemplateItems && list.size() < kMaxAllowedCodes) {
     const size_t bar = templ.find('|');
     std::string_view item = templ.substr(0, bar);
     templ = bar == std::string_view::npos ? std::string_view{} : templ.substr(bar + 1);
@@ -126,12 +121,12 @@ int EditField(Ui& ui, int x, int y, const AllowedList& allowed, std::span<uint8_
     switch (k) {
       case key::Left:
         if (p > 0) --p;
-        if (f.MarkAt(p) == kSecond) --p;
+        if (f.MarkAt(p) == kPairSecond) --p;
         continue;
       case key::Right:
         if (p < f.count && p < last) {
           ++p;
-          if (f.MarkAt(p) == kSecond) p = p + 1 <= last ? p + 1 : p - 1;
+          if (f.MarkAt(p) == kPairSecond) p = p + 1 <= last ? p + 1 : p - 1;
         }
         continue;
       case key::Insert:
@@ -139,7 +134,7 @@ int EditField(Ui& ui, int x, int y, const AllowedList& allowed, std::span<uint8_
         continue;
       case key::FullBackspace:
         if (p == 0) continue;
-        if (f.MarkAt(p - 1) == kSecond) {
+        if (f.MarkAt(p - 1) == kPairSecond) {
           f.Remove(p - 2, 2);
           f.count = std::max(f.count - 2, 0);
           p -= 2;
@@ -152,7 +147,7 @@ int EditField(Ui& ui, int x, int y, const AllowedList& allowed, std::span<uint8_
         f.Redraw();
         continue;
       case key::Delete:
-        if (f.MarkAt(p) == kFirst) {
+        if (f.MarkAt(p) == kPairFirst) {
           f.Remove(p, 2);
           f.count = std::max(f.count - 2, 0);
         } else {
@@ -178,14 +173,14 @@ int EditField(Ui& ui, int x, int y, const AllowedList& allowed, std::span<uint8_
       f.count = std::min(f.count + 1, f.length);
     } else if (insert) {
       f.count = std::min(f.count + 1, f.length);
-      const bool cutsPair = f.MarkAt(last - 1) == kFirst;
+      const bool cutsPair = f.MarkAt(last - 1) == kPairFirst;
       std::copy_backward(buffer.begin() + p, buffer.end() - 1, buffer.end());
       if (cutsPair) {
         buffer[static_cast<size_t>(last)] = kFiller;
         f.count = f.length - 1;
       }
     } else {
-      if (f.MarkAt(p + 1) == kSecond) buffer[static_cast<size_t>(p + 1)] = kFiller;
+      if (f.MarkAt(p + 1) == kPairSecond) buffer[static_cast<size_t>(p + 1)] = kFiller;
       if (f.At(p) == kFiller) ++f.count;
     }
     buffer[static_cast<size_t>(p)] = c;

@@ -30,8 +30,12 @@ AllowedList BuildAllowedList(std::string_view templ);
 // 27 (Esc: the buffer holds what was typed); the cursor is hidden afterwards.
 int EditField(Ui& ui, int x, int y, const AllowedList& allowed, std::span<uint8_t> buffer, bool fixedMode);
 
-// Pair marks of a buffer: 0 single byte, 1 first byte of a Shift-JIS pair, 2 its second.
+// Pair marks of a buffer: a single byte, the first byte of a Shift-JIS pair, its second.
+enum PairMark : uint8_t { kPairSingle = 0, kPairFirst = 1, kPairSecond = 2 };
 std::vector<uint8_t> PairMarks(std::span<const uint8_t> buffer);
+// The marks as the screen shows the bytes: only a double-byte screen holds pairs; on a
+// single-byte one the same bytes are code page 437 characters of one cell each.
+std::vector<uint8_t> ScreenPairMarks(const Ui& ui, std::span<const uint8_t> buffer);
 
 // ---- two-choice pop-ups ---------------------------------------------------------------
 

@@ -15,6 +15,7 @@ constexpr const char* kNoSaveArea = "Memory allocation ERROR.\r\n";
 // Second-button labels by message kind; kind 0 has none.
 constexpr std::array<std::string_view, 6> kSecondButton = {"", "CANCEL", "IGNORE", "RETRY", "QUIT", "ABORT"};
 constexpr std::string_view kOkLabel = "O.K.";
+constexpr size_t kPrintAtMax = 99;
 
 // Indexed by FramePart / LinePart: single-byte code page 437, then the double-byte set.
 constexpr std::array<uint8_t, 6> kFrameSingle = {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};
@@ -140,15 +141,13 @@ void PutText(Ui& ui, std::string_view text, int x, int y, int a) {
 }
 
 int PrintAt(Ui& ui, int x, int y, const char* format, ...) {
-  char buf[100];
   va_list args;
   va_start(args, format);
-  int n = std::vsnprintf(buf, sizeof buf, format, args);
+  std::string text = VFormat(format, args);
   va_end(args);
-  if (n < 0) return 0;
-  n = std::min<int>(n, sizeof buf - 1);
-  PutText(ui, std::string_view(buf, static_cast<size_t>(n)), x, y);
-  return n;
+  if (text.size() > kPrintAtMax) text.resize(kPrintAtMax);
+  PutText(ui, text, x, y);
+  return static_cast<int>(text.size());
 }
 
 void ClearArea(Ui& ui, int x, int y, int w, int h, uint8_t a) {

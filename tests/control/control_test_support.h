@@ -8,10 +8,7 @@
 
 namespace korv::test {
 
-struct SessionFixture {
-  CellScreen screen;
-  SnapshotKeys keys{screen};
-  Ui ui{screen, keys};
+struct SessionFixture : UiFixture {
   VirtualClock clock;
   Session s{ui, clock};
   std::unique_ptr<RomMap> map = std::make_unique<RomMap>();
@@ -22,9 +19,6 @@ struct SessionFixture {
     s.map = map.get();
     s.image = image.get();
     s.codec = codec.get();
-  }
-  void Keys(std::initializer_list<uint16_t> codes) {
-    for (auto c : codes) keys.script.Push(c);
   }
 };
 
