@@ -8,11 +8,6 @@
 // Needs the pagersim program (built beside this benchmark, or KORV_PAGERSIM).
 #include <benchmark/benchmark.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +26,8 @@
 #include "platform/serial_port.h"
 #include "rommap/reader.h"
 #include "ui/sink.h"
+// The tests' pagersim child process: started, and stopped by its pid.
+#include "../tests/support/pagersim_process.h"
 
 namespace korv {
 namespace {
@@ -91,6 +88,7 @@ class QuietScreens : public LinkScreens {
 
 // One example map served by its own pagersim, connected once.
 struct MapSession {
+  test::PagersimProcess sim;  // outlives the link on its terminal
   RecordingSink sink;
   Settings settings;
   RealClock clock;
@@ -101,7 +99,6 @@ struct MapSession {
   QuietScreens screens;
   std::unique_ptr<SerialPort> port;
   std::unique_ptr<PagerLink> link;
-  pid_t sim = -1;
   std::string error;
 
   explicit MapSession(const std::string& mapPath) {
@@ -134,43 +131,11 @@ struct MapSession {
     if (r != kLinkOpen) error = "handshake failed (" + std::to_string(r) + ")";
   }
 
-  ~MapSession() {
-    link.reset();
-    port.reset();
-    if (sim > 0) {
-      kill(sim, SIGTERM);
-      waitpid(sim, nullptr, 0);
-    }
-  }
-
   bool StartPagersim(const std::string& mapPath) {
-    int out[2];
-    if (pipe(out) != 0) return error = "pipe", false;
     const std::string exe = PagersimPath();
-    sim = fork();
-    if (sim == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      execl(exe.c_str(), "pagersim", "--map", mapPath.c_str(), "--model", map.models[0].name.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    std::string peer;
-    for (int waited = 0; waited < 5000;) {
-      pollfd p{out[0], POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) {
-        waited += 50;
-        continue;
-      }
-      char ch;
-      if (read(out[0], &ch, 1) != 1 || ch == '\n') break;
-      peer += ch;
-    }
-    close(out[0]);
-    if (peer.empty()) return error = "pagersim did not start (" + exe + ")", false;
-    settings.ports[0] = peer;
+    if (!sim.Start(exe, {"--map", mapPath, "--model", map.models[0].name}, std::chrono::seconds(5)))
+      return error = "pagersim did not start (" + exe + ")", false;
+    settings.ports[0] = sim.Terminal();
     return true;
   }
 

@@ -112,21 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first two bytes choose the part of the image the transfer may fill.
   const int first = data[0] * 2;
   const int last = std::min(first + data[1] * 2, korv::kRomSize - 1);
-  korv::VirtualClock clock;
-  korv::RecordingSink sink;
-  korv::Settings settings;
-  korv::SerialPort port(clock, [&](int, std::string*) { return std::make_unique<FuzzLine>(data + 2, size - 2, clock); });
-  korv::LinkOptions options;
-  options.receiveTries = 3;
-  options.byteDelayMs = 0;
-  korv::PagerLink link(port, clock, sink, settings, options);
-  if (korv::OpenLink(link, korv::PortSettings{}) != 1) std::abort();
-  korv::EnablePortInterrupt(link, 1);
+  FuzzLink f(data + 2, size - 2);
+  korv::EnablePortInterrupt(f.link, 1);
 
   std::array<uint8_t, korv::kRomSize> target;
   target.fill(0xA5);
   korv::ImageArea allowed{first, last, true};
-  const int r = korv::ReceiveRecords(link, korv::kCmdReadAll, target, allowed);
+  const int r = korv::ReceiveRecords(f.link, korv::kCmdReadAll, target, allowed);
   if (r != korv::kTransferOk && r != korv::kTransferNoAck && r != korv::kTransferBadRecord &&
       r != korv::kTransferBadChecksum)
     std::abort();

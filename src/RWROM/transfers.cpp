@@ -135,20 +135,15 @@ int ReadAll(Transfer& t) {
   ClearRomArea(t.image);
 
   const uint8_t passes[] = {kCmdReadAll, kCmdReadPreform};
-  std::string_view failure;
   for (uint8_t command : passes) {
     if (command == kCmdReadPreform && !t.image.areas.preform.defined) continue;
     sink.BeginWait(kTextReading);
     int r = ReceiveRecords(t.link, command, t.image.rom, t.image.areas.rom);
     sink.EndWait();
     if (r != kTransferOk) {
-      failure = ReceiveFailureText(r);
-      break;
+      FailureWindow(t, ReceiveFailureText(r));
+      return 0;
     }
-  }
-  if (!failure.empty()) {
-    FailureWindow(t, failure);
-    return 0;
   }
 
   sink.Message(kMsgOk, kTextSuccessful);

@@ -249,21 +249,29 @@ TEST(ConnectLoop, ExceptionCpuShowsTheNotPermittedWindow) {
 
 // ---- the ID-ROM read/writer ---------------------------------------------------------
 
-LinkOptions ReaderMode() {
-  LinkOptions o;
-  o.readerMode = true;
-  return o;
-}
+// The PC dialling the pager through the read/writer, with the test profile.
+struct ReaderRig : LinkRig {
+  explicit ReaderRig(PagerSimConfig config = TestPager()) : LinkRig(ThroughReader(std::move(config)), ReaderMode()) {}
+
+  static PagerSimConfig ThroughReader(PagerSimConfig config) {
+    config.reader = true;
+    return config;
+  }
+  static LinkOptions ReaderMode() {
+    LinkOptions o;
+    o.readerMode = true;
+    return o;
+  }
+
+  const PagerProfile profile = TestProfile();
+  Connection c{*link, screens, profile};
+};
 
 TEST(Reader, DialsThenHandshakesThenHangsUp) {
-  PagerSimConfig config = TestPager();
-  config.reader = true;
-  LinkRig rig(config, ReaderMode());
+  ReaderRig rig;
   ASSERT_TRUE(rig.Open());
   rig.screens.keys = ScriptedKeys{key::Enter};
-  const PagerProfile profile = TestProfile();
-  Connection c{*rig.link, rig.screens, profile};
-  ConnectLoop(c);
+  ConnectLoop(rig.c);
   EXPECT_TRUE(rig.sim.Connected());
   const uint64_t beforeHangUp = rig.clock.NowMs();
   EXPECT_EQ(ModemHangUp(*rig.link, rig.screens), 0);
@@ -282,14 +290,11 @@ TEST(Reader, DialsThenHandshakesThenHangsUp) {
 
 TEST(Reader, AnythingButConnectStopsTheAttemptOnTheReaderScreen) {
   PagerSimConfig config = TestPager();
-  config.reader = true;
   config.dialNumber = "999999";  // the read/writer answers NO CARRIER
-  LinkRig rig(config, ReaderMode());
+  ReaderRig rig(config);
   ASSERT_TRUE(rig.Open());
   rig.screens.keys = ScriptedKeys{key::Enter, key::Enter};
-  const PagerProfile profile = TestProfile();
-  Connection c{*rig.link, rig.screens, profile};
-  EXPECT_EQ(ConnectAttempt(c), kReaderFailed);
+  EXPECT_EQ(ConnectAttempt(rig.c), kReaderFailed);
   EXPECT_EQ(rig.screens.events, (std::vector<std::string>{"close", "status ConnectPager", "status ReaderNotConnected",
                                                           "close", "close", "status ReaderNotConnected"}));
   EXPECT_EQ(rig.screens.depth, 1);
@@ -299,15 +304,10 @@ TEST(Reader, AnythingButConnectStopsTheAttemptOnTheReaderScreen) {
 // A read that failed on its first record leaves the pager still sending the rest; the
 // hang-up must not take those bytes for the read/writer's answer.
 TEST(Reader, HangUpAfterATransferCutShort) {
-  PagerSimConfig config = TestPager();
-  config.reader = true;
-  AddFault(config, "checksum@1");
-  LinkRig rig(config, ReaderMode());
+  ReaderRig rig(TestPagerWith("checksum@1"));
   ASSERT_TRUE(rig.Open());
   rig.screens.keys = ScriptedKeys{key::Enter};
-  const PagerProfile profile = TestProfile();
-  Connection c{*rig.link, rig.screens, profile};
-  ConnectLoop(c);
+  ConnectLoop(rig.c);
   SendByte(*rig.link, kCmdReadAll);
   ASSERT_EQ(ReceiveByte(*rig.link), kAck);
   for (int i = 0; i < 45; ++i) ReceiveByte(*rig.link);  // the damaged first record; the rest follows
@@ -316,15 +316,10 @@ TEST(Reader, HangUpAfterATransferCutShort) {
 }
 
 TEST(Reader, SilentReaderFailsTheHangUp) {
-  PagerSimConfig config = TestPager();
-  config.reader = true;
-  AddFault(config, "silent@ESCAPE");
-  LinkRig rig(config, ReaderMode());
+  ReaderRig rig(TestPagerWith("silent@ESCAPE"));
   ASSERT_TRUE(rig.Open());
   rig.screens.keys = ScriptedKeys{key::Enter, key::Enter};
-  const PagerProfile profile = TestProfile();
-  Connection c{*rig.link, rig.screens, profile};
-  ConnectLoop(c);
+  ConnectLoop(rig.c);
   EXPECT_EQ(ModemHangUp(*rig.link, rig.screens), kReaderFailed);
   EXPECT_EQ(rig.screens.Starting("status ").back(), "ReaderNotConnected");
   EXPECT_GT(rig.AuxTimeOuts(), 0);

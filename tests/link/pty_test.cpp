@@ -5,11 +5,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <fstream>
 #include <filesystem>
 
 #include "fixtures.h"
 #include "platform/serial_port.h"
+#include "support/pagersim_process.h"
 
 namespace korv {
 namespace {
@@ -97,13 +98,11 @@ TEST_F(Pty, DevicesThatCannotBeUsedSayWhy) {
   std::string why;
   EXPECT_FALSE(OpenSerialDevice("/dev/korvandel-no-such-port", &why));
   EXPECT_EQ(why, "no such device");
-  const std::string file = std::filesystem::temp_directory_path() / "korv_not_a_tty";
-  std::FILE* f = std::fopen(file.c_str(), "w");
-  ASSERT_TRUE(f);
-  std::fclose(f);
+  test::TempDir dir("korv_pty");
+  const std::string file = dir.path / "not_a_tty";
+  ASSERT_TRUE(std::ofstream(file));
   EXPECT_FALSE(OpenSerialDevice(file, &why));
   EXPECT_EQ(why, "not a serial device");
-  std::remove(file.c_str());
 }
 
 TEST_F(Pty, RatesOutsideTheTermiosTable) {

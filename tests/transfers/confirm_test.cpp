@@ -2,7 +2,6 @@
 // operations it starts (Read over the simulated pager, Default from the map file).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -10,6 +9,7 @@
 #include "control/exit.h"
 #include "control/session.h"
 #include "handshake/link_rig.h"
+#include "support/pagersim_process.h"
 #include "screens/main_screen.h"
 #include "transfers/map_fixture.h"
 #include "ui/ui.h"
@@ -114,17 +114,16 @@ TEST(ConfirmOperation, LeftAndRightOnlyMoveTheChoice) {
   EXPECT_EQ(WindowCount(r.ui), 1);  // left for the caller's redraw
 }
 
-std::string WriteMapFile() {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("korv_confirm_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / "TEST.ROM").string();
+std::string WriteMapFile(const TempDir& dir) {
+  const std::string path = (dir.path / "TEST.ROM").string();
   std::ofstream(path, std::ios::binary) << StoredMap(TestMapText());
   return path;
 }
 
 TEST(ConfirmOperation, DefaultReloadsTheMapTwiceTheSame) {
+  TempDir dir("korv_confirm");
   DialogRig r;
-  r.session.run.romMapPath = WriteMapFile();
+  r.session.run.romMapPath = WriteMapFile(dir);
   r.session.mapOptions.defaultPassword = "0000";
   ASSERT_EQ(LoadRomMap(r.session.run.romMapPath, r.session.mapOptions, r.session.sink, r.map), 1);
   const std::vector<std::string> fresh = AllValues(r.map);
@@ -136,15 +135,16 @@ TEST(ConfirmOperation, DefaultReloadsTheMapTwiceTheSame) {
     EXPECT_EQ(WindowCount(r.ui), 1);  // the dialog, for the caller's redraw; the wait box is gone
     CloseWindow(r.ui);
   }
-  std::filesystem::remove_all(std::filesystem::path(r.session.run.romMapPath).parent_path());
 }
 
 TEST(ConfirmOperation, DefaultWithAMapThatNoLongerReadsEndsTheProgram) {
   DialogRig r;
-  r.session.run.romMapPath = WriteMapFile();
-  r.session.mapOptions.defaultPassword = "0000";
-  ASSERT_EQ(LoadRomMap(r.session.run.romMapPath, r.session.mapOptions, r.session.sink, r.map), 1);
-  std::filesystem::remove_all(std::filesystem::path(r.session.run.romMapPath).parent_path());
+  {
+    TempDir dir("korv_confirm");
+    r.session.run.romMapPath = WriteMapFile(dir);
+    r.session.mapOptions.defaultPassword = "0000";
+    ASSERT_EQ(LoadRomMap(r.session.run.romMapPath, r.session.mapOptions, r.session.sink, r.map), 1);
+  }  // the map file is gone before the reload
   r.keys.keys = ScriptedKeys{key::Enter, key::Enter, key::Enter};  // OK, the reader's message, ours
   EXPECT_THROW(ConfirmOperation(r.session, kOpDefault, kStateEditMenu), ProgramExit);
   EXPECT_TRUE(r.keys.keys.Empty());
