@@ -6,7 +6,6 @@
 
 #include "control/confirm.h"
 #include "control/session.h"
-#include "flex/flex_rules.h"
 #include "frequency/frequency_list.h"
 #include "link/link.h"
 #include "screens/address_editor.h"
@@ -51,10 +50,6 @@ int VisibleRows(const MainRun& r) { return std::min(r.entries, kListRows); }
 void ClearCapcodeLetters(MainRun& r) {
   if (r.session.codec != nullptr) r.session.codec->flex.CapcodeLetter.fill(0);
 }
-// With [CAPCODE_E] each slot's BSC follows its group before anything is written.
-void GroupBscIntoSlots(MainRun& r) {
-  if (Map(r).CapcodeE && r.session.codec != nullptr) PropagateGroupBsc(Map(r), r.session.codec->flex);
-}
 
 // ---- the keys ---------------------------------------------------------------------
 
@@ -76,7 +71,7 @@ Outcome Write(MainRun& r, int op) {
   if (!MayWrite(r)) {
     ShowWriteNotPermitted(r.session);
   } else {
-    if (Map(r).protocol == kFlex) GroupBscIntoSlots(r);
+    GroupBscIntoSlots(r.session);
     ConfirmOperation(r.session, op, r.screen.screenState);
   }
   return Stay(r, r.ownState);

@@ -24,8 +24,12 @@ bool CapcodeEGroups(Session& session) { return FlexTablesOf(session) != nullptr 
 
 }  // namespace
 
-bool SaveDataFromScreen(Session& session) {
+void GroupBscIntoSlots(Session& session) {
   if (CapcodeEGroups(session)) PropagateGroupBsc(*session.map, *FlexTablesOf(session));
+}
+
+bool SaveDataFromScreen(Session& session) {
+  GroupBscIntoSlots(session);
   return SaveDataFileDialog(session, FlexTablesOf(session)) == 1;
 }
 

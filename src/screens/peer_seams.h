@@ -4,6 +4,9 @@ namespace korv {
 
 struct Session;
 
+// With [CAPCODE_E] on a FLEX model: each set slot takes its group's BSC, before
+// anything is written or saved.
+void GroupBscIntoSlots(Session& session);
 // Asks for a file name and saves the settings: true when saved.
 bool SaveDataFromScreen(Session& session);
 // Lets the user pick a file and loads it: true when loaded.
