@@ -58,29 +58,17 @@ const MapFile& File() {
   return file;
 }
 
-class NullSink : public korv::MessageSink {
- public:
-  int Message(int, std::string_view text) override {
-    if (messages++ == 0) first = text;
-    return 1;
-  }
-  void BeginWait(std::string_view) override {}
-  void EndWait() override {}
-  int messages = 0;
-  std::string first;
-};
-
 void BM_LoadLargeMap(benchmark::State& state) {
   const MapFile& file = File();
-  NullSink sink;
+  korv::RecordingSink sink;
   korv::RomMap map;
   for (auto _ : state) {
     korv::RomMapOptions options;
     options.defaultPassword = "0000";
     int ok = korv::LoadRomMap(file.path, options, sink, map);
     benchmark::DoNotOptimize(ok);
-    if (!ok || sink.messages) {
-      state.SkipWithError(sink.first.c_str());
+    if (!ok || !sink.messages.empty()) {
+      state.SkipWithError(sink.messages.empty() ? "" : sink.messages.front().c_str());
       break;
     }
   }

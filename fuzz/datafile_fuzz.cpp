@@ -11,24 +11,9 @@
 #include "rommap/reader.h"
 #include "ui/sink.h"
 
-namespace {
-
-class FixedSink : public korv::MessageSink {
- public:
-  explicit FixedSink(int answer) : answer_(answer) {}
-  int Message(int, std::string_view) override { return answer_; }
-  void BeginWait(std::string_view) override {}
-  void EndWait() override {}
-
- private:
-  int answer_;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  FixedSink sink(data[0] & 1);
+  korv::RecordingSink sink(data[0] & 1);
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   for (const korv::RomMap& loaded : korv::fuzz::ExampleMaps()) {
     korv::RomMap map = loaded;

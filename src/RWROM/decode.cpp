@@ -427,13 +427,15 @@ int DecodeImage(RomMap& map, const RomImage& image, CodecTables& tables, Message
   return 1;
 }
 
+int CheckDecodedValues(RomMap& map, MessageSink& sink) {
+  return CheckAddressDisplay(map, 1, sink) == 0 && CheckFrequencyDisplay(map, sink) == 0 &&
+         FrequencyCheck(map, sink) == 0;
+}
+
 int DecodeReceivedImage(RomMap& map, const RomImage& image, CodecTables& tables, MessageSink& sink) {
   if (!DecodeImage(map, image, tables, sink)) return 0;
   if (map.protocol == kFlex) DecodeFlexAddresses(map, tables.flex);
-  if (CheckAddressDisplay(map, 1, sink) != 0) return 0;
-  if (CheckFrequencyDisplay(map, sink) != 0) return 0;
-  if (FrequencyCheck(map, sink) != 0) return 0;
-  return 1;
+  return CheckDecodedValues(map, sink);
 }
 
 }  // namespace korv

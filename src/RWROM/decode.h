@@ -45,8 +45,12 @@ inline bool HasValueBuffer(const FunctionEntry& e) { return e.valueSize > 0; }
 // DecodeFlexAddresses; the read does that next for FLEX models.
 int DecodeImage(RomMap& map, const RomImage& image, CodecTables& tables, MessageSink& sink);
 
+// The checks a read runs on decoded values: address display, frequency display and
+// frequency. 1, or 0 after a message.
+int CheckDecodedValues(RomMap& map, MessageSink& sink);
+
 // What a read runs on the received image: DecodeImage, DecodeFlexAddresses (FLEX),
-// then the address-display, frequency-display and frequency checks. 1 or 0.
+// then CheckDecodedValues. 1 or 0.
 int DecodeReceivedImage(RomMap& map, const RomImage& image, CodecTables& tables, MessageSink& sink);
 
 }  // namespace korv

@@ -2,13 +2,12 @@
 // check, listing exactly as recorded, and holding what each is there to show.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "RWROM/decode.h"
 #include "RWROM/image.h"
 #include "RWROM/start_checks.h"
+#include "platform/files.h"
 #include "rommap/dump.h"
 #include "rommap/reader.h"
 #include "rommap_test_support.h"
@@ -16,10 +15,8 @@
 namespace korv {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// Empty when the file cannot be read; the tests check that.
+std::string ReadAll(const std::string& path) { return ReadWholeFile(path).value_or(std::string()); }
 
 std::string Source(const std::string& file) { return std::string(KORV_SOURCE_DIR) + "/" + file; }
 

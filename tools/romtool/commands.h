@@ -54,6 +54,8 @@ RomMapOptions MapOptions(const Context& context);
 // FILE.ROM loaded with every check after loading and the row of MODEL found. False
 // after a message (the map's on standard error, a missing model's as romtool's own).
 bool LoadModel(const std::string& mapPath, const std::string& model, Context& context, LoadedModel& out);
+// The protocol's start checks as the program runs them once a map has loaded.
+bool PassesStartChecks(RomMap& map, RomImage& image, CodecTables& tables, Context& context);
 // Whole files in and out; false/none after romtool's own message on standard error.
 std::optional<std::string> ReadInputFile(const std::string& path);
 bool WriteOutputFile(const std::string& path, std::string_view bytes);

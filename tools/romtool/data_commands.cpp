@@ -1,7 +1,6 @@
 // romtool data / apply: data files made from an image, and images made from a data file,
 // with the program's own data-file, decoding and encoding code.
 #include "RWROM/encode.h"
-#include "RWROM/start_checks.h"
 #include "commands.h"
 #include "datafile/data_file.h"
 #include "flex/flex_rules.h"
@@ -11,9 +10,7 @@ namespace {
 
 // FILE.ROM and MODEL, with the protocol's start checks run as at the program's start.
 bool LoadCheckedModel(const std::string& mapPath, const std::string& model, Context& context, LoadedModel& out) {
-  return LoadModel(mapPath, model, context, out) &&
-         RunProtocolStartChecks(out.map, out.image, out.tables, MultiGroupEnabled(out.map), context.sink) ==
-             kStartChecksPassed;
+  return LoadModel(mapPath, model, context, out) && PassesStartChecks(out.map, out.image, out.tables, context);
 }
 
 }  // namespace

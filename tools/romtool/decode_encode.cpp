@@ -3,7 +3,6 @@
 
 #include "RWROM/encode.h"
 #include "commands.h"
-#include "frequency/frequency_values.h"
 #include "rommap/dump.h"
 
 namespace korv::romtool {
@@ -19,9 +18,7 @@ int LoadAndDecode(const std::string& mapPath, const std::string& model, const st
   if (!LoadModel(mapPath, model, context, out) || !ReadImageFile(imagePath, out.image)) return kNotDecoded;
   if (!DecodeImage(out.map, out.image, out.tables, context.sink)) return kNotDecoded;
   if (out.map.protocol == kFlex) DecodeFlexAddresses(out.map, out.tables.flex);
-  const bool checked = CheckAddressDisplay(out.map, 1, context.sink) == 0 &&
-                       CheckFrequencyDisplay(out.map, context.sink) == 0 && FrequencyCheck(out.map, context.sink) == 0;
-  return checked ? kDecoded : kChecksFailed;
+  return CheckDecodedValues(out.map, context.sink) ? kDecoded : kChecksFailed;
 }
 
 std::string FlexListing(const RomMap& map, const FlexTables& t) {

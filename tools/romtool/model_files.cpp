@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "RWROM/start_checks.h"
 #include "commands.h"
 #include "platform/files.h"
 
@@ -26,6 +27,10 @@ bool LoadModel(const std::string& mapPath, const std::string& model, Context& co
   }
   std::fprintf(stderr, "romtool: %s has no model %s\n", mapPath.c_str(), model.c_str());
   return false;
+}
+
+bool PassesStartChecks(RomMap& map, RomImage& image, CodecTables& tables, Context& context) {
+  return RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), context.sink) == kStartChecksPassed;
 }
 
 std::optional<std::string> ReadInputFile(const std::string& path) {

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <optional>
 
-#include "RWROM/start_checks.h"
 #include "commands.h"
 #include "rommap/dump.h"
 
@@ -32,10 +31,9 @@ bool MapArgs(const Args& args, std::string& path, RomMapOptions& options) {
 
 // Load and check as start-up does (load, checks after loading, protocol start check).
 bool LoadAndCheck(const std::string& path, RomMapOptions& options, Context& context, RomMap& map) {
-  if (!LoadRomMap(path, options, context.sink, map)) return false;
   RomImage image;
   CodecTables tables;
-  return RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), context.sink) == kStartChecksPassed;
+  return LoadRomMap(path, options, context.sink, map) && PassesStartChecks(map, image, tables, context);
 }
 
 }  // namespace
