@@ -26,6 +26,14 @@ void ResetRing(SerialPort& port) {
   port.count = 0;
 }
 
+// Reads what the line holds without keeping it.
+void DiscardLine(SerialPort& port) {
+  const bool enabled = port.interruptEnabled;
+  port.interruptEnabled = false;
+  ServicePort(port);
+  port.interruptEnabled = enabled;
+}
+
 void WriteModemControl(SerialPort& port) {
   if (port.line) port.line->SetModemControl((port.modemControl & kModemDtr) != 0, (port.modemControl & kModemRts) != 0);
 }
@@ -130,10 +138,7 @@ void SetModemControl(SerialPort& port, int bits) {
 void FlushBuffer(SerialPort& port) {
   if (!port.open) return;
   // What the line already holds belongs to the past as much as what the ring holds.
-  const bool enabled = port.interruptEnabled;
-  port.interruptEnabled = false;
-  ServicePort(port);
-  port.interruptEnabled = enabled;
+  DiscardLine(port);
   ResetRing(port);
 }
 
@@ -141,8 +146,7 @@ void EnablePortInterrupt(SerialPort& port, int flag) {
   if (!port.open) return;
   if (flag) {
     // Bytes that came while nobody listened are gone, as they were on the hardware.
-    port.interruptEnabled = false;
-    ServicePort(port);
+    DiscardLine(port);
     SetModemControl(port, kModemDtr | kModemRts);
     port.interruptEnabled = true;
   } else {
