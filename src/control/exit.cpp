@@ -17,7 +17,6 @@ void ExitProgram(Session& s) {
     if (s.options.modemMode && s.linkScreens) {
       EnablePortInterrupt(*s.link, 1);
       ModemHangUp(*s.link, *s.linkScreens);
-      EnablePortInterrupt(*s.link, 0);
     }
     EnablePortInterrupt(*s.link, 0);
     CloseLink(*s.link);

@@ -137,8 +137,7 @@ GlyphRow RowGlyphs(const CellScreen& screen, int y, SjisCodec& sjis) {
   for (int x = 0; x < kScreenCols; ++x) {
     const uint8_t b = screen.At(x, y).ch;
     if (screen.doubleByte && IsSjisLead(b) && x + 1 < kScreenCols) {
-      const uint8_t t = screen.At(x + 1, y).ch;
-      if (char32_t cp = IsSjisTrail(t) ? sjis.Decode(b, t) : 0) {
+      if (char32_t cp = sjis.Decode(b, screen.At(x + 1, y).ch)) {
         row[static_cast<size_t>(x)] = Glyph{cp, true, false};
         row[static_cast<size_t>(x + 1)] = Glyph{U' ', false, true};
         ++x;

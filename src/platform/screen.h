@@ -44,13 +44,11 @@ struct CellScreen {
   }
 };
 
-}  // namespace korv
-
-namespace korv {
 // Copies the cell screen to a real display (the terminal backend); tests need none.
 class Presenter {
  public:
   virtual ~Presenter() = default;
   virtual void Present(const CellScreen& screen) = 0;
 };
+
 }  // namespace korv

@@ -30,14 +30,14 @@ bool ParseByte(std::string_view s, uint8_t* out) {
 
 Settings SettingsFromEnvironment(std::string* problems) {
   Settings s;
-  if (const char* v = Env("KORVANDEL_DEFAULT_PASSWORD")) {
-    if (std::string_view(v).size() == 4) s.defaultPassword = v;
-    else Problem(problems, "KORVANDEL_DEFAULT_PASSWORD", "must have four characters");
-  }
-  if (const char* v = Env("KORVANDEL_FLEX3_PASSWORD")) {
-    if (std::string_view(v).size() == 4) s.flex3Password = v;
-    else Problem(problems, "KORVANDEL_FLEX3_PASSWORD", "must have four characters");
-  }
+  auto password = [&](const char* name, std::string& out) {
+    const char* v = Env(name);
+    if (!v) return;
+    if (std::string_view(v).size() == 4) out = v;
+    else Problem(problems, name, "must have four characters");
+  };
+  password("KORVANDEL_DEFAULT_PASSWORD", s.defaultPassword);
+  password("KORVANDEL_FLEX3_PASSWORD", s.flex3Password);
   if (const char* v = Env("KORVANDEL_DIAL_NUMBER")) {
     std::string_view d(v);
     bool ok = d.size() == 6;
@@ -48,9 +48,8 @@ Settings SettingsFromEnvironment(std::string* problems) {
   if (const char* v = Env("KORVANDEL_SCRAMBLE_MASK")) {
     if (!ParseByte(v, &s.scrambleMask)) Problem(problems, "KORVANDEL_SCRAMBLE_MASK", "must be a number 0..255");
   }
-  const char* names[3] = {"KORVANDEL_COM1", "KORVANDEL_COM2", "KORVANDEL_COM3"};
-  for (int i = 0; i < 3; ++i)
-    if (const char* v = Env(names[i])) s.ports[static_cast<size_t>(i)] = v;
+  for (size_t i = 0; i < s.ports.size(); ++i)
+    if (const char* v = Env(("KORVANDEL_COM" + std::to_string(i + 1)).c_str())) s.ports[i] = v;
   return s;
 }
 
