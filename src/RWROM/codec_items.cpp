@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "RWROM/codec_messages.h"
 #include "RWROM/display_digits.h"
 #include "rommap/reader.h"
 #include "ui/sink.h"
@@ -148,6 +149,38 @@ std::vector<std::string_view> SplitParts(std::string_view text) {
 bool FailWith(MessageSink& sink, const char* format, std::string_view a, std::string_view b) {
   sink.Message(kMsgOk, FormatText(format, std::string(a).c_str(), std::string(b).c_str()));
   return false;
+}
+
+const RomMapItem* SecondBitItem(const RomMap& map, const FunctionEntry& e, const char* missing, MessageSink& sink) {
+  const RomMapItem* b = ItemNamed(map, Reference(e, 1));
+  if (!b) {
+    FailWith(sink, missing, e.display, Reference(e, 1));
+    return nullptr;
+  }
+  if (b->kind != kItemBit) {
+    FailWith(sink, msg::kUnusualGrammar, e.display);
+    return nullptr;
+  }
+  return b;
+}
+
+std::optional<BitWalk> WalkToSecond(const RomMap& map, const FunctionEntry& e, const RomMapItem& a,
+                                    const char* missing, WalkOrder order, MessageSink& sink) {
+  const RomMapItem* b = SecondBitItem(map, e, missing, sink);
+  if (!b) return std::nullopt;
+  auto walk = WalkBetween(ItemBit(a), ItemBit(*b), order);
+  // Not ahead of the first item: nothing sound to read or write.
+  if (!walk) FailWith(sink, msg::kUnusualName, e.display, Reference(e, 1));
+  return walk;
+}
+
+bool FieldToSecond(const RomMap& map, const FunctionEntry& e, const RomMapItem& a, const char* missing,
+                   const char* unusual, BitField& field, MessageSink& sink) {
+  const RomMapItem* b = SecondBitItem(map, e, missing, sink);
+  if (!b) return false;
+  if (b->address != a.address) return FailWith(sink, unusual, e.display, Reference(e, 1));
+  field = FieldBetween(a.address, a.bit, b->bit);
+  return true;
 }
 
 }  // namespace korv

@@ -82,6 +82,19 @@ bool FailWith(MessageSink& sink, const char* format, std::string_view a, std::st
 // limits this to displays of that type.
 void WriteAddressDisplays(RomMap& map, RomImage& image, int digits, uint16_t onlyType = 0);
 
+// Two-name entries, where reference 1 names the bit item that ends the value. Each
+// returns none/false after a message: `missing` when the map lacks the name, the
+// grammar message when it is no bit item.
+const RomMapItem* SecondBitItem(const RomMap& map, const FunctionEntry& e, const char* missing, MessageSink& sink);
+// The walk from item a to the second item (the unusual-name message when it does not
+// lie ahead of a).
+std::optional<BitWalk> WalkToSecond(const RomMap& map, const FunctionEntry& e, const RomMapItem& a,
+                                    const char* missing, WalkOrder order, MessageSink& sink);
+// The one-byte field between a and the second item (`unusual` when they lie in
+// different bytes).
+bool FieldToSecond(const RomMap& map, const FunctionEntry& e, const RomMapItem& a, const char* missing,
+                   const char* unusual, BitField& field, MessageSink& sink);
+
 // Walk every entry of a slot's list.
 template <typename F>
 void ForEachEntry(RomMap& map, int slot, F&& f) {

@@ -34,36 +34,13 @@ struct Decoder {
     return sink.Message(kMsgCancel, FormatText(format, e.key.c_str())) == 1 ? Step::Failed : Step::Skipped;
   }
 
-  // The second map name of a two-name field: the item, or null after `missing`.
-  const RomMapItem* Second(const FunctionEntry& e, const char* missing) {
-    const RomMapItem* b = ItemNamed(map, Reference(e, 1));
-    if (!b) Fail(missing, e.display, Reference(e, 1));
-    return b;
-  }
-
-  std::optional<BitWalk> Walk(const FunctionEntry& e, const RomMapItem& a, const char* missing, WalkOrder order,
-                              bool& failed) {
-    failed = true;
-    const RomMapItem* b = Second(e, missing);
-    if (!b) return std::nullopt;
-    if (b->kind != kItemBit) {
-      FailGrammar(e);
-      return std::nullopt;
-    }
-    auto walk = WalkBetween(ItemBit(a), ItemBit(*b), order);
-    if (!walk) {
-      // The second item does not lie ahead of the first: nothing sound to read.
-      Fail(msg::kUnusualName, e.display, Reference(e, 1));
-      return std::nullopt;
-    }
-    failed = false;
-    return walk;
+  std::optional<BitWalk> Walk(const FunctionEntry& e, const RomMapItem& a, const char* missing, WalkOrder order) {
+    return WalkToSecond(map, e, a, missing, order, sink);
   }
 
   bool DecodeCounter(FunctionEntry& e, const RomMapItem& a, WalkOrder order) {
-    bool failed = false;
-    auto walk = Walk(e, a, msg::kMissingName, order, failed);
-    if (failed) return false;
+    auto walk = Walk(e, a, msg::kMissingName, order);
+    if (!walk) return false;
     const auto bits = ReadWalkBits(image, *walk);
     bool allOnes = true;
     for (bool b : bits) allOnes = allOnes && b;
@@ -72,9 +49,8 @@ struct Decoder {
   }
 
   bool DecodeBitList(FunctionEntry& e, const RomMapItem& a, WalkOrder order) {
-    bool failed = false;
-    auto walk = Walk(e, a, msg::kMissingName, order, failed);
-    if (failed) return false;
+    auto walk = Walk(e, a, msg::kMissingName, order);
+    if (!walk) return false;
     std::string text;
     for (bool b : ReadWalkBits(image, *walk)) {
       if (!text.empty()) text.push_back(',');
@@ -85,9 +61,8 @@ struct Decoder {
   }
 
   bool DecodeFourBit(FunctionEntry& e, const RomMapItem& a) {
-    bool failed = false;
-    auto walk = Walk(e, a, msg::kMissingName4Bit, WalkOrder::Descending, failed);
-    if (failed) return false;
+    auto walk = Walk(e, a, msg::kMissingName4Bit, WalkOrder::Descending);
+    if (!walk) return false;
     const auto bits = ReadWalkBits(image, *walk);
     std::vector<uint8_t> digits;
     for (size_t g = 0; g + 4 <= bits.size(); g += 4) {
@@ -113,14 +88,9 @@ struct Decoder {
     return true;
   }
 
-  bool OneByteField(FunctionEntry& e, const RomMapItem& a, const char* missing, const char* unusual,
+  bool OneByteField(const FunctionEntry& e, const RomMapItem& a, const char* missing, const char* unusual,
                     BitField& field) {
-    const RomMapItem* b = Second(e, missing);
-    if (!b) return false;
-    if (b->kind != kItemBit) return FailGrammar(e);
-    if (b->address != a.address) return Fail(unusual, e.display, Reference(e, 1));
-    field = FieldBetween(a.address, a.bit, b->bit);
-    return true;
+    return FieldToSecond(map, e, a, missing, unusual, field, sink);
   }
 
   // Converts one entry by its type; false after a message.

@@ -47,34 +47,13 @@ struct Encoder {
 
   void SetBitFromText(BitPos p, std::string_view text) { WriteBit(image, p, !PartIsZero(text)); }
 
-  const RomMapItem* SecondBit(const FunctionEntry& e, const char* missing) {
-    const RomMapItem* b = ItemNamed(map, Reference(e, 1));
-    if (!b) {
-      Fail(missing, e.display, Reference(e, 1));
-      return nullptr;
-    }
-    if (b->kind != kItemBit) {
-      FailGrammar(e);
-      return nullptr;
-    }
-    return b;
-  }
-
   std::optional<BitWalk> Walk(const FunctionEntry& e, const RomMapItem& a, const char* missing, WalkOrder order) {
-    const RomMapItem* b = SecondBit(e, missing);
-    if (!b) return std::nullopt;
-    auto walk = WalkBetween(ItemBit(a), ItemBit(*b), order);
-    if (!walk) Fail(msg::kUnusualName, e.display, Reference(e, 1));
-    return walk;
+    return WalkToSecond(map, e, a, missing, order, sink);
   }
 
   bool OneByteField(const FunctionEntry& e, const RomMapItem& a, const char* missing, const char* unusual,
                     BitField& field) {
-    const RomMapItem* b = SecondBit(e, missing);
-    if (!b) return false;
-    if (b->address != a.address) return Fail(unusual, e.display, Reference(e, 1));
-    field = FieldBetween(a.address, a.bit, b->bit);
-    return true;
+    return FieldToSecond(map, e, a, missing, unusual, field, sink);
   }
 
   bool BitList(const FunctionEntry& e, const RomMapItem& a, WalkOrder order) {
