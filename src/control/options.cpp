@@ -131,11 +131,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, StartOptions& op
       return result;
     }
     if (ParseOption(arg, options, run) != 0) {
-      // The argument may be of any length: format around it rather than into a fixed buffer.
-      const std::string_view fmt = kIllegalOption;
-      const size_t slot = fmt.find("%s");
-      std::string text = std::string(fmt.substr(0, slot)) + std::string(arg) + std::string(fmt.substr(slot + 2));
-      result = {CommandLine::Illegal, text, 1};
+      result = {CommandLine::Illegal, FormatText(kIllegalOption, std::string(arg).c_str()), 1};
       return result;
     }
   }

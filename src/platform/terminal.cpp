@@ -26,6 +26,7 @@
 #include <stdexcept>
 
 #include "platform/cp437.h"
+#include "platform/files.h"
 
 namespace korv {
 
@@ -569,13 +570,7 @@ bool TerminalSession::WaitForSize(int cols, int rows, std::string_view message, 
     }
     if (!shown || resized) {
       werase(stdscr);
-      std::vector<std::string_view> lines;
-      for (size_t pos = 0; pos <= message.size();) {
-        size_t nl = message.find('\n', pos);
-        if (nl == std::string_view::npos) nl = message.size();
-        lines.push_back(message.substr(pos, nl - pos));
-        pos = nl + 1;
-      }
+      const std::vector<std::string> lines = SplitLines(message);
       const int top = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
       for (size_t i = 0; i < lines.size() && top + static_cast<int>(i) < LINES; ++i) {
         const int len = static_cast<int>(lines[i].size());
