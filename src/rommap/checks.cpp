@@ -70,9 +70,9 @@ int CheckFrequencyDisplay(RomMap& map, MessageSink& sink) {
   auto& list = map.sections[kSlotFrequency].entries;
   for (const FunctionEntry& d : list) {
     if (d.type != kTypeFreqDis) continue;
-    const FunctionEntry* target = nullptr;
+    FunctionEntry* target = nullptr;
     if (!d.choices.empty())
-      for (const FunctionEntry& f : list)
+      for (FunctionEntry& f : list)
         if (f.key == d.choices.front().value) {
           target = &f;
           break;
@@ -81,7 +81,7 @@ int CheckFrequencyDisplay(RomMap& map, MessageSink& sink) {
       sink.Message(kMsgOk, msg::kFrequencyDisplayName);
       return -1;
     }
-    if (target->value != d.value) const_cast<FunctionEntry*>(target)->value = d.value;
+    target->value = d.value;
   }
   return 0;
 }
