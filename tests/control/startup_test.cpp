@@ -8,6 +8,7 @@
 #include "control/exit.h"
 #include "control/main_loop.h"
 #include "control/startup.h"
+#include "support/pagersim_process.h"
 
 namespace korv {
 namespace {
@@ -21,15 +22,13 @@ struct RecordingPresenter : Presenter {
 };
 
 struct StartupFixture : SessionFixture {
-  std::string dir;
+  test::TempDir tmp{"korv_startup"};
+  std::string dir = tmp.path.string();
   RecordingPresenter presenter;
   StartupFixture() {
-    std::string templ = (fs::temp_directory_path() / "korv_startup_XXXXXX").string();
-    dir = mkdtemp(templ.data());
     s.run.startDirectory = dir;
     ui.presenter = &presenter;
   }
-  ~StartupFixture() { fs::remove_all(dir); }
   void File(const std::string& name, const std::string& text = "") { std::ofstream(dir + "/" + name) << text; }
   // Runs the program until it ends; the status of the orderly exit.
   int Run() {

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/pagersim_process.h"
+
 namespace korv {
 namespace {
 
@@ -19,15 +21,7 @@ namespace fs = std::filesystem;
 
 class TempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "korv_files_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  void SetUp() override { ASSERT_FALSE(dir.empty()) << "no scratch directory"; }
   std::string Path(const std::string& name) const { return dir + "/" + name; }
   void Touch(const std::string& name, const std::string& data = "") const {
     std::ofstream(Path(name), std::ios::binary) << data;
@@ -39,7 +33,8 @@ class TempDir : public ::testing::Test {
     return names;
   }
 
-  std::string dir;
+  test::TempDir tmp{"korv_files"};
+  std::string dir = tmp.path.string();
 };
 
 using Strings = std::vector<std::string>;

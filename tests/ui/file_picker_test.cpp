@@ -10,6 +10,7 @@
 
 #include "datafile/file_picker.h"
 #include "platform/cp437.h"
+#include "support/pagersim_process.h"
 #include "ui/ui_test_support.h"
 
 namespace korv {
@@ -18,13 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::UiFixture;
 
-class TempDir {
+// A scratch directory with files of a chosen modification time.
+class PickerDir {
  public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "korv_picker_XXXXXX").string();
-    path_ = mkdtemp(templ.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
   const std::string& path() const { return path_; }
   std::string File(const std::string& name, int year = 2024, int mon = 3, int day = 7, int hour = 9, int min = 15) {
     const std::string p = path_ + "/" + name;
@@ -44,11 +41,12 @@ class TempDir {
   void Dir(const std::string& name) { fs::create_directories(path_ + "/" + name); }
 
  private:
-  std::string path_;
+  test::TempDir tmp_{"korv_picker"};
+  std::string path_ = tmp_.path.string();
 };
 
 struct PickerFixture : UiFixture {
-  TempDir dir;
+  PickerDir dir;
   std::string path;
   int Run() { return FilePicker(ui, path, dir.path(), "*", ".ROM", dir.path()); }
   void Type(std::string_view text) { keys.script.PushText(text); }
