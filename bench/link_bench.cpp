@@ -27,7 +27,7 @@
 #include "rommap/reader.h"
 #include "ui/sink.h"
 // The tests' pagersim child process: started, and stopped by its pid.
-#include "../tests/support/pagersim_process.h"
+#include "support/pagersim_process.h"
 
 namespace korv {
 namespace {
