@@ -57,7 +57,8 @@ using Handler = int (*)(std::string_view text, Target& t);
 
 struct OptionRow {
   char letter;
-  Handler apply;  // 0 accepted, -1 illegal
+  Handler apply;     // 0 accepted, -1 illegal
+  const char* hint;  // what a legal form looks like, for the options that can be illegal
 };
 
 constexpr std::array<OptionRow, 12> kOptions = {{
@@ -79,7 +80,8 @@ constexpr std::array<OptionRow, 12> kOptions = {{
        if (EqualNoCase(word, "STD")) t.o.ermesAddressForm = 0;
        else if (EqualNoCase(word, "TOKYO")) t.o.ermesAddressForm = 1;
        return 0;
-     }},
+     },
+     "-H takes ':' and an ERMES address form: -H:STD or -H:TOKYO"},
     {'J', [](std::string_view, Target& t) { t.o.textMode = 2; return 0; }},
     {'M', [](std::string_view, Target& t) { t.o.menuMonochrome = true; return 0; }},
     {'R', [](std::string_view s, Target& t) {
@@ -87,7 +89,8 @@ constexpr std::array<OptionRow, 12> kOptions = {{
        if (!ParseDecimal(s.substr(2), n) || n < 1 || n > 650) return -1;
        t.o.receivePolls = static_cast<int>(n * 100);
        return 0;
-     }},
+     },
+     "-R takes a receive time-out n from 1 to 650 (n x 100 polls of 10 ms), e.g. -R10"},
     {'T', [](std::string_view s, Target& t) {
        t.o.skipConnection = true;
        if (UpperAscii(At(s, 2)) == 'V') t.o.textMode = 0;
@@ -100,22 +103,45 @@ constexpr std::array<OptionRow, 12> kOptions = {{
        if (n < 0 || n > 500) return -1;
        t.o.sendDelayMs = static_cast<int>(n);
        return 0;
-     }},
+     },
+     "-W takes a pause after each byte sent from 0 to 500 ms, e.g. -W15"},
     {'X', [](std::string_view s, Target& t) {
        if (UpperAscii(At(s, 2)) == 'O') t.o.modemMode = true;
        return 0;
      }},
 }};
 
+// The row of an option's letter, or none (also for an argument that is no option).
+const OptionRow* RowOf(std::string_view text) {
+  if (text.size() < 2 || (text[0] != '-' && text[0] != '/')) return nullptr;
+  const char letter = UpperAscii(text[1]);
+  for (const OptionRow& row : kOptions)
+    if (row.letter == letter) return &row;
+  return nullptr;
+}
+
+// One line for standard error: what is wrong with the argument and where to look.
+std::string IllegalOptionHint(std::string_view arg) {
+  const OptionRow* row = RowOf(arg);
+  std::string why;
+  if (row && row->hint) {
+    why = row->hint;
+  } else {
+    std::string letters;
+    for (const OptionRow& r : kOptions) letters += r.letter;
+    why = "not an option: options are '-' or '/' and one of the letters " + letters +
+          " (a ROM map is chosen after start, not named here)";
+  }
+  return "korvandel: " + std::string(arg) + ": " + why + "; korvandel --help lists the options\n";
+}
+
 }  // namespace
 
 int ParseOption(std::string_view text, StartOptions& options, RunState& run) {
-  if (text.size() < 2 || (text[0] != '-' && text[0] != '/')) return -1;
-  const char letter = UpperAscii(text[1]);
+  const OptionRow* row = RowOf(text);
+  if (!row) return -1;
   Target t{options, run};
-  for (const OptionRow& row : kOptions)
-    if (row.letter == letter) return row.apply(text, t);
-  return -1;
+  return row->apply(text, t);
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, StartOptions& options, RunState& run) {
@@ -131,7 +157,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, StartOptions& op
       return result;
     }
     if (ParseOption(arg, options, run) != 0) {
-      result = {CommandLine::Illegal, FormatText(kIllegalOption, std::string(arg).c_str()), 1};
+      result = {CommandLine::Illegal, FormatText(kIllegalOption, std::string(arg).c_str()), 1,
+                IllegalOptionHint(arg)};
       return result;
     }
   }

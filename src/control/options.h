@@ -15,6 +15,7 @@ struct CommandLine {
   enum Action { Run, Help, Version, Illegal } action = Run;
   std::string text;  // what to print on the standard output for Help, Version and Illegal
   int status = 0;    // exit status for Help, Version (0) and Illegal (1)
+  std::string hint;  // Illegal: what is wrong and where to look, for the standard error
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, StartOptions& options, RunState& run);

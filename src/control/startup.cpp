@@ -96,6 +96,7 @@ int KorvandelMain(int argc, const char* const* argv) {
   if (cl.action != CommandLine::Run) {
     std::fputs(cl.text.c_str(), stdout);
     std::fflush(stdout);
+    std::fputs(cl.hint.c_str(), stderr);
     return cl.status;
   }
   std::string problems;

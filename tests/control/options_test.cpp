@@ -122,6 +122,41 @@ TEST(CommandLine, RunsInOrderAndStopsAtTheFirstIllegal) {
   EXPECT_EQ(cl.text, "Illegal option!! :[" + longArg + "] \n");
 }
 
+// The line for standard error names the argument, what a legal one looks like and
+// --help; the standard output keeps the illegal-option text alone.
+TEST(CommandLine, IllegalOptionHint) {
+  struct HintCase {
+    const char* arg;
+    const char* says;  // the part that tells what is legal
+  };
+  const HintCase cases[] = {
+      {"-R0", "from 1 to 650"},
+      {"-R651", "from 1 to 650"},
+      {"/rabc", "from 1 to 650"},
+      {"-W501", "from 0 to 500 ms"},
+      {"-W-1", "from 0 to 500 ms"},
+      {"-HTOKYO", "-H:STD or -H:TOKYO"},
+      {"model.rom", "one of the letters CDEFHJMRTVWX"},
+      {"-Q", "one of the letters CDEFHJMRTVWX"},
+      {"--HELP", "not an option"},
+  };
+  for (const HintCase& c : cases) {
+    StartOptions o;
+    RunState r;
+    const CommandLine cl = Parse({c.arg}, o, r);
+    ASSERT_EQ(cl.action, CommandLine::Illegal) << c.arg;
+    EXPECT_EQ(cl.text, std::string("Illegal option!! :[") + c.arg + "] \n");
+    EXPECT_EQ(cl.hint.rfind(std::string("korvandel: ") + c.arg + ": ", 0), 0u) << cl.hint;
+    EXPECT_NE(cl.hint.find(c.says), std::string::npos) << c.arg << ": " << cl.hint;
+    EXPECT_NE(cl.hint.find("korvandel --help"), std::string::npos) << cl.hint;
+    EXPECT_EQ(cl.hint.back(), '\n');
+    EXPECT_EQ(cl.hint.find('\n'), cl.hint.size() - 1) << "one line";
+  }
+  StartOptions o;
+  RunState r;
+  EXPECT_TRUE(Parse({"-R10"}, o, r).hint.empty());
+}
+
 TEST(CommandLine, HelpAndVersion) {
   StartOptions o;
   RunState r;

@@ -15,6 +15,7 @@
 #include "pagersim/pagersim.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
+#include "screens/version.h"
 #include "ui/sink.h"
 
 namespace {
@@ -100,6 +101,9 @@ int main(int argc, char** argv) {
       if (ok) faults.push_back(f);
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "pagersim " << korv::kVersionText << "\n";
       return 0;
     } else {
       ok = false;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands.h"
+#include "screens/version.h"
 
 namespace korv::romtool {
 namespace {
@@ -21,7 +22,7 @@ constexpr Command kCommands[] = {
 };
 
 void PrintHelp(FILE* out) {
-  std::fprintf(out, "usage: romtool COMMAND ARGS...\n");
+  std::fprintf(out, "usage: romtool COMMAND ARGS...   (or romtool --help, romtool --version)\n");
   for (const Command& c : kCommands) std::fprintf(out, "  %-10s %-24s %s\n", c.name, c.usage, c.summary);
 }
 
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     PrintHelp(argc < 2 ? stderr : stdout);
     return argc < 2 ? kUsageStatus : 0;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("romtool %.*s\n", static_cast<int>(korv::kVersionText.size()), korv::kVersionText.data());
+    return 0;
   }
   for (const Command& c : kCommands) {
     if (std::strcmp(argv[1], c.name) != 0) continue;
