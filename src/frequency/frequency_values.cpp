@@ -160,13 +160,49 @@ void ApplyCounters(RomMap& map, const FrequencySlot& slot, long double F, const 
   if (FunctionEntry* e = EntryAt(map, map.FrequencyBitEntry)) e->value = std::string(rangeLabel);
 }
 
-int FrequencyCheck(RomMap& map, MessageSink& sink) {
+namespace {
+
+// Presence bits of a slot: which of its values the map and the image give.
+constexpr int kHasFrequency = 0x01;    // F
+constexpr int kHasMainCounter = 0x02;  // N
+constexpr int kHasReference = 0x04;    // R
+constexpr int kHasSwallow = 0x08;      // A
+
+// Stands in for a range choice that cannot be read: it keeps its place among the
+// ranges but never fits (its lower bound lies above its upper one, and its divisor
+// is one no reference counter holds).
+constexpr FrequencyRange kRangeThatNeverFits{1, 0, 0, -2, 0, 0};
+
+bool IsSwallowCounter(uint16_t t) { return t == kTypeFreqCountA; }
+bool IsDisplay(uint16_t t) { return t == kTypeFreqDis; }
+
+// The entries that belong to a frequency slot: which link of the slot each fills,
+// the value it gives (none for the display), and the message when no slot is named.
+struct LinkedKind {
+  bool (*is)(uint16_t type);
+  EntryRef FrequencySlot::*link;
+  long double FrequencySlot::*value;
+  const char* unlinked;
+};
+constexpr LinkedKind kLinkedKinds[] = {
+    {IsSwallowCounter, &FrequencySlot::swallowCounter, &FrequencySlot::A, msg::kFrequencyCountName},
+    {IsMainCounter, &FrequencySlot::mainCounter, &FrequencySlot::N, msg::kFrequencyCountName},
+    {IsReferenceCounter, &FrequencySlot::referenceCounter, &FrequencySlot::R, msg::kFrequencyReferenceName},
+    {IsDisplay, &FrequencySlot::display, nullptr, msg::kFrequencyDisplaySlot},
+};
+
+const LinkedKind* LinkedKindOf(uint16_t type) {
+  for (const LinkedKind& k : kLinkedKinds)
+    if (k.is(type)) return &k;
+  return nullptr;
+}
+
+// The FREQUENCY entries name map items, but no 1BIT or GBIT entry selects among them.
+bool SelectorMissing(const RomMap& map) { return map.FrequencyRefCount >= 1 && !map.FrequencyBitEntry.valid(); }
+
+// One slot per FREQUENCY entry, in list order, with nothing linked yet.
+void BuildSlots(RomMap& map) {
   auto& list = map.sections[kSlotFrequency].entries;
-  if (list.empty()) return 0;
-  if (map.FrequencyRefCount >= 1 && !map.FrequencyBitEntry.valid()) {
-    sink.Message(kMsgOk, msg::kFrequencyRangeGrammar);
-    return -1;
-  }
   auto& slots = map.frequencySlots;
   slots.clear();
   for (size_t i = 0; i < list.size() && slots.size() < static_cast<size_t>(kFrequencySlots); ++i) {
@@ -178,107 +214,151 @@ int FrequencyCheck(RomMap& map, MessageSink& sink) {
     if (e.value[0] != kNoFrequency) s.F = ReadFrequencyText(e);
     slots.push_back(s);
   }
+}
 
+// The slot whose FREQUENCY entry the entry's first DATA choice names, or null.
+FrequencySlot* SlotNamedBy(RomMap& map, const FunctionEntry& e) {
+  const DataChoice* link = FirstDataChoice(e);
+  if (!link) return nullptr;
+  for (FrequencySlot& s : map.frequencySlots)
+    if (EntryAt(map, s.frequency)->key == link->value) return &s;
+  return nullptr;
+}
+
+// Links every counter and display entry to its slot and reads the counter values.
+// False when an entry names no slot and the user ends the check there.
+bool LinkEntries(RomMap& map, MessageSink& sink) {
+  const auto& list = map.sections[kSlotFrequency].entries;
   for (size_t i = 0; i < list.size(); ++i) {
     const FunctionEntry& e = list[i];
-    bool counter = IsMainCounter(e.type) || e.type == kTypeFreqCountA;
-    bool reference = IsReferenceCounter(e.type);
-    bool display = e.type == kTypeFreqDis;
-    if (!counter && !reference && !display) continue;
-    const DataChoice* link = FirstDataChoice(e);
-    FrequencySlot* slot = nullptr;
-    if (link)
-      for (FrequencySlot& s : slots)
-        if (EntryAt(map, s.frequency)->key == link->value) {
-          slot = &s;
-          break;
-        }
-    EntryRef self{kSlotFrequency, static_cast<int16_t>(i)};
+    const LinkedKind* kind = LinkedKindOf(e.type);
+    if (!kind) continue;
+    FrequencySlot* slot = SlotNamedBy(map, e);
     if (!slot) {
-      const char* text = counter ? msg::kFrequencyCountName : reference ? msg::kFrequencyReferenceName
-                                                                        : msg::kFrequencyDisplaySlot;
-      if (sink.Message(kMsgIgnore, text) == 1) return -1;
+      if (sink.Message(kMsgIgnore, kind->unlinked) == 1) return false;
       continue;
     }
-    bool hasValue = !e.value.empty();
-    if (e.type == kTypeFreqCountA) {
-      slot->swallowCounter = self;
-      if (hasValue) slot->A = ReadNumber(e.value);
-    } else if (counter) {
-      slot->mainCounter = self;
-      if (hasValue) slot->N = ReadNumber(e.value);
-    } else if (reference) {
-      slot->referenceCounter = self;
-      if (hasValue) slot->R = ReadNumber(e.value);
-    } else {
-      slot->display = self;
-    }
+    slot->*kind->link = EntryRef{kSlotFrequency, static_cast<int16_t>(i)};
+    if (kind->value && !e.value.empty()) slot->*kind->value = ReadNumber(e.value);
   }
+  return true;
+}
 
-  for (FrequencySlot& s : slots) {
-    FunctionEntry& f = *EntryAt(map, s.frequency);
-    std::vector<FrequencyRange> ranges;
-    for (int c : RangeChoices(f)) {
-      FrequencyRange r;
-      if (!ParseFrequencyRange(f.choices[static_cast<size_t>(c)].value, r)) r = FrequencyRange{1, 0, 0, -2, 0, 0};
-      ranges.push_back(r);  // an unreadable range keeps its place but never fits
-    }
-    int p = (s.A >= 0 ? 8 : 0) + (s.R >= 0 ? 4 : 0) + (s.N >= 0 ? 2 : 0) + (s.F >= 0 ? 1 : 0);
-    auto inRange = [](const FrequencyRange& r, long double x) { return r.lo <= x && x <= r.hi; };
-    int accepted = -1;
-    long double t = 0;
-    switch (p) {
-      case 0: case 8: s.selectedRange = 0; break;
-      case 1: case 4: case 5:
-        for (size_t k = 0; k < ranges.size(); ++k) {
-          const FrequencyRange& r = ranges[k];
-          bool ok = (p == 1) ? inRange(r, s.F) : (p == 4) ? r.Q == s.R : (r.Q == s.R && inRange(r, s.F));
-          if (ok) {
-            s.selectedRange = static_cast<int16_t>(k);
-            break;
-          }
-        }
-        break;
-      case 2: case 3: case 6: case 7: case 14: case 15:
-        for (size_t k = 0; k < ranges.size(); ++k) {
-          const FrequencyRange& r = ranges[k];
-          if (p >= 6 && r.Q != s.R) continue;
-          long double x = p >= 14 ? SwallowFrequency(s.N, s.A, r) : PlainFrequency(s.N, r, p >= 6 ? s.R : r.Q);
-          if (!inRange(r, x)) continue;
-          accepted = static_cast<int>(k);
-          t = x;
-          break;
-        }
-        if (accepted >= 0) {
-          const FrequencyRange& r = ranges[static_cast<size_t>(accepted)];
-          if ((p & 1) && t != s.F) {
-            sink.Message(kMsgOk, msg::kFrequencyData);
-            return 1;
-          }
-          if (p >= 14) {
-            if (s.A != SwallowCount(SwallowPosition(t, r))) {
-              sink.Message(kMsgOk, msg::kSwallowCounter);
-              return 1;
-            }
-          }
-          s.selectedRange = static_cast<int16_t>(accepted);
-          f.value = FrequencyText(t);
-        }
-        break;
-      default:
-        sink.Message(kMsgOk, msg::kFrequencyVeska);
-        return 1;
-    }
+int PresenceOf(const FrequencySlot& s) {
+  return (s.A >= 0 ? kHasSwallow : 0) | (s.R >= 0 ? kHasReference : 0) | (s.N >= 0 ? kHasMainCounter : 0) |
+         (s.F >= 0 ? kHasFrequency : 0);
+}
+
+// The range choices of a FREQUENCY entry, read, in order.
+std::vector<FrequencyRange> ReadRanges(const FunctionEntry& f) {
+  std::vector<FrequencyRange> ranges;
+  for (int c : RangeChoices(f)) {
+    FrequencyRange r;
+    if (!ParseFrequencyRange(f.choices[static_cast<size_t>(c)].value, r)) r = kRangeThatNeverFits;
+    ranges.push_back(r);
   }
+  return ranges;
+}
 
-  bool missing = false;
-  for (FrequencySlot& s : slots) {
+bool InRange(const FrequencyRange& r, long double x) { return r.lo <= x && x <= r.hi; }
+
+// Selects the first range that fits (none: the slot stays without a range).
+template <class Fits>
+void SelectFirstFit(FrequencySlot& s, const std::vector<FrequencyRange>& ranges, Fits fits) {
+  for (size_t k = 0; k < ranges.size(); ++k)
+    if (fits(ranges[k])) {
+      s.selectedRange = static_cast<int16_t>(k);
+      return;
+    }
+}
+
+// A slot with a main counter: the first range (with the reference counter, one whose
+// divisor it is) in which the counters' frequency lies is accepted and gives the
+// frequency text. A frequency text must agree with it, and a swallow counter with the
+// swallow position of that frequency. False after a message when they disagree.
+bool AcceptCounters(FunctionEntry& f, FrequencySlot& s, const std::vector<FrequencyRange>& ranges, int presence,
+                    MessageSink& sink) {
+  const bool byReference = (presence & kHasReference) != 0;
+  const bool swallow = (presence & kHasSwallow) != 0;
+  for (size_t k = 0; k < ranges.size(); ++k) {
+    const FrequencyRange& r = ranges[k];
+    if (byReference && r.Q != s.R) continue;
+    const long double t = swallow ? SwallowFrequency(s.N, s.A, r) : PlainFrequency(s.N, r, byReference ? s.R : r.Q);
+    if (!InRange(r, t)) continue;
+    if ((presence & kHasFrequency) && t != s.F) {
+      sink.Message(kMsgOk, msg::kFrequencyData);
+      return false;
+    }
+    if (swallow && s.A != SwallowCount(SwallowPosition(t, r))) {
+      sink.Message(kMsgOk, msg::kSwallowCounter);
+      return false;
+    }
+    s.selectedRange = static_cast<int16_t>(k);
+    f.value = FrequencyText(t);
+    return true;
+  }
+  return true;
+}
+
+// Selects the slot's range by what it has. False after a message when its values
+// are inconsistent.
+bool SelectRange(RomMap& map, FrequencySlot& s, MessageSink& sink) {
+  FunctionEntry& f = *EntryAt(map, s.frequency);
+  const std::vector<FrequencyRange> ranges = ReadRanges(f);
+  const int presence = PresenceOf(s);
+  switch (presence) {
+    case 0:
+    case kHasSwallow:
+      s.selectedRange = 0;
+      return true;
+    case kHasFrequency:
+      SelectFirstFit(s, ranges, [&](const FrequencyRange& r) { return InRange(r, s.F); });
+      return true;
+    case kHasReference:
+      SelectFirstFit(s, ranges, [&](const FrequencyRange& r) { return r.Q == s.R; });
+      return true;
+    case kHasReference | kHasFrequency:
+      SelectFirstFit(s, ranges, [&](const FrequencyRange& r) { return r.Q == s.R && InRange(r, s.F); });
+      return true;
+    case kHasMainCounter:
+    case kHasMainCounter | kHasFrequency:
+    case kHasReference | kHasMainCounter:
+    case kHasReference | kHasMainCounter | kHasFrequency:
+    case kHasSwallow | kHasReference | kHasMainCounter:
+    case kHasSwallow | kHasReference | kHasMainCounter | kHasFrequency:
+      return AcceptCounters(f, s, ranges, presence, sink);
+    default:  // a swallow counter without both the main and the reference counter
+      sink.Message(kMsgOk, msg::kFrequencyVeska);
+      return false;
+  }
+}
+
+// Every slot still without a range gets the first one and no frequency. False when
+// there was any.
+bool EverySlotPlaced(RomMap& map) {
+  bool all = true;
+  for (FrequencySlot& s : map.frequencySlots) {
     if (s.selectedRange >= 0) continue;
     s.selectedRange = 0;
     EntryAt(map, s.frequency)->value.assign(1, kNoFrequency);
-    missing = true;
+    all = false;
   }
-  if (missing) {
+  return all;
+}
+
+}  // namespace
+
+int FrequencyCheck(RomMap& map, MessageSink& sink) {
+  if (map.sections[kSlotFrequency].entries.empty()) return 0;
+  if (SelectorMissing(map)) {
+    sink.Message(kMsgOk, msg::kFrequencyRangeGrammar);
+    return -1;
+  }
+  BuildSlots(map);
+  if (!LinkEntries(map, sink)) return -1;
+  for (FrequencySlot& s : map.frequencySlots)
+    if (!SelectRange(map, s, sink)) return 1;
+  if (!EverySlotPlaced(map)) {
     sink.Message(kMsgOk, msg::kFrequencyRangeGrammar);
     return -1;
   }

@@ -139,6 +139,13 @@ TEST(FrequencyCheck, PresenceCodes) {
        "A1:A,FREQ_COUNT_A,A5,A0\nDATA:F1\nDEFAULT:36\nEND\n"
        "R1:R,FREQ_REF_F,E7,F0\nDATA:F1\nDEFAULT:4096\nEND\n",
        0, "2801125"},
+      // An unreadable range keeps its place and never fits, not even by its divisor.
+      {"unreadable_range_keeps_its_place",
+       "F1:F,FREQUENCY\nRANGE:x,y,BAD,1,1024,12.8,21.4\n" + plainRanges + "DEFAULT:96.4\nEND\n", 2, "0964000"},
+      {"unreadable_range_with_the_reference_divisor",
+       "F1:F,FREQUENCY\nRANGE:80,90,BAD,1,2048,12.8,z\n" + plainRanges +
+           "DEFAULT:N\nEND\nR1:R,FREQ_REF_M,C7,D0\nDATA:F1\nDEFAULT:2048\nEND\n",
+       1, "N"},
   };
   for (const CheckCase& c : cases) {
     Loaded l;
