@@ -177,10 +177,17 @@ class Loader {
  public:
   Loader(DataFileModel& m, std::string_view bytes, MessageSink& sink) : m_(m), map_(m.map), bytes_(bytes), sink_(sink) {}
 
+  // Reads the whole file. 1 only when it reached its "[END]" line with no stopping
+  // error; the caller undoes what the lines changed otherwise.
   int Run() {
     while (pos_ < bytes_.size()) {
       size_t eol = bytes_.find(kCrLf, pos_);
-      if (eol == std::string_view::npos && bytes_.size() - pos_ < kDataFileLineLimit) break;  // no CR LF: not a line
+      if (eol == std::string_view::npos && bytes_.size() - pos_ < kDataFileLineLimit) {
+        // No CR LF: not a line, but an end mark whose line end an editor dropped still
+        // ends the file.
+        sawEnd_ = sawEnd_ || Plain(bytes_.substr(pos_)) == HeaderText(Section::End);
+        break;
+      }
       if (eol == std::string_view::npos || eol + kCrLf.size() - pos_ > kDataFileLineLimit) {
         // Beyond the line buffer: refused as a whole.
         if (!Error(kMsgIgnore)) return 0;
@@ -192,7 +199,11 @@ class Loader {
       if (!Line(line, next)) return 0;
       pos_ = next;
     }
-    sink_.Message(kMsgOk, kTextSuccessful);
+    // An empty or cut-off file: what it held may be only part of a pager's settings.
+    if (!sawEnd_) {
+      Error(kMsgOk);
+      return 0;
+    }
     return 1;
   }
 
@@ -218,6 +229,7 @@ class Loader {
     if (!line.empty() && line[0] == '[') {
       for (const auto& h : kSectionHeaders)
         if (line == h.text) section_ = h.section;
+      sawEnd_ = sawEnd_ || section_ == Section::End;
       return true;
     }
     switch (section_) {
@@ -361,7 +373,38 @@ class Loader {
   MessageSink& sink_;
   size_t pos_ = 0;
   Section section_ = Section::None;
+  bool sawEnd_ = false;
   Counters k_;
+};
+
+// Everything a load may change, taken before it starts and put back when it stops.
+class LoadUndo {
+ public:
+  explicit LoadUndo(const DataFileModel& m)
+      : sections_(m.map.sections),
+        frequencyDisplay_(m.map.FrequencyDisplayState),
+        addressDisplay_(m.map.AddressDisplayFlag),
+        pool_(m.map.pool) {
+    if (m.flex) flex_ = *m.flex;
+  }
+  void Restore(DataFileModel& m) const {
+    // Entry by entry: the lists keep their storage, so references into them stay good.
+    for (size_t s = 0; s < sections_.size(); ++s) {
+      auto& entries = m.map.sections[s].entries;
+      for (size_t i = 0; i < entries.size() && i < sections_[s].entries.size(); ++i) entries[i] = sections_[s].entries[i];
+    }
+    m.map.FrequencyDisplayState = frequencyDisplay_;
+    m.map.AddressDisplayFlag = addressDisplay_;
+    m.map.pool = pool_;
+    if (m.flex && flex_) *m.flex = *flex_;
+  }
+
+ private:
+  std::array<FunctionSection, kSectionSlots> sections_;
+  std::vector<uint16_t> frequencyDisplay_;
+  std::array<uint16_t, kDisplaySlots> addressDisplay_;
+  ModelPool pool_;
+  std::optional<FlexTables> flex_;
 };
 
 }  // namespace
@@ -373,7 +416,13 @@ void TakeGroupBscFromSlots(const RomMap& map, FlexTables& flex) {
 }
 
 int LoadDataFileBytes(DataFileModel& model, std::string_view bytes, MessageSink& sink) {
-  return Loader(model, bytes, sink).Run();
+  const LoadUndo undo(model);
+  if (Loader(model, bytes, sink).Run() != 1) {
+    undo.Restore(model);
+    return 0;
+  }
+  sink.Message(kMsgOk, kTextSuccessful);
+  return 1;
 }
 
 int LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink) {

@@ -27,8 +27,9 @@ inline constexpr size_t kDataFileLineLimit = 512;
 // until then. For a CapcodeE model the caller first propagates the group BSC values.
 int SaveDataFile(const DataFileModel& model, const std::string& path, MessageSink& sink);
 
-// Reads the data file at path into the model: 1 loaded, 0 stopped (shown). Entries
-// set before a stop keep their new values.
+// Reads the data file at path into the model: 1 loaded, 0 stopped (shown). All or
+// nothing: only a file that reaches its "[END]" line with no stopping error changes
+// the model; an empty, cut-off or stopped file leaves it as it was.
 int LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink);
 // The same over the file's bytes (tests, fuzzing).
 int LoadDataFileBytes(DataFileModel& model, std::string_view bytes, MessageSink& sink);

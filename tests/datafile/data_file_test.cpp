@@ -33,9 +33,11 @@ Loaded LoadLines(const std::vector<std::string>& lines, std::deque<int> answers 
 }
 
 const std::vector<std::string> kHead = {"[SYSTEM]", "PAGING_SYSTEM :POCSAG", "[MODEL_NAME]", "MODELNAME :PG-100 (A)"};
+// The head, the lines, and the end mark every file the tool writes ends with.
 std::vector<std::string> WithHead(std::vector<std::string> rest) {
   std::vector<std::string> lines = kHead;
   lines.insert(lines.end(), rest.begin(), rest.end());
+  lines.push_back("[END]");
   return lines;
 }
 
@@ -261,21 +263,112 @@ TEST(DataFileLoad, PocsagFileRefusedByAFlexModel) {
 TEST(DataFileLoad, ModelNamesComparedBySameModelName) {
   for (const char* name : {"pg-100", "PG-100 (B)", "PG-100"}) {
     Loaded l = LoadLines({"[SYSTEM]", "PAGING_SYSTEM :POCSAG", "[MODEL_NAME]", std::string("MODELNAME :") + name,
-                          "[DATA]", "BEEP:0"});
+                          "[DATA]", "BEEP:0", "[END]"});
     EXPECT_EQ(l.result, 1) << name;
     EXPECT_EQ(l.map.sections[3].entries[0].value, "0") << name;
   }
 }
 
 TEST(DataFileLoad, LastLineWithoutLineEndIsNotLoaded) {
-  std::string bytes = FileOf(WithHead({"[DATA]", "BEEP:0"})) + test::Stored("VOL:0X05");
-  RomMap map = PocsagModel();
-  ScriptedSink sink;
-  DataFileModel m{map, "PG-100 (A)", nullptr};
-  EXPECT_EQ(LoadDataFileBytes(m, bytes, sink), 1);
-  EXPECT_EQ(sink.messages, std::vector<std::string>{"Successful"});
-  EXPECT_EQ(map.sections[3].entries[0].value, "0");
-  EXPECT_EQ(map.sections[2].entries[0].value, "0X0C");
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"a data line after the end mark", FileOf(WithHead({"[DATA]", "BEEP:0"})) + test::Stored("VOL:0X05")},
+      // The end mark itself still ends the file.
+      {"the end mark", FileOf({kHead[0], kHead[1], kHead[2], kHead[3], "[DATA]", "BEEP:0"}) + test::Stored("[END]")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RomMap map = PocsagModel();
+    ScriptedSink sink;
+    DataFileModel m{map, "PG-100 (A)", nullptr};
+    EXPECT_EQ(LoadDataFileBytes(m, c.bytes, sink), 1);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"Successful"});
+    EXPECT_EQ(map.sections[3].entries[0].value, "0");
+    EXPECT_EQ(map.sections[2].entries[0].value, "0X0C");
+  }
+}
+
+// Names every way the model differs from `before`: entries (value, flags, buffer),
+// display switches and states, the pool, the FLEX tables.
+std::string Changes(const RomMap& before, const FlexTables& flexBefore, const RomMap& after, const FlexTables& flex) {
+  std::string out;
+  for (size_t s = 0; s < before.sections.size(); ++s) {
+    const auto& a = before.sections[s].entries;
+    const auto& b = after.sections[s].entries;
+    if (a.size() != b.size()) out += "slot " + std::to_string(s) + " entry count\n";
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      if (a[i].value != b[i].value) out += a[i].key + " value\n";
+      if (a[i].flags != b[i].flags) out += a[i].key + " flags\n";
+      if (a[i].valueSize != b[i].valueSize) out += a[i].key + " buffer\n";
+    }
+  }
+  if (before.AddressDisplayFlag != after.AddressDisplayFlag) out += "address display\n";
+  if (before.FrequencyDisplayState != after.FrequencyDisplayState) out += "frequency display\n";
+  if (before.pool.used != after.pool.used) out += "pool\n";
+  if (flexBefore.TYPE != flex.TYPE || flexBefore.PHASE != flex.PHASE || flexBefore.FRAME != flex.FRAME ||
+      flexBefore.frame != flex.frame || flexBefore.GRP_F != flex.GRP_F || flexBefore.BSC != flex.BSC ||
+      flexBefore.TONE != flex.TONE)
+    out += "flex tables\n";
+  return out;
+}
+
+// A load is all or nothing: a file that does not reach its end mark, or stops before
+// it, leaves every entry as it was, however many good lines came first.
+TEST(DataFileLoad, AStoppedOrIncompleteFileChangesNothing) {
+  const std::vector<std::string> good = {"[ADDRESS]", "ADR1:N",  "ADR2:0000011B", "DIS1:0", "[DATA]",
+                                         "VOL:0X05",  "BEEP:0", "[FREQUENCY]",  "F1:2801250", "D1:0"};
+  auto with = [&](std::vector<std::string> head, std::vector<std::string> tail) {
+    head.insert(head.end(), good.begin(), good.end());
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const std::vector<std::string> head(kHead.begin(), kHead.end());
+  const struct {
+    const char* what;
+    bool flex;
+    std::string bytes;
+    std::deque<int> answers;
+    int kind = kMsgOk;  // of the box that stopped the load
+  } cases[] = {
+      {"empty", false, "", {}},
+      {"cut off in the middle of a section", false, FileOf(with(head, {"[DATA]", "TONE:0X40"})) + test::Stored("MO"),
+       {}},
+      {"cut off after a skipped line", false, FileOf(with(head, {"[DATA]", "VOLUME:0X01", "TONE:0X40"})), {0}},
+      {"a bad line after good ones, answered O.K.", false, FileOf(with(head, {"[DATA]", "VOLUME:0X01", "[END]"})),
+       {1}, kMsgIgnore},
+      {"a line without colon after good ones, answered O.K.", false, FileOf(with(head, {"[DATA]", "TONE", "[END]"})),
+       {1}, kMsgIgnore},
+      {"another model named after the data", false,
+       FileOf(with({}, {"[SYSTEM]", "PAGING_SYSTEM :POCSAG", "[MODEL_NAME]", "MODELNAME :PG-200", "[END]"})), {}},
+      {"another paging system named after the data", false,
+       FileOf(with({}, {"[SYSTEM]", "PAGING_SYSTEM :FLEX", "[END]"})), {}},
+      {"another FLEX model", true,
+       FileOf({"[CAPCODE]", "CAP1:N", "TYP1:2", "PH1:3", "FR1:9", "[DATA]", "VOL:0X05", "[MODEL_NAME]",
+               "MODELNAME :FX-999", "[END]"}),
+       {}},
+      {"a FLEX file cut off", true, FileOf({"[SYSTEM]", "PAGING_SYSTEM :FLEX", "[CAPCODE]", "CAP1:N", "TYP1:2"}), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RomMap map = c.flex ? FlexModel() : PocsagModel();
+    FlexTables flex;
+    flex.TYPE = {1, 1};
+    flex.PHASE = {2, 2};
+    flex.frame = 4;
+    const RomMap before = map;
+    const FlexTables flexBefore = flex;
+    ScriptedSink sink;
+    sink.answers = c.answers;
+    DataFileModel m{map, map.models.front().name, &flex};
+    EXPECT_EQ(LoadDataFileBytes(m, c.bytes, sink), 0);
+    EXPECT_EQ(Changes(before, flexBefore, map, flex), "");
+    ASSERT_FALSE(sink.messages.empty());
+    EXPECT_EQ(sink.messages.back(), "Load File Error");
+    EXPECT_EQ(sink.kinds.back(), c.kind);
+    EXPECT_EQ(std::count(sink.messages.begin(), sink.messages.end(), "Successful"), 0);
+  }
 }
 
 // A line longer than the 512-byte buffer is refused whole; IGNORE goes on after it.
@@ -287,7 +380,8 @@ TEST(DataFileLoad, OverLongLine) {
     EXPECT_EQ(l.sink.messages.front(), "Load File Error");
     EXPECT_EQ(l.sink.kinds.front(), kMsgIgnore);
     EXPECT_EQ(l.map.sections[2].entries[0].value, "0X0C");
-    EXPECT_EQ(l.map.sections[2].entries[6].value.size(), kDataFileLineLimit - 7);  // the 512-byte line loaded
+    // The 512-byte line loads; a stop at the next one undoes it with the rest.
+    EXPECT_EQ(l.map.sections[2].entries[6].value, answer == 1 ? "0101" : atLimit.substr(5));
     EXPECT_EQ(l.result, answer == 1 ? 0 : 1);
     EXPECT_EQ(l.map.sections[3].entries[0].value, answer == 1 ? "1" : "0");
   }
