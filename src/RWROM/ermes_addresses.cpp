@@ -46,6 +46,10 @@ long ParseErmesValue(const RomMap& map, std::string_view text) {
   return ParseErmesText(text, ErmesDecimalValues(map));
 }
 
+std::string ErmesValueText(const RomMap& map, long v) {
+  return FormatText(ErmesDecimalValues(map) ? "%ld" : "%lx", v);
+}
+
 long ErmesEntryValue(const RomMap& map, const FunctionEntry& entry) {
   std::string_view text = entry.value;
   if (entry.type == kTypeAddressMa && !text.empty()) text.remove_suffix(1);

@@ -2,6 +2,7 @@
 // ERMES address rules: value parsing in the model's form, address ranges, the
 // batch check and the address words in the image. Model logic only.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "RWROM/decode.h"
@@ -20,6 +21,8 @@ bool ErmesDecimalValues(const RomMap& map);
 // suffix. 0 when no digits.
 long ParseErmesText(std::string_view text, bool decimal);
 long ParseErmesValue(const RomMap& map, std::string_view text);
+// v as a value text in the map's radix: decimal, or lower-case hexadecimal, no leading zeros.
+std::string ErmesValueText(const RomMap& map, long v);
 // The value of an address entry (ADDRESSMA: without its last character).
 long ErmesEntryValue(const RomMap& map, const FunctionEntry& entry);
 

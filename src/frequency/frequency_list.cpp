@@ -20,6 +20,9 @@ constexpr Placement kPlacements[] = {
     {PanelModel::Pocsag, 41, 2, 12, 40, 17},
     {PanelModel::FlexCapcodeE, 1, 15, 1, 2, 19},
     {PanelModel::Flex, 3, 12, 4, 2, 19},
+    // Beside the ERMES box (columns 1..35, up to row 17), where a one-map run would
+    // have it anyway; a FLEX placement left from an earlier map would overlap the box.
+    {PanelModel::Ermes, 41, 2, 12, 40, 17},
 };
 
 // Columns of a panel row, from the box's left edge.
@@ -49,6 +52,7 @@ void PlacePanel(FrequencyPanel& panel, PanelModel model) {
 void PlacePanelForMap(FrequencyPanel& panel, const RomMap& map) {
   if (map.protocol == kPocsag) PlacePanel(panel, PanelModel::Pocsag);
   else if (map.protocol == kFlex) PlacePanel(panel, map.CapcodeE ? PanelModel::FlexCapcodeE : PanelModel::Flex);
+  else if (map.protocol == kErmes) PlacePanel(panel, PanelModel::Ermes);
 }
 
 int FrequencyCount(const RomMap& map) {

@@ -21,7 +21,7 @@ struct FrequencyPanel {
   int first = 0;                  // index of the first visible frequency
 };
 
-enum class PanelModel : uint8_t { Pocsag, FlexCapcodeE, Flex };
+enum class PanelModel : uint8_t { Pocsag, FlexCapcodeE, Flex, Ermes };
 // Sets the placement for a model kind (the table of placements).
 void PlacePanel(FrequencyPanel& panel, PanelModel model);
 // The placement of the loaded map's protocol; other protocols keep the panel as it is.

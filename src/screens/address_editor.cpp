@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::string_view kFreshDigits = "0000000";
 
-bool IsInc(uint16_t k) { return k == key::F6 || k == key::Up; }
-bool IsDec(uint16_t k) { return k == key::F7 || k == key::Down; }
 
 void ShowAddressText(Ui& ui, const std::string& text, int x, int y, uint8_t a) {
   std::string shown = text.substr(0, kAddressFieldWidth);
@@ -31,13 +29,15 @@ long ReadAddressText(std::string_view text) {
   return ParseDecimal(text, v) ? v : 0;
 }
 
-// One Inc or Dec step inside [lo, hi], wrapping at the ends.
-long Step(long v, bool inc, long lo, long hi) {
-  if (inc) return v < hi ? v + 1 : v == hi ? lo : v;
-  return v > lo ? v - 1 : v == lo ? hi : v;
-}
-
 }  // namespace
+
+bool IsInc(uint16_t k) { return k == key::F6 || k == key::Up; }
+bool IsDec(uint16_t k) { return k == key::F7 || k == key::Down; }
+
+long IncDecValue(long v, bool inc, long lo, long hi, long step) {
+  if (inc) return v < hi ? v + step : v == hi ? lo : v;
+  return v > lo ? v - step : v == lo ? hi : v;
+}
 
 void InputIdErrorBox(Ui& ui) {
   ErrorNotice(ui, 1, 7, {"Input ID Error !!", kTextHitAnyKey, "Please Try again to set ID !!"});
@@ -84,7 +84,7 @@ uint16_t TypeAddress(Ui& ui, std::string& text, int x, int y, uint16_t first) {
 uint16_t StepAddress(Ui& ui, std::string& text, int x, int y, uint16_t k, long lo, long hi, int32_t& incDecStep) {
   for (;;) {
     if (IsInc(k) || IsDec(k)) {
-      text = std::to_string(Step(ReadAddressText(text), IsInc(k), lo, hi));
+      text = std::to_string(IncDecValue(ReadAddressText(text), IsInc(k), lo, hi, 1));
       incDecStep += IsInc(k) ? 1 : -1;
     }
     ShowAddressText(ui, text, x, y, attr::Normal);

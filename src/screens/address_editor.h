@@ -27,6 +27,13 @@ int AddressField(Session& session, std::string& text, int x, int y, long hi, lon
 // The " Sub Address " chooser: 13 (the letter appended to the value text) or 27.
 int SubAddressBox(Ui& ui, FunctionEntry& entry, int startLetter, int32_t& incDecStep);
 
+// The address fields' Inc keys (F6, Up) and Dec keys (F7, Down).
+bool IsInc(uint16_t k);
+bool IsDec(uint16_t k);
+// One Inc or Dec step of `step` inside [lo, hi], wrapping from hi to lo and back; a value
+// outside the range stays.
+long IncDecValue(long v, bool inc, long lo, long hi, long step);
+
 // "Input ID Error !!" window; any key closes it.
 void InputIdErrorBox(Ui& ui);
 

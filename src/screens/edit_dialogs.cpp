@@ -7,6 +7,7 @@
 #include "control/session.h"
 #include "flex/flex_rules.h"
 #include "screens/address_editor.h"
+#include "screens/ermes_address_editor.h"
 #include "screens/peer_seams.h"
 #include "screens/pocsag_address_screen.h"
 #include "screens/main_screen.h"
@@ -77,7 +78,8 @@ void ForgetAddress(Session& session, EntryRef itemRef, int slot) {
 
 int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef item, bool wasSet, int slot) {
   if (session.map->protocol == kPocsag) return AddressEditor(session, screen, item, wasSet, slot);
-  // The FLEX and ERMES address editors come with their own screens.
+  if (session.map->protocol == kErmes) return ErmesAddressEditor(session, screen, item, wasSet, slot);
+  // The FLEX address editor comes with its own screens.
   return kEditEscaped;
 }
 

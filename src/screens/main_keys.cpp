@@ -9,6 +9,7 @@
 #include "frequency/frequency_list.h"
 #include "link/link.h"
 #include "screens/address_editor.h"
+#include "screens/ermes_address_screen.h"
 #include "screens/peer_seams.h"
 #include "screens/pocsag_address_screen.h"
 #include "screens/pocsag_area_screen.h"
@@ -44,7 +45,10 @@ bool OnLine(const MainRun& r) { return r.session.run.onLine != 0; }
 bool MayWrite(const MainRun& r) { return r.session.link == nullptr || r.session.link->writePermitted != 0; }
 RomMap& Map(MainRun& r) { return *r.session.map; }
 void DrawBar(MainRun& r) { DrawMainBar(r.session, r.screen); }
-int VisibleRows(const MainRun& r) { return std::min(r.entries, kListRows); }
+// Rows the cursor reaches: the rows drawn that hold an address entry.
+int VisibleRows(const MainRun& r) {
+  return std::min(r.entries, r.ownState == kStateErmesMain ? ErmesListRows(*r.session.map) : kListRows);
+}
 
 // FLEX keys that forget the letters typed before the capcodes.
 void ClearCapcodeLetters(MainRun& r) {
@@ -197,8 +201,7 @@ Outcome RedrawAll(MainRun&) { return kRedraw; }
 
 using Handler = Outcome (*)(MainRun&);
 // The keys of the main screens; null: the protocol ignores the key. The FLEX column
-// leaves its list keys (Tab, Enter, arrows) and the ERMES column its list keys to the
-// address screens of those protocols.
+// leaves its list keys (Tab, Enter, arrows) to the FLEX address screens.
 struct KeyRow {
   uint16_t key;
   Handler pocsag, flex, ermes;
@@ -214,10 +217,10 @@ constexpr KeyRow kMainKeys[] = {
     {key::F8, File, FlexFile, File},
     {key::F9, Default, FlexDefault, Default},
     {key::F10, Exit, Exit, Exit},
-    {key::Tab, Frequencies, nullptr, nullptr},
-    {key::Enter, EnterKey, nullptr, nullptr},
-    {key::Up, Up, nullptr, nullptr},
-    {key::Down, Down, nullptr, nullptr},
+    {key::Tab, Frequencies, nullptr, Frequencies},
+    {key::Enter, EnterKey, nullptr, EnterKey},
+    {key::Up, Up, nullptr, Up},
+    {key::Down, Down, nullptr, Down},
     {key::Left, Left, nullptr, nullptr},
     {key::Right, Right, nullptr, nullptr},
     {key::End, Overview, nullptr, RedrawAll},
@@ -237,14 +240,16 @@ void FullRedraw(MainRun& r) {
   CloseAllWindows(s.ui);
   ClearArea(s.ui, 0, 0, kScreenCols, kScreenRows, attr::Black);
   r.screen.screenItems.clear();
-  if (r.ownState != kStatePocsagMain) {
-    // FLEX and ERMES: their address screens come with those protocols.
+  if (r.ownState == kStateFlexMain) {
+    // FLEX: its address screens come with that protocol.
     DrawTitleLine(s);
     DrawFlexErmesBar(s);
     r.entries = 0;
     return;
   }
-  if (r.areas) {
+  if (r.ownState == kStateErmesMain) {
+    r.entries = ErmesAddressScreen(s, r.screen);
+  } else if (r.areas) {
     const int areas = static_cast<int>(s.map->AreaTable.size());
     if (r.screen.currentArea >= areas) r.screen.currentArea = 0;
     r.entries = PocsagAreaScreen(s, r.screen, r.screen.currentArea);

@@ -174,10 +174,13 @@ TEST(AddressEditChoice, NoFunctionForgetsWhatTheSlotKept) {
 TEST(MainScreen, FlexAndErmesShowTitleAndBar) {
   struct Case {
     std::string map, mode;
+    std::vector<uint16_t> keys;  // ignored keys, then F5
   };
-  for (const Case& c : {Case{"OSPREY.ROM", "[FLEX MODE]"}, Case{"PLOVER.ROM", "[ERMES MODE]"}}) {
+  // ERMES has its address list: Enter there opens the edit choice.
+  for (const Case& c : {Case{"OSPREY.ROM", "[FLEX MODE]", {key::F6, key::F7, key::Enter, key::F5}},
+                        Case{"PLOVER.ROM", "[ERMES MODE]", {key::F6, key::F7, key::F5}}}) {
     ScreenRig rig(PlainExample(c.map));
-    rig.Keys({key::F6, key::F7, key::Enter, key::F5});
+    for (uint16_t k : c.keys) rig.Keys({k});
     EXPECT_EQ(MainScreen(rig.session, rig.context), kMainNextUnit) << c.map;
     const CellScreen& shown = rig.keys.snaps.back();
     EXPECT_EQ(shown.Row(0).substr(40, c.mode.size()), c.mode);

@@ -74,15 +74,17 @@ FUNCTION_AREA:0,0x7F
 )";
 
 struct ScreenRig {
-  explicit ScreenRig(const std::string& plain, bool onLine = true) {
+  // `options` stand for -D and -H; the map may change them as it loads (the session keeps
+  // what the reader left).
+  explicit ScreenRig(const std::string& plain, bool onLine = true, RomMapOptions options = {}) {
     session.map = &map;
     session.image = &image;
     session.codec = &codec;
     session.run.romMapPath = "/maps/TEST.ROM";
     session.run.onLine = onLine ? 1 : 0;
     RecordingSink sink;
-    RomMapOptions options;
     const int loaded = LoadRomMapBytes(StoredMap(plain), "TEST.ROM", options, sink, map);
+    session.mapOptions = options;
     if (loaded != 1) {
       std::string all;
       for (const auto& m : sink.messages) all += m + "\n";

@@ -1,0 +1,113 @@
+// The ERMES address list.
+#include "screens/ermes_address_screen.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "RWROM/ermes_addresses.h"
+#include "RWROM/pocsag_addresses.h"
+#include "control/session.h"
+#include "frequency/box_lines.h"
+#include "frequency/frequency_list.h"
+#include "rommap/reader.h"
+#include "screens/pocsag_address_screen.h"
+#include "ui/ui.h"
+
+namespace korv {
+namespace {
+
+constexpr ErmesForm kErmesForms[] = {
+    {0, false, 1, 6, "%07lx", "Data(%06lx~%06lx)[HEX]:"},
+    {1, false, 4, 6, "%07lx", "Data(%06lx~%06lx)[HEX]:"},
+    {2, true, 1, 8, "%08ld", "Data(%08ld~%08ld)[DEC]:"},
+    {4, true, 4, 8, "%08ld", "Data(%08ld~%08ld)[DEC]:"},
+};
+
+constexpr int kBoxX = 1;
+constexpr int kRowTextWidth = 33;
+constexpr int kAddressX = 17;
+constexpr int kLetterX = 32;
+
+// The batch of each of the first 12 slots, taken from the value texts as they stand.
+void RecomputeBatchTable(const RomMap& map, const std::vector<EntryRef>& refs, ErmesBatchState& batch) {
+  const size_t n = std::min(refs.size(), static_cast<size_t>(kErmesSlots));
+  for (size_t k = 0; k < n; ++k) {
+    if (const FunctionEntry* e = EntryAt(map, refs[k]))
+      batch.BatchTable[k] = static_cast<uint16_t>(ErmesEntryValue(map, *e) & 0xF);
+  }
+}
+
+void ClearSlotValid(Session& session, int slot) {
+  if (session.codec == nullptr || slot < 0 || slot >= kErmesSlots) return;
+  uint16_t& valid = session.codec->ermes.SlotValid;
+  valid = static_cast<uint16_t>(valid & ~(1u << slot));
+}
+
+}  // namespace
+
+const ErmesForm& ErmesFormOf(const RomMap& map) {
+  for (const ErmesForm& f : kErmesForms)
+    if (f.form == map.ErmesAddressForm) return f;
+  return kErmesForms[0];
+}
+
+int ErmesListRows(const RomMap& map) { return map.ErmesAddressHD ? kListRows : 2; }
+
+void DrawErmesAddressRow(Session& session, const ScreenContext& screen, int slot) {
+  if (slot < 0 || slot >= static_cast<int>(screen.screenItems.size())) return;
+  const RomMap& map = *session.map;
+  FunctionEntry* entry = EntryAt(*session.map, screen.screenItems[static_cast<size_t>(slot)]);
+  if (entry == nullptr) return;
+  Ui& ui = session.ui;
+  const int y = kListFirstRow + slot;
+  std::string title = entry->display;
+  std::replace(title.begin(), title.end(), '"', ' ');
+  if (title.size() > 12) title.resize(12);
+  PutText(ui, FormatText(" %-12s                    ", title.c_str()), kItemCellX, y, attr::List);
+
+  bool shown = false;
+  if (AddressSet(*entry)) {
+    const long v = ErmesEntryValue(map, *entry);
+    const ErmesRange range = ErmesAddressRange(map, *entry);
+    if (v < range.lo || v > range.hi) {
+      entry->flags = kEntryAddressUnset;  // an address outside its range is no address
+    } else {
+      const ErmesForm& form = ErmesFormOf(map);
+      PutText(ui, FormatText(form.listFormat, v * form.scale), kAddressX, y, attr::List);
+      shown = true;
+    }
+  }
+  if (!shown) {
+    PutText(ui, kTextNoFunction, kAddressX, y, attr::List);
+    ClearSlotValid(session, slot);
+  }
+  if (entry->type == kTypeAddressMa) {
+    const char letter = AddressSet(*entry) && !entry->value.empty() ? entry->value.back() : 'A';
+    PutText(ui, std::string(1, letter), kLetterX, y, attr::List);
+  }
+}
+
+int ErmesAddressScreen(Session& session, ScreenContext& screen) {
+  Ui& ui = session.ui;
+  const RomMap& map = *session.map;
+  std::vector<EntryRef> refs = PocsagAddressEntries(map);
+  const int all = static_cast<int>(refs.size());
+  if (refs.size() > static_cast<size_t>(kMaxScreenItems)) refs.resize(kMaxScreenItems);
+  screen.screenItems = refs;
+  if (session.codec != nullptr) RecomputeBatchTable(map, refs, session.codec->ermes);
+
+  DrawTitleLine(session);
+  const int rows = ErmesListRows(map);
+  ColumnBox(ui, kBoxX, kListFirstRow - 3, {13, 19}, rows);
+  PutText(ui, "Item", 6, 3, attr::Popup);
+  PutText(ui, "Address", 18, 3, attr::Popup);
+  DrawFrequencyList(session, screen.frequencyPanel);
+
+  const int shown = std::min(all, rows);
+  for (int slot = 0; slot < shown; ++slot) DrawErmesAddressRow(session, screen, slot);
+  for (int row = kListFirstRow; row < kListFirstRow + rows; ++row) PaintAttr(ui, kItemCellX, row, kRowTextWidth, attr::List);
+  DrawFlexErmesBar(session);
+  return all;
+}
+
+}  // namespace korv
