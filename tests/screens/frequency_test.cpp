@@ -103,14 +103,18 @@ TEST(FrequencyList, PlacementByProtocol) {
     EXPECT_EQ(rig.Row(c.y + 3, c.x + 2, 9), "Channel 1");
     EXPECT_EQ(rig.Row(c.y + 3 + c.rows, c.x, 1), "\xC0") << "the box holds its rows only";
   }
-  // ERMES keeps the placement chosen last.
+  // ERMES stands beside its address box, also after a FLEX placement, which would
+  // overlap the box's twelve rows.
   ScreenRig rig(FrequencyMap());
   FrequencyPanel& panel = rig.context.frequencyPanel;
   PlacePanel(panel, PanelModel::Flex);
   rig.map.protocol = kErmes;
   DrawFrequencyList(rig.session, panel);
-  EXPECT_EQ(panel.x, 3);
-  EXPECT_EQ(rig.Row(15, 5, 9), "Channel 1");
+  EXPECT_EQ(panel.x, 41);
+  EXPECT_EQ(panel.rows, 12);
+  EXPECT_EQ(panel.dialogX, 40);
+  EXPECT_EQ(panel.dialogY, 17);
+  EXPECT_EQ(rig.Row(5, 43, 9), "Channel 1");
 }
 
 TEST(FrequencyList, ModelWithoutFrequenciesDrawsNoPanel) {
