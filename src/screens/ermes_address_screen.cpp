@@ -60,10 +60,7 @@ void DrawErmesAddressRow(Session& session, const ScreenContext& screen, int slot
   if (entry == nullptr) return;
   Ui& ui = session.ui;
   const int y = kListFirstRow + slot;
-  std::string title = entry->display;
-  std::replace(title.begin(), title.end(), '"', ' ');
-  if (title.size() > 12) title.resize(12);
-  PutText(ui, FormatText(" %-12s                    ", title.c_str()), kItemCellX, y, attr::List);
+  DrawListItemTitle(ui, *entry, y);
 
   bool shown = false;
   if (AddressSet(*entry)) {

@@ -64,18 +64,23 @@ void ShowAddressDisplayMark(Session& session, const ScreenContext& screen, int s
   PutText(session.ui, on ? "*" : "-", kMarkX, kListFirstRow + slot, attr::List);
 }
 
+void DrawListItemTitle(Ui& ui, const FunctionEntry& entry, int y) {
+  std::string title = entry.display;
+  std::replace(title.begin(), title.end(), '"', ' ');
+  if (title.size() > 12) title.resize(12);
+  char line[64];
+  std::snprintf(line, sizeof line, " %-12s                    ", title.c_str());
+  PutText(ui, line, kItemCellX, y, attr::List);
+}
+
 void DrawPocsagAddressRow(Session& session, const ScreenContext& screen, int index) {
   if (index < 0 || index >= static_cast<int>(screen.screenItems.size())) return;
   FunctionEntry* entry = EntryAt(*session.map, screen.screenItems[static_cast<size_t>(index)]);
   if (entry == nullptr) return;
   Ui& ui = session.ui;
   const int y = kListFirstRow + index;
-  std::string title = entry->display;
-  std::replace(title.begin(), title.end(), '"', ' ');
-  if (title.size() > 12) title.resize(12);
+  DrawListItemTitle(ui, *entry, y);
   char line[64];
-  std::snprintf(line, sizeof line, " %-12s                    ", title.c_str());
-  PutText(ui, line, kItemCellX, y, attr::List);
 
   bool shown = false;
   if (AddressSet(*entry)) {

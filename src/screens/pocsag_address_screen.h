@@ -25,6 +25,9 @@ void DrawPocsagAddressBox(Ui& ui);
 // List row `index` (screen row 5 + index) of screen.screenItems; applies the range rule
 // (an address outside its range becomes "No Function").
 void DrawPocsagAddressRow(Session& session, const ScreenContext& screen, int index);
+// The Item column of list row y (from column 2, over the row's width): the display text,
+// double quotes as blanks, cut to 12 characters.
+void DrawListItemTitle(Ui& ui, const FunctionEntry& entry, int y);
 // The first 12 rows of screen.screenItems, painted 0x70 over the list's width.
 void DrawPocsagAddressRows(Session& session, const ScreenContext& screen);
 // The display slot (index of AddressDisplayFlag) whose display entry names `address`,
