@@ -30,10 +30,10 @@ class AlternatingSink : public korv::MessageSink {
 
 void Bend(korv::RomMap& map, const uint8_t* p, size_t n) {
   const uint8_t flags = p[0];
-  map.LongCapcodes = flags & 1;
-  map.CapcodeE = (flags >> 1) & 1;
-  if (map.CapcodeE) map.LongCapcodes = 1;
-  map.ErmesAddressHD = (flags >> 2) & 1;
+  map.LongCapcodes = (flags & 1) != 0;
+  map.CapcodeE = ((flags >> 1) & 1) != 0;
+  if (map.CapcodeE) map.LongCapcodes = true;
+  map.ErmesAddressHD = ((flags >> 2) & 1) != 0;
   map.ErmesAddressForm = static_cast<uint16_t>((flags >> 3) & 7);
   if (flags & 0x40) {  // areas reaching past the image
     map.romArea = {0x100, 0x3FF};

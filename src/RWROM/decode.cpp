@@ -326,7 +326,7 @@ struct Decoder {
     uint8_t p[4];
     ReadItemBytes(image, item.address, p, 4);
     uint32_t c = BigEndian(p);
-    const bool hd = map.ErmesAddressHD != 0;
+    const bool hd = map.ErmesAddressHD;
     if (hd && !(c & (1u << 24))) c = (c >> 2) | b.BatchTable[0];
     const bool inTables = hd && n >= 1 && n <= kErmesSlots;
     const size_t k = static_cast<size_t>(n - 1);

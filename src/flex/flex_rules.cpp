@@ -188,7 +188,7 @@ bool LongFits(int w, int count) { return w + 1 < count; }
 int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink& sink) {
   const SlotView slots(map);
   const int count = FlexWordCount(map);
-  const bool longCaps = map.LongCapcodes != 0;
+  const bool longCaps = map.LongCapcodes;
 
   // 1. Address words.
   for (int i = 0, w = 0; w < count && i < slots.count();) {
@@ -269,7 +269,7 @@ int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink
 void DecodeFlexAddresses(RomMap& map, FlexTables& t) {
   const SlotView slots(map);
   const int count = FlexWordCount(map);
-  const bool longCaps = map.LongCapcodes != 0;
+  const bool longCaps = map.LongCapcodes;
   for (int i = 0, w = 0; w < count && i < slots.count();) {
     FunctionEntry* e = EntryAt(map, slots.refs[U(i)]);
     const bool isLong = t.TYPE[U(i)] != 0 && LongFits(w, count);

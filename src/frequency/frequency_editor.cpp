@@ -33,7 +33,7 @@ bool RangeOf(const FunctionEntry& entry, int choice, FrequencyRange& range) {
   return ParseFrequencyRange(entry.choices[static_cast<size_t>(choice)].value, range);
 }
 
-bool IsSwallowModel(const RomMap& map) { return map.FlexCounters != 0; }
+bool IsSwallowModel(const RomMap& map) { return map.FlexCounters; }
 
 bool IsFieldChar(uint16_t k) { return (k >= '0' && k <= '9') || k == '.'; }
 

@@ -65,8 +65,8 @@ int ReaderFailed(LinkScreens& screens) {
 PagerProfile ProfileFromMap(const RomMap& map, uint8_t modelCode) {
   PagerProfile p;
   p.modelCode = modelCode;
-  p.variant2 = map.Variant2 != 0;
-  p.flex3 = map.Flex3 != 0;
+  p.variant2 = map.Variant2;
+  p.flex3 = map.Flex3;
   if (const FunctionEntry* e = ExtraEntry(map, kExceptionCpuKey)) {
     p.hasExceptionCpu = true;
     p.exceptionCpu = e->value;

@@ -131,10 +131,10 @@ int Register(RomMap& map, MessageSink& sink, AreaRecord& area, EntryRef ref, boo
 int BuildAreaTables(RomMap& map, MessageSink& sink) {
   const auto& list = map.sections[kSlotAreaFunction].entries;
   if (list.empty()) {
-    map.AreaMode = 0;
+    map.AreaMode = false;
     return 0;
   }
-  map.AreaMode = 1;
+  map.AreaMode = true;
   map.AreaTable.clear();
   map.areaAddressCount = 0;
   for (const FunctionEntry& a : list) {

@@ -44,7 +44,7 @@ std::string DumpRomMap(const RomMap& map) {
     out.push_back('\n');
   };
   line("[SYSTEM]");
-  line(FormatText("paging_system=%s protocol=%s variant2=%u flex3=%u", Quoted(map.pagingSystem).c_str(),
+  line(FormatText("paging_system=%s protocol=%s variant2=%d flex3=%d", Quoted(map.pagingSystem).c_str(),
                   ProtocolName(map.protocol), map.Variant2, map.Flex3));
   line(FormatText("file_version=%s file_type=%s", Quoted(map.fileVersion).c_str(), Quoted(map.fileType).c_str()));
   line("[MODEL_NAME]");
@@ -69,11 +69,11 @@ std::string DumpRomMap(const RomMap& map) {
       line(FormatText("item %zu %s byte 0x%03X count %u", i, Quoted(it.name).c_str(), it.address, it.count));
   }
   line("[FLAGS]");
-  line(FormatText("LongCapcodes=%u CapcodeE=%u ErmesAddressHD=%u ErmesAddressForm=%u DisplayCodes=%u", map.LongCapcodes,
+  line(FormatText("LongCapcodes=%d CapcodeE=%d ErmesAddressHD=%d ErmesAddressForm=%u DisplayCodes=%d", map.LongCapcodes,
                   map.CapcodeE, map.ErmesAddressHD, map.ErmesAddressForm, map.DisplayCodes));
   line(FormatText("editMenuCount=%u PasswordMenu=%u ModelPasswordState=%u ModelPassword=%s", map.editMenuCount,
                   map.PasswordMenu, map.ModelPasswordState, map.ModelPasswordState & 1 ? "(set)" : "-"));
-  line(FormatText("FrequencyDisplay=%u FlexCounters=%u frequencyCount=%u FrequencyRefCount=%u FrequencyBitEntry=%s",
+  line(FormatText("FrequencyDisplay=%d FlexCounters=%d frequencyCount=%u FrequencyRefCount=%u FrequencyBitEntry=%s",
                   map.FrequencyDisplay, map.FlexCounters, map.frequencyCount, map.FrequencyRefCount,
                   RefText(map.FrequencyBitEntry).c_str()));
   std::string states;
@@ -121,7 +121,7 @@ std::string DumpRomMap(const RomMap& map) {
                     RefText(f.mainCounter).c_str(), RefText(f.swallowCounter).c_str(),
                     RefText(f.referenceCounter).c_str(), RefText(f.display).c_str(), f.F, f.selectedRange));
   }
-  line(FormatText("[AREAS] AreaMode=%u areas=%zu addresses=%u", map.AreaMode, map.AreaTable.size(), map.areaAddressCount));
+  line(FormatText("[AREAS] AreaMode=%d areas=%zu addresses=%u", map.AreaMode, map.AreaTable.size(), map.areaAddressCount));
   for (size_t i = 0; i < map.AreaTable.size(); ++i) {
     const AreaRecord& a = map.AreaTable[i];
     std::string addrs;

@@ -132,7 +132,7 @@ bool ReadHeader(ReaderContext& ctx, std::string_view line) {
   if (!extra && !ResolveReferences(ctx, e, msg::kEntryUndefined)) return false;
   if (!SizeValue(ctx, e, extra)) return false;
   if (!PoolAlloc(map.pool, e.valueSize)) return FailLine(ctx, msg::kEntryMemoryLine);
-  if (e.type == kTypeAddDis || e.type == kTypeCapDis) map.DisplayCodes = 1;
+  if (e.type == kTypeAddDis || e.type == kTypeCapDis) map.DisplayCodes = true;
   ctx.state = 1;
   return true;
 }

@@ -36,10 +36,10 @@ bool ReadFrequencyHeader(ReaderContext& ctx, std::string_view line) {
 
   if (code == kType1Bit || code == kTypeGBit || IsCounter(code)) {
     e.type = static_cast<uint16_t>(code);
-    if (code == kTypeFreqCountF || code == kTypeFreqCountA || code == kTypeFreqRefF) map.FlexCounters = 1;
+    if (code == kTypeFreqCountF || code == kTypeFreqCountA || code == kTypeFreqRefF) map.FlexCounters = true;
   } else if (code == kTypeFreqDis) {
     e.type = kTypeFreqDis;
-    map.FrequencyDisplay = 1;
+    map.FrequencyDisplay = true;
     map.FrequencyDisplayState.push_back(0x11);
   } else if (code == kTypeFrequency) {
     if (!(map.CapcodeE && map.frequencyCount >= 1)) {

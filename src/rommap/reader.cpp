@@ -120,12 +120,13 @@ constexpr KeywordRow kRomAreaKeywords[] = {
 struct ProtocolName {
   std::string_view name;
   uint16_t protocol;
-  uint16_t variant2;
-  uint16_t flex3;
+  bool variant2;
+  bool flex3;
 };
 constexpr ProtocolName kProtocolNames[] = {
-    {"POCSAG", kPocsag, 0, 0}, {"FLEX", kFlex, 0, 0},     {"ERMES", kErmes, 0, 0},  {"ERMES2", kErmes, 0, 0},
-    {"POCSAG2", kPocsag, 1, 0}, {"FLEX2", kFlex, 1, 0},   {"FLEX3", kFlex, 0, 1},
+    {"POCSAG", kPocsag, false, false},  {"FLEX", kFlex, false, false},  {"ERMES", kErmes, false, false},
+    {"ERMES2", kErmes, false, false},   {"POCSAG2", kPocsag, true, false}, {"FLEX2", kFlex, true, false},
+    {"FLEX3", kFlex, false, true},
 };
 
 template <size_t N>
@@ -239,10 +240,10 @@ void HeaderAction(ReaderContext& ctx, int code) {
   }
   if (code == kSecAddress || (code >= kSecExtra && code <= kSecCapcodeE)) {
     ctx.listSlot = -1;
-    if (code == kSecCapcodeL || code == kSecCapcodeE) map.LongCapcodes = 1;
-    if (code == kSecCapcodeE) map.CapcodeE = 1;
+    if (code == kSecCapcodeL || code == kSecCapcodeE) map.LongCapcodes = true;
+    if (code == kSecCapcodeE) map.CapcodeE = true;
     if (map.protocol == kErmes && (code == kSecAddressH || code == kSecAddressD)) {
-      map.ErmesAddressHD = 1;
+      map.ErmesAddressHD = true;
       // The request is looked at as it stood when the header came, then used up.
       bool dRequest = ctx.options.ermesDRequest != 0;
       ctx.options.ermesDRequest = 0;

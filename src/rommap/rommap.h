@@ -322,8 +322,8 @@ struct RomMap {
   std::string fileVersion;   // FILEVERSION
   std::string fileType;      // FILE_TYPE
   uint16_t protocol = kProtocolNone;  // ProtocolKind
-  uint16_t Variant2 = 0;     // POCSAG2 / FLEX2
-  uint16_t Flex3 = 0;        // FLEX3
+  bool Variant2 = false;     // POCSAG2 / FLEX2
+  bool Flex3 = false;        // FLEX3
 
   // [MODEL_NAME]: the ModelTable
   std::vector<ModelEntry> models;  // at most 38 rows
@@ -351,19 +351,19 @@ struct RomMap {
   uint16_t PasswordMenu = 0;   // edit menu (1..10) holding the [PASSWORD] entries, 0 none
 
   // Flags set by section headers and entries
-  uint16_t LongCapcodes = 0;      // [CAPCODE_L] or [CAPCODE_E] seen
-  uint16_t CapcodeE = 0;          // [CAPCODE_E] seen
-  uint16_t ErmesAddressHD = 0;    // ERMES map with [ADDRESS_H] or [ADDRESS_D]
+  bool LongCapcodes = false;      // [CAPCODE_L] or [CAPCODE_E] seen
+  bool CapcodeE = false;          // [CAPCODE_E] seen
+  bool ErmesAddressHD = false;    // ERMES map with [ADDRESS_H] or [ADDRESS_D]
   uint16_t ErmesAddressForm = 0;  // 0 STD, 1 TOKYO, 2 STD decimal, 4 TOKYO decimal
-  uint16_t DisplayCodes = 0;      // an ADD_DIS or CAP_DIS entry was read
+  bool DisplayCodes = false;      // an ADD_DIS or CAP_DIS entry was read
 
   // Model password from [PASSWORD]
   std::string ModelPassword;        // 4 characters when ModelPasswordState has bit 0x01
   uint16_t ModelPasswordState = 0;  // 0 none, 1 the map gives one; the link adds 0x1F on refusal
 
   // [FREQUENCY]
-  uint16_t FrequencyDisplay = 0;    // a FREQ_DIS entry was read
-  uint16_t FlexCounters = 0;        // a FREQ_COUNT_F, FREQ_COUNT_A or FREQ_REF_F entry was read
+  bool FrequencyDisplay = false;    // a FREQ_DIS entry was read
+  bool FlexCounters = false;        // a FREQ_COUNT_F, FREQ_COUNT_A or FREQ_REF_F entry was read
   uint16_t frequencyCount = 0;      // FREQUENCY entries counted
   uint16_t FrequencyRefCount = 0;   // references of the last FREQUENCY entry
   std::string frequencyReferences;  // reference text of the last FREQUENCY entry
@@ -376,7 +376,7 @@ struct RomMap {
   std::array<uint16_t, kDisplaySlots> AddressDisplayFlag{};        // per slot: display the address
   std::vector<FrequencySlot> frequencySlots;  // rebuilt by FrequencyCheck
   std::vector<AreaRecord> AreaTable;          // [AREA_FUNCTION] areas in order
-  uint16_t AreaMode = 0;                      // 1 when [AREA_FUNCTION] has entries
+  bool AreaMode = false;                      // [AREA_FUNCTION] has entries
   uint16_t areaAddressCount = 0;              // area addresses over all areas
 
   ModelPool pool;  // the budget every record and string above is taken from

@@ -76,7 +76,7 @@ void DrawFlexErmesBar(Session& session) { FunctionKeyBar(session, FlexErmesBar(s
 
 void DrawMainBar(Session& session, const ScreenContext& screen) {
   if (session.map != nullptr && session.map->protocol == kPocsag)
-    DrawPocsagBar(session, session.map->AreaMode != 0, screen.singleArea != 0);
+    DrawPocsagBar(session, session.map->AreaMode, screen.singleArea != 0);
   else
     DrawFlexErmesBar(session);
 }

@@ -265,7 +265,7 @@ void FullRedraw(MainRun& r) {
 
 int ProtocolMainScreen(Session& session, ScreenContext& screen, int ownState) {
   MainRun run{session, screen, ownState};
-  run.areas = ownState == kStatePocsagMain && session.map->AreaMode != 0;
+  run.areas = ownState == kStatePocsagMain && session.map->AreaMode;
   if (ownState == kStatePocsagMain) screen.singleArea = 0;
   bool redraw = true;
   for (;;) {

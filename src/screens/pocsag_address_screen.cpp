@@ -122,7 +122,7 @@ int PocsagAddressScreen(Session& session, ScreenContext& screen) {
   DrawPocsagAddressBox(session.ui);
   DrawFrequencyList(session, screen.frequencyPanel);
   DrawPocsagAddressRows(session, screen);
-  DrawPocsagBar(session, session.map->AreaMode != 0, screen.singleArea != 0);
+  DrawPocsagBar(session, session.map->AreaMode, screen.singleArea != 0);
   return all;
 }
 

@@ -513,7 +513,7 @@ TEST(FlexAddresses, CapcodeDisplayPacking) {
 // group's BSC on reading; all come back on writing.
 TEST(FlexAddresses, PerSlotFieldsOfSixteenSlotModels) {
   ModelBuilder b(kFlex);
-  b.map.CapcodeE = b.map.LongCapcodes = 1;
+  b.map.CapcodeE = b.map.LongCapcodes = true;
   b.Byte("CAP0", 0, 6).Byte("CAP1", 6, 6).Bits("F", 0x30).Bits("G", 0x31).Bits("H", 0x32).Bits("I", 0x33);
   b.Entry(kAddr, "C0", kTypeCapcode, {"CAP0"}, {}, "", 20);
   b.Entry(kAddr, "FR0", kTypeFrame, {"F6", "F0"}, {}, "", 8);
@@ -667,7 +667,7 @@ TEST(FlexRules, DefaultsCheck) {
 
 TEST(FlexRules, GroupBscPropagation) {
   ModelBuilder b(kFlex);
-  b.map.CapcodeE = b.map.LongCapcodes = 1;
+  b.map.CapcodeE = b.map.LongCapcodes = true;
   FlexTables t;
   t.GRP_F = {0, 1, 2, 1};
   t.groupBSC = {4, 5, 6};

@@ -150,7 +150,7 @@ TEST(ProfileFromMap, TakesTheExtraListsVariantsAndModelPassword) {
   other.key = "RECEIPT_PARTS";  // not the key: compared exactly
   other.value = "XXXX";
   map.sections[kSlotExtra].entries = {other, cpu};
-  map.Flex3 = 1;
+  map.Flex3 = true;
   map.ModelPassword = "WXYZ";
   map.ModelPasswordState = 1;
   const PagerProfile p = ProfileFromMap(map, 0x42);

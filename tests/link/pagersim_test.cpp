@@ -543,7 +543,7 @@ TEST(PagerSimConfigFromMap, TakesModelLineAndAreas) {
   EXPECT_TRUE(c.modelQuery);
   EXPECT_FALSE(c.cpuIdQuery);
   EXPECT_FALSE(c.partIdQuery);
-  map.Variant2 = 1;
+  map.Variant2 = true;
   map.sections[kSlotExtra].kind = kSlotKindListed;
   map.sections[kSlotExtra].entries.resize(1);
   map.sections[kSlotExtra].entries[0].key = "RECEIPT_PART";

@@ -104,26 +104,26 @@ TEST(SampleMaps, EachShowsWhatItIsFor) {
   EXPECT_EQ(kestrel.map.PasswordMenu, 4);
   EXPECT_TRUE(kestrel.map.FrequencyBitEntry.valid());
 
-  EXPECT_EQ(heron.map.AreaMode, 1);
+  EXPECT_TRUE(heron.map.AreaMode);
   EXPECT_EQ(heron.map.AreaTable.size(), 2u);
   EXPECT_EQ(heron.map.ModelPasswordState, 1);
-  EXPECT_EQ(heron.map.Variant2, 1);
+  EXPECT_TRUE(heron.map.Variant2);
 
   EXPECT_EQ(osprey.map.protocol, kFlex);
-  EXPECT_EQ(osprey.map.LongCapcodes, 0);
+  EXPECT_FALSE(osprey.map.LongCapcodes);
   int capcodes = 0;
   for (const FunctionEntry& e : osprey.map.sections[kSlotAddress].entries) capcodes += e.type == kTypeCapcode;
   EXPECT_EQ(capcodes, 4);
 
-  EXPECT_EQ(merlin.map.CapcodeE, 1);
-  EXPECT_EQ(merlin.map.FlexCounters, 1);
-  EXPECT_EQ(merlin.map.Flex3, 1);
+  EXPECT_TRUE(merlin.map.CapcodeE);
+  EXPECT_TRUE(merlin.map.FlexCounters);
+  EXPECT_TRUE(merlin.map.Flex3);
   EXPECT_TRUE(merlin.map.frequencySlots.at(0).swallowCounter.valid());
   EXPECT_EQ(merlin.map.addressDisplayCount, 2);
 
   EXPECT_EQ(plover.map.protocol, kErmes);
-  EXPECT_EQ(plover.map.ErmesAddressHD, 0);
-  EXPECT_EQ(avocet.map.ErmesAddressHD, 1);
+  EXPECT_FALSE(plover.map.ErmesAddressHD);
+  EXPECT_TRUE(avocet.map.ErmesAddressHD);
   EXPECT_EQ(avocet.map.blankFill, 0);
   EXPECT_EQ(avocet.map.line.parity, 2);
 

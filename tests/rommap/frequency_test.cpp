@@ -195,7 +195,7 @@ TEST(FrequencyReader, DefaultsSelectorAndCapcodeE) {
   const FunctionEntry& fd = Entry(m, kSlotFrequency, 3);
   EXPECT_EQ(fd.references.size(), 1u);  // the last reference is dropped
   EXPECT_EQ(fd.valueLength, 4);
-  EXPECT_EQ(m.FrequencyDisplay, 1);
+  EXPECT_TRUE(m.FrequencyDisplay);
   EXPECT_EQ(m.FrequencyDisplayState, std::vector<uint16_t>{0x11});
 }
 
@@ -244,7 +244,7 @@ TEST(AreaTables, RecordsInOrder) {
                    "LONELY:\"Far away\",AREA\nDATA:ID2,ID3\nDATA:F2\nEND\n");
   ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
   const RomMap& m = l.map;
-  EXPECT_EQ(m.AreaMode, 1);
+  EXPECT_TRUE(m.AreaMode);
   ASSERT_EQ(m.AreaTable.size(), 3u);
   const AreaRecord& a = m.AreaTable[0];
   EXPECT_EQ(a.fixedName, "North");  // choices only (flags exactly 1): the text comes first
@@ -271,7 +271,7 @@ TEST(AreaTables, UnknownKeyFailsSilentlyAndNoAreasMeansNoAreaMode) {
   Loaded none;
   LoadPlain(none, kAreaMap);
   ASSERT_EQ(none.result, 1);
-  EXPECT_EQ(none.map.AreaMode, 0);
+  EXPECT_FALSE(none.map.AreaMode);
 }
 
 TEST(AreaTables, FortyAddressesAreAccepted) {

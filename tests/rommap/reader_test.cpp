@@ -46,8 +46,8 @@ TEST(Reader, HeaderFormsAndHeaderSections) {
   const RomMap& m = l.map;
   EXPECT_EQ(m.pagingSystem, "FLEX3");
   EXPECT_EQ(m.protocol, kFlex);
-  EXPECT_EQ(m.Flex3, 1);
-  EXPECT_EQ(m.Variant2, 0);
+  EXPECT_TRUE(m.Flex3);
+  EXPECT_FALSE(m.Variant2);
   EXPECT_EQ(m.fileVersion, "1.2");
   ASSERT_EQ(m.models.size(), 2u);
   EXPECT_EQ(m.models[0].name, "KP100");
@@ -69,9 +69,10 @@ TEST(Reader, HeaderFormsAndHeaderSections) {
 TEST(Reader, ProtocolVariantsAndParity) {
   struct Row {
     const char* system;
-    uint16_t protocol, variant2, flex3;
-  } rows[] = {{"POCSAG", kPocsag, 0, 0}, {"pocsag2", kPocsag, 1, 0}, {"FLEX2", kFlex, 1, 0},
-              {"ERMES2", kErmes, 0, 0},  {"Ermes", kErmes, 0, 0}};
+    uint16_t protocol;
+    bool variant2, flex3;
+  } rows[] = {{"POCSAG", kPocsag, false, false}, {"pocsag2", kPocsag, true, false}, {"FLEX2", kFlex, true, false},
+              {"ERMES2", kErmes, false, false},  {"Ermes", kErmes, false, false}};
   for (const Row& r : rows) {
     Loaded l;
     LoadPlain(l, std::string("[SYSTEM]\nPAGING_SYSTEM:") + r.system + "\n", false);
@@ -335,8 +336,8 @@ TEST(Entries, AddressSectionFlagsAndCapcodeHeaders) {
                 "[CAPCODE_E]\nTEXT:c,CAPCODE\nDATA:1,2031614\nDEFAULT:1234567\nEND\n",
             false);
   ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
-  EXPECT_EQ(l.map.LongCapcodes, 1);
-  EXPECT_EQ(l.map.CapcodeE, 1);
+  EXPECT_TRUE(l.map.LongCapcodes);
+  EXPECT_TRUE(l.map.CapcodeE);
   EXPECT_EQ(Entry(l.map, kSlotAddress, 0).valueSize, 20);
   EXPECT_EQ(Entry(l.map, kSlotAddress, 0).flags, 3);
 
@@ -361,14 +362,14 @@ TEST(Entries, ErmesHeadersSetTheAddressForm) {
     l.options.ermesAddressForm = r.formIn;
     LoadPlain(l, std::string("[SYSTEM]\nPAGING_SYSTEM:ERMES\n") + r.header + "\n", false);
     bool hd = std::string(r.header) != "[ADDRESS]";
-    EXPECT_EQ(l.map.ErmesAddressHD, hd ? 1 : 0) << r.header;
+    EXPECT_EQ(l.map.ErmesAddressHD, hd) << r.header;
     EXPECT_EQ(l.map.ErmesAddressForm, r.formOut) << r.header << r.dRequest << r.formIn;
     EXPECT_EQ(l.options.ermesDRequest, hd ? 0 : r.dRequest) << r.header;
   }
   Loaded pocsag;
   pocsag.options.ermesDRequest = 1;
   LoadPlain(pocsag, "[SYSTEM]\nPAGING_SYSTEM:POCSAG\n[ADDRESS_H]\n", false);
-  EXPECT_EQ(pocsag.map.ErmesAddressHD, 0);
+  EXPECT_FALSE(pocsag.map.ErmesAddressHD);
   EXPECT_EQ(pocsag.options.ermesDRequest, 1);
 }
 

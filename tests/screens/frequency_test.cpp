@@ -81,13 +81,14 @@ TEST(FrequencyList, PanelLayout) {
 
 TEST(FrequencyList, PlacementByProtocol) {
   struct Case {
-    uint16_t protocol, capcodeE;
+    uint16_t protocol;
+    bool capcodeE;
     int x, y, rows, dialogX, dialogY;
   };
   const Case cases[] = {
-      {kPocsag, 0, 41, 2, 12, 40, 17},
-      {kFlex, 1, 1, 15, 1, 2, 19},
-      {kFlex, 0, 3, 12, 4, 2, 19},
+      {kPocsag, false, 41, 2, 12, 40, 17},
+      {kFlex, true, 1, 15, 1, 2, 19},
+      {kFlex, false, 3, 12, 4, 2, 19},
   };
   for (const Case& c : cases) {
     ScreenRig rig(FrequencyMap());

@@ -124,7 +124,7 @@ bool ConfigFromMap(const RomMap& map, std::string_view modelName, PagerSimConfig
   config->memory.fill(FillValue(config->areas));
   config->cpuIdQuery = HasExtraEntry(map, "EXCEPTION_CPU");
   config->partIdQuery = HasExtraEntry(map, "RECEIPT_PART");
-  config->modelQuery = map.Variant2 == 0;
+  config->modelQuery = !map.Variant2;
   return true;
 }
 
