@@ -23,9 +23,10 @@
 #include "link/records.h"
 #include "link/serial.h"
 #include "platform/clock.h"
+#include "platform/integer_literal.h"
 #include "platform/serial_port.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
-#include "ui/sink.h"
 // The tests' pagersim child process: started, and stopped by its pid.
 #include "support/pagersim_process.h"
 

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
-#include "ui/sink.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "datafile/data_file.h"
 #include "flex/flex_rules.h"
 #include "fuzz_support.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
-#include "ui/sink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

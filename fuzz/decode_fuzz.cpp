@@ -12,8 +12,8 @@
 #include "RWROM/image.h"
 #include "RWROM/start_checks.h"
 #include "fuzz_support.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
-#include "ui/sink.h"
 
 namespace {
 

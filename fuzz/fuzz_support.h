@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sink.h"
 #include "rommap/reader.h"
-#include "ui/sink.h"
 
 namespace korv::fuzz {
 

@@ -17,7 +17,7 @@
 #include "link/records.h"
 #include "link/serial.h"
 #include "platform/clock.h"
-#include "ui/sink.h"
+#include "platform/sink.h"
 
 namespace {
 

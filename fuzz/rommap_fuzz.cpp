@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/sink.h"
 #include "rommap/dump.h"
 #include "rommap/reader.h"
-#include "ui/sink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A stored file is taken as it is; the same bytes are also read as the plain text

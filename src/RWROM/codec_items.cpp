@@ -4,8 +4,9 @@
 
 #include "RWROM/codec_messages.h"
 #include "RWROM/display_digits.h"
+#include "platform/integer_literal.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
-#include "ui/sink.h"
 
 namespace korv {
 

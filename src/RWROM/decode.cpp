@@ -9,8 +9,8 @@
 #include "RWROM/codec_messages.h"
 #include "RWROM/pocsag_codeword.h"
 #include "frequency/frequency_values.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
-#include "ui/sink.h"
 
 namespace korv {
 

@@ -9,8 +9,9 @@
 #include "RWROM/codec_messages.h"
 #include "RWROM/ermes_addresses.h"
 #include "RWROM/pocsag_addresses.h"
+#include "platform/integer_literal.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
-#include "ui/sink.h"
 
 namespace korv {
 

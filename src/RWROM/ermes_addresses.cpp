@@ -7,8 +7,8 @@
 #include "RWROM/bit_walk.h"
 #include "RWROM/codec_items.h"
 #include "RWROM/codec_messages.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
-#include "ui/sink.h"
 
 namespace korv {
 

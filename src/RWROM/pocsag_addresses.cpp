@@ -5,8 +5,9 @@
 #include "RWROM/bit_walk.h"
 #include "RWROM/codec_items.h"
 #include "RWROM/codec_messages.h"
+#include "platform/integer_literal.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
-#include "ui/sink.h"
 
 namespace korv {
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "platform/integer_literal.h"
 #include "platform/text.h"
 #include "rommap/reader.h"
 #include "screens/main_screen.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "control/exit.h"
+#include "platform/integer_literal.h"
 #include "rommap/reader.h"
 
 namespace korv {

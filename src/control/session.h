@@ -25,9 +25,9 @@
 #include "link/link_screens.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
-#include "ui/sink.h"
 #include "ui/ui.h"
 
 namespace korv {

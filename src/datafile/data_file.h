@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/sink.h"
+#include "platform/sink.h"
 
 namespace korv {
 

@@ -6,8 +6,9 @@
 #include "RWROM/codec_items.h"
 #include "RWROM/codec_messages.h"
 #include "RWROM/image.h"
+#include "platform/integer_literal.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
-#include "ui/sink.h"
 
 namespace korv {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "control/session.h"
-#include "frequency/box_lines.h"
 #include "frequency/frequency_values.h"
 #include "link/link_screens.h"
 #include "rommap/reader.h"
+#include "ui/box_lines.h"
 #include "ui/field_editor.h"
 #include "ui/ui.h"
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "control/session.h"
-#include "frequency/box_lines.h"
 #include "frequency/frequency_editor.h"
+#include "ui/box_lines.h"
 #include "ui/ui.h"
 
 namespace korv {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/sink.h"
 #include "rommap/messages.h"
 #include "rommap/reader.h"
-#include "ui/sink.h"
 
 namespace korv {
 namespace {

@@ -11,7 +11,7 @@
 #include "link/serial.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
-#include "ui/sink.h"
+#include "platform/sink.h"
 
 namespace korv {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "frequency/frequency_values.h"
-#include "rommap/messages.h"
+#include "platform/sink.h"
 #include "platform/text.h"
+#include "rommap/messages.h"
 #include "rommap/reader.h"
-#include "ui/sink.h"
 
 namespace korv {
 namespace {

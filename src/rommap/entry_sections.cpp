@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/integer_literal.h"
 #include "rommap/reader_internal.h"
 
 namespace korv::detail {

@@ -1,4 +1,5 @@
 // [ROM_MAP]: named bytes, byte runs and bits of the code-data image.
+#include "platform/integer_literal.h"
 #include "rommap/reader_internal.h"
 
 namespace korv::detail {

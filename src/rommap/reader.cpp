@@ -4,6 +4,7 @@
 
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/integer_literal.h"
 #include "platform/text.h"
 #include "rommap/reader_internal.h"
 

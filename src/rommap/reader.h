@@ -65,13 +65,6 @@ std::string Unquote(std::string_view text);
 // result holds the bytes only; callers that need the zero tail pad it.
 std::string ParseByteList(std::string_view text);
 
-// The one reader of integer literals: optional blanks, optional sign, then decimal,
-// 0x/0X hexadecimal or 0-prefixed octal, as far as the digits go. False when no
-// number starts the text (value untouched). `used` gets the characters consumed.
-bool ParseIntegerLiteral(std::string_view text, long& value, size_t* used = nullptr);
-// Decimal only ("%ld" fields).
-bool ParseDecimal(std::string_view text, long& value, size_t* used = nullptr);
-
 // The one "%#04X" value text: 5 -> "0X05", 0x1A3 -> "0X1A3", 0 -> "0000".
 std::string HexValueText(unsigned long value);
 

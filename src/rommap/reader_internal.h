@@ -4,9 +4,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/sink.h"
 #include "rommap/messages.h"
 #include "rommap/reader.h"
-#include "ui/sink.h"
 
 namespace korv::detail {
 

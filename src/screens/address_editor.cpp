@@ -5,10 +5,11 @@
 
 #include "RWROM/pocsag_addresses.h"
 #include "control/session.h"
-#include "frequency/box_lines.h"
 #include "link/link_screens.h"
+#include "platform/integer_literal.h"
 #include "rommap/reader.h"
 #include "screens/pocsag_address_screen.h"
+#include "ui/box_lines.h"
 #include "ui/field_editor.h"
 #include "ui/ui.h"
 

@@ -6,8 +6,8 @@
 
 #include "RWROM/pocsag_addresses.h"
 #include "control/session.h"
-#include "frequency/box_lines.h"
 #include "frequency/frequency_list.h"
+#include "ui/box_lines.h"
 #include "ui/ui.h"
 
 namespace korv {

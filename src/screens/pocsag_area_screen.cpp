@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "RWROM/pocsag_addresses.h"
 #include "control/session.h"
-#include "frequency/box_lines.h"
 #include "frequency/frequency_editor.h"
 #include "frequency/frequency_list.h"
-#include "RWROM/pocsag_addresses.h"
 #include "rommap/reader.h"
 #include "screens/pocsag_address_screen.h"
 #include "setdata/entry_view.h"
+#include "ui/box_lines.h"
 #include "ui/field_editor.h"
 #include "ui/ui.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/integer_literal.h"
 #include "rommap/reader.h"
 #include "setdata/value_readers.h"
 

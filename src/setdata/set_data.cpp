@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "control/session.h"
-#include "frequency/box_lines.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
 #include "screens/main_screen.h"
@@ -13,6 +12,7 @@
 #include "setdata/entry_view.h"
 #include "setdata/password_screen.h"
 #include "setdata/value_readers.h"
+#include "ui/box_lines.h"
 #include "ui/field_editor.h"
 #include "ui/ui.h"
 

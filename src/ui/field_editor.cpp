@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "rommap/reader.h"
+#include "platform/integer_literal.h"
 
 namespace korv {
 

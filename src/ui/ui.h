@@ -13,7 +13,7 @@
 
 #include "platform/keys.h"
 #include "platform/screen.h"
-#include "ui/sink.h"
+#include "platform/sink.h"
 
 namespace korv {
 

@@ -11,7 +11,7 @@
 #include "RWROM/start_checks.h"
 #include "codec/model_builder.h"
 #include "flex/flex_rules.h"
-#include "ui/sink.h"
+#include "platform/sink.h"
 
 namespace korv {
 namespace {

@@ -14,8 +14,9 @@
 #include "RWROM/ermes_addresses.h"
 #include "RWROM/pocsag_addresses.h"
 #include "RWROM/start_checks.h"
+#include "platform/integer_literal.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
-#include "ui/sink.h"
 
 namespace korv {
 namespace {

@@ -6,7 +6,7 @@
 #include "RWROM/decode.h"
 #include "RWROM/encode.h"
 #include "codec/model_builder.h"
-#include "ui/sink.h"
+#include "platform/sink.h"
 
 namespace korv {
 namespace {

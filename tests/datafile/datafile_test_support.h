@@ -9,10 +9,10 @@
 
 #include "datafile/data_file.h"
 #include "flex/flex_rules.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
 #include "support/pagersim_process.h"
-#include "ui/sink.h"
 
 namespace korv::test {
 

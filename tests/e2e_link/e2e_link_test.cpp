@@ -22,9 +22,9 @@
 #include "RWROM/decode.h"
 #include "RWROM/encode.h"
 #include "RWROM/image.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
 #include "support/pagersim_process.h"
-#include "ui/sink.h"
 
 namespace korv::test {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "RWROM/decode.h"
 #include "RWROM/encode.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
-#include "ui/sink.h"
 
 namespace korv::test {
 

@@ -18,10 +18,10 @@
 #include "RWROM/encode.h"
 #include "RWROM/image.h"
 #include "RWROM/start_checks.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
 #include "support/pagersim_process.h"
 #include "support/tmux_session.h"
-#include "ui/sink.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "link/fixtures.h"
 #include "link/handshake.h"
 #include "link/link.h"
 #include "link/link_screens.h"
-#include "link/fixtures.h"
 #include "link/serial.h"
 #include "pagersim/pagersim.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
-#include "ui/sink.h"
+#include "platform/sink.h"
 
 namespace korv::test {
 

@@ -13,7 +13,7 @@
 #include "link/serial.h"
 #include "pagersim/pagersim.h"
 #include "platform/clock.h"
-#include "ui/sink.h"
+#include "platform/sink.h"
 
 namespace korv::test {
 

@@ -8,6 +8,7 @@
 #include "RWROM/image.h"
 #include "RWROM/start_checks.h"
 #include "platform/files.h"
+#include "platform/integer_literal.h"
 #include "rommap/dump.h"
 #include "rommap/reader.h"
 #include "rommap_test_support.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sink.h"
 #include "rommap/reader.h"
-#include "ui/sink.h"
 
 namespace korv::test {
 

@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "platform/integer_literal.h"
 #include "rommap/reader.h"
 
 namespace korv {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "RWROM/decode.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
-#include "ui/sink.h"
 
 namespace korv::test {
 

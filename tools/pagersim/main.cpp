@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "pagersim/pagersim.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
 #include "screens/version.h"
-#include "ui/sink.h"
 
 namespace {
 

@@ -8,9 +8,10 @@
 #include "RWROM/encode.h"
 #include "link/link.h"
 #include "link/records.h"
+#include "platform/integer_literal.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
-#include "ui/sink.h"
 
 namespace korv {
 

@@ -10,8 +10,8 @@
 #include "RWROM/decode.h"
 #include "RWROM/image.h"
 #include "platform/settings.h"
+#include "platform/sink.h"
 #include "rommap/reader.h"
-#include "ui/sink.h"
 
 namespace korv::romtool {
 

@@ -1,4 +1,4 @@
-#include "frequency/box_lines.h"
+#include "ui/box_lines.h"
 
 #include "ui/ui.h"
 
