@@ -4,11 +4,11 @@
 #include "RWROM/ermes_addresses.h"
 #include "RWROM/pocsag_addresses.h"
 #include "control/session.h"
-#include "frequency/box_lines.h"
 #include "link/link_screens.h"
 #include "rommap/reader.h"
 #include "screens/address_editor.h"
 #include "screens/ermes_address_screen.h"
+#include "ui/box_lines.h"
 #include "ui/ui.h"
 
 namespace korv {

@@ -7,10 +7,10 @@
 #include "RWROM/ermes_addresses.h"
 #include "RWROM/pocsag_addresses.h"
 #include "control/session.h"
-#include "frequency/box_lines.h"
 #include "frequency/frequency_list.h"
 #include "rommap/reader.h"
 #include "screens/pocsag_address_screen.h"
+#include "ui/box_lines.h"
 #include "ui/ui.h"
 
 namespace korv {
