@@ -1,0 +1,52 @@
+// Terminal capabilities and the locale's character set.
+#include "platform/terminal_capabilities.h"
+
+#include <curses.h>
+#include <term.h>
+#undef lines
+#undef columns
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace korv {
+
+const char* TerminalCapability(const char* name) {
+  char* s = tigetstr(const_cast<char*>(name));
+  return s && s != reinterpret_cast<char*>(-1) ? s : nullptr;
+}
+
+// Curses has its own output buffer: what bypasses it goes out after curses has
+// flushed, in order.
+void WriteBesideCurses(const char* s) {
+  if (!s) return;
+  std::fflush(stdout);
+  std::fputs(s, stdout);
+  std::fflush(stdout);
+}
+
+bool Utf8Locale() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// A UTF-8 locale that is named but not installed on this system still means a UTF-8
+// terminal: the built-in UTF-8 locale stands in for it.
+void UseTerminalLocale() {
+  if (setlocale(LC_CTYPE, "") && Utf8Locale()) return;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = getenv(name);
+    if (!v || !*v) continue;
+    const std::string_view value(v);
+    if (value.find("UTF-8") != std::string_view::npos || value.find("utf8") != std::string_view::npos ||
+        value.find("UTF8") != std::string_view::npos || value.find("utf-8") != std::string_view::npos)
+      setlocale(LC_CTYPE, "C.UTF-8");
+    return;
+  }
+}
+
+}  // namespace korv
