@@ -2,6 +2,7 @@
 
 #include "RWROM/decode.h"
 #include "RWROM/encode.h"
+#include "RWROM/start_checks.h"
 #include "platform/sink.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
@@ -23,6 +24,10 @@ bool DefaultImage(const std::string& mapPath, std::array<uint8_t, kRomSize>& out
   RomImage image;
   image.rom.fill(0xFF);
   CodecTables tables;
+  if (RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink) != kStartChecksPassed) {
+    reason();
+    return false;
+  }
   if (EncodeForWrite(map, image, tables, MultiGroupEnabled(map), sink) != 1) {
     reason();
     return false;

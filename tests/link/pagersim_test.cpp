@@ -580,5 +580,26 @@ TEST(PagerSimDefaults, EveryExampleMapEncodes) {
   EXPECT_GT(maps, 0);
 }
 
+// A multi-address ERMES pager starts as the tool's start-up leaves the defaults: the
+// batch of the checked addresses in the BATCH field, not an empty one.
+TEST(PagerSimDefaults, MultiAddressBatchFromTheCheckedAddresses) {
+  RomMap map;
+  RomMapOptions options;
+  RecordingSink sink;
+  ASSERT_EQ(LoadRomMap(std::string(KORV_SOURCE_DIR) + "/examples/AVOCET.ROM", options, sink, map), 1);
+  PagerSimConfig c;
+  std::string why;
+  ASSERT_TRUE(ConfigFromMap(map, "AV-12", &c, &why)) << why;
+  ASSERT_TRUE(MapDefaultMemory(map, &c.memory, &why)) << why;
+  // ADR1 at 0x000: 0x12345 without its batch, shifted left by 2 = 0x00048D00.
+  EXPECT_EQ(c.memory[0x000], 0x00);
+  EXPECT_EQ(c.memory[0x001], 0x04);
+  EXPECT_EQ(c.memory[0x002], 0x8D);
+  EXPECT_EQ(c.memory[0x003], 0x00);
+  EXPECT_EQ(c.memory[0x00C], 0xFF) << "ADR4 has no default";
+  // 0x018: ,,,,BAT_H,,,BAT_L: the low nibble holds batch 5.
+  EXPECT_EQ(c.memory[0x018] & 0x0F, 0x5);
+}
+
 }  // namespace
 }  // namespace korv

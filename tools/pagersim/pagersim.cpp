@@ -6,6 +6,7 @@
 
 #include "RWROM/decode.h"
 #include "RWROM/encode.h"
+#include "RWROM/start_checks.h"
 #include "link/link.h"
 #include "link/records.h"
 #include "platform/integer_literal.h"
@@ -134,6 +135,12 @@ bool MapDefaultMemory(RomMap& map, std::array<uint8_t, kRomSize>* memory, std::s
   RomImage image;
   image.rom = *memory;
   CodecTables tables;
+  // As the tool's start-up leaves them: a multi-address ERMES map's batch comes from
+  // its checked addresses.
+  if (RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink) != kStartChecksPassed) {
+    if (why) *why = sink.messages.empty() ? "the map's defaults fail its start-up check" : sink.messages.back();
+    return false;
+  }
   if (EncodeForWrite(map, image, tables, MultiGroupEnabled(map), sink) != 1) {
     if (why) *why = sink.messages.empty() ? "the map's defaults do not encode" : sink.messages.back();
     return false;
