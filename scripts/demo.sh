@@ -8,6 +8,8 @@
 # (scripts/demo/KESTREL-KP-100.bin; the end-to-end test checks that it still matches).
 # Another sample family: KORVANDEL_DEMO_MAP=OSPREY.ROM KORVANDEL_DEMO_MODEL=OS-10 scripts/demo.sh
 # (the pager then starts from that map's defaults). Every sample map is in the picker.
+# ERMES: KORVANDEL_DEMO_MAP=PLOVER.ROM KORVANDEL_DEMO_MODEL=PL-5 scripts/demo.sh -H:TOKYO, or
+# KORVANDEL_DEMO_MAP=AVOCET.ROM KORVANDEL_DEMO_MODEL=AV-12 scripts/demo.sh -D (see README.md).
 # In the tool: pick KESTREL.ROM, Enter on KP-100, any key at "Connect your pager", then
 # F1 Read, Enter on an address or Tab to the frequency list, F2 / F3 to write, F10 to
 # leave. The pager's memory before and after is kept in the work directory printed at

@@ -22,29 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// One step of the technician's session: keys (tmux key names) or text typed as it
-// stands, then what the screen must come to show ("" for nothing to wait for).
-struct Step {
-  enum Kind { Keys, Type } kind;
-  std::string input;
-  std::string shows;
-  std::chrono::seconds limit = 20s;
-};
-
-// Runs the steps; false (with the screen in the failure) at the first one whose text
-// does not appear in time.
-bool Play(const TmuxSession& t, std::initializer_list<Step> steps) {
-  for (const Step& step : steps) {
-    if (step.kind == Step::Keys) t.Keys(step.input);
-    else t.Type(step.input);
-    std::string screen;
-    if (step.shows.empty() || t.WaitFor(step.shows, &screen, step.limit)) continue;
-    ADD_FAILURE() << "after \"" << step.input << "\" waited for \"" << step.shows << "\"; the screen shows:\n" << screen;
-    return false;
-  }
-  return true;
-}
-
 // ---- the expected bytes, from the map's layout and the POCSAG and BCD rules ----
 
 uint32_t Codeword(uint32_t address, uint32_t function) {
@@ -97,7 +74,7 @@ TEST(EndToEnd, PocsagPagerReadEditWrite) {
 
   std::string screen;
   ASSERT_TRUE(term.WaitFor("KESTREL.ROM    ", &screen)) << screen;
-  using K = Step;
+  using K = TermStep;
   ASSERT_TRUE(Play(term, {
       // The map, the model, the pager.
       {K::Keys, "Down Enter", "KP-100"},

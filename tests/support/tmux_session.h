@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -128,6 +129,29 @@ inline void ExpectTerminalRestored(const TmuxSession& t, int status, const std::
   }
   EXPECT_EQ(t.Format("#{alternate_on}"), "0");
   EXPECT_EQ(t.Format("#{cursor_flag}"), "1");
+}
+
+// One step of the technician's session: keys (tmux key names) or text typed as it
+// stands, then what the screen must come to show ("" for nothing to wait for).
+struct TermStep {
+  enum Kind { Keys, Type } kind;
+  std::string input;
+  std::string shows;
+  std::chrono::seconds limit = std::chrono::seconds(20);
+};
+
+// Runs the steps; false (with the screen in the failure) at the first one whose text
+// does not appear in time.
+inline bool Play(const TmuxSession& t, std::initializer_list<TermStep> steps) {
+  for (const TermStep& step : steps) {
+    if (step.kind == TermStep::Keys) t.Keys(step.input);
+    else t.Type(step.input);
+    std::string screen;
+    if (step.shows.empty() || t.WaitFor(step.shows, &screen, step.limit)) continue;
+    ADD_FAILURE() << "after \"" << step.input << "\" waited for \"" << step.shows << "\"; the screen shows:\n" << screen;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace korv::test
