@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/terminal_signals.h"
 #include "platform/text.h"
 
 namespace korv {
@@ -133,6 +134,13 @@ std::optional<std::vector<DirEntry>> ListDirectory(const std::string& dir, std::
   return entries;
 }
 
+bool IsSaveTempName(std::string_view name) {
+  constexpr size_t kUnique = 6;  // what mkostemp puts in place of XXXXXX
+  const size_t mark = name.rfind(kSaveTempMark);
+  return !name.empty() && name.front() == '.' && mark != std::string_view::npos && mark > 1 &&
+         name.size() == mark + kSaveTempMark.size() + kUnique;
+}
+
 bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
@@ -160,7 +168,10 @@ std::optional<std::vector<DirEntry>> FindEntries(const std::string& dir, std::st
   // Dot names are the hidden entries of this system; a pattern that starts with a
   // dot asks for them.
   const bool showHidden = !pattern.empty() && pattern.front() == '.';
-  auto hidden = [&](const DirEntry& e) { return !showHidden && e.name.front() == '.' && e.name != ".."; };
+  // A killed save's temporary file is never offered, even among the hidden names.
+  auto hidden = [&](const DirEntry& e) {
+    return IsSaveTempName(e.name) || (!showHidden && e.name.front() == '.' && e.name != "..");
+  };
   for (const auto& e : *all)
     if (e.isDirectory && !hidden(e) && !take(e)) return out;
   for (const auto& e : *all)
@@ -352,7 +363,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
   const mode_t mode = existed ? (st.st_mode & 07777) : NewFileMode();
 
   const PathParts parts = SplitPath(target);
-  std::string tmp = parts.dir + "." + parts.name + parts.ext + ".XXXXXX";
+  // From the temporary file's making to its rename or removal an end signal waits, so
+  // no way out of the program leaves it behind; only a kill that cannot be caught can.
+  const EndSignalsHeld held;
+  std::string tmp = parts.dir + "." + parts.name + parts.ext + std::string(kSaveTempMark) + "XXXXXX";
   int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) {
     SetError(error, path, errno);

@@ -51,7 +51,8 @@ bool HasWildcard(std::string_view text);
 // first (every name), then the files matching the pattern, each group in the
 // order of ListDirectory; at most `limit` entries. *overflow is set when more
 // would have followed. Hidden entries (names starting with '.', except "..") are
-// left out unless the pattern starts with '.'.
+// left out unless the pattern starts with '.'; the temporary files of a save that
+// was killed (IsSaveTempName) always.
 std::optional<std::vector<DirEntry>> FindEntries(const std::string& dir, std::string_view pattern, size_t limit,
                                                  bool* overflow = nullptr, std::string* error = nullptr);
 
@@ -94,9 +95,14 @@ std::optional<std::vector<std::string>> ReadLines(const std::string& path, std::
 
 // Replaces path with data as one step: writes a temporary file beside it, flushes
 // it to disk and renames it over path. On failure the file that was there is
-// unchanged and no temporary file is left. A new file gets mode 0666 less the umask,
-// a replaced one keeps its mode; a symbolic link is followed to the file it names.
+// unchanged and no temporary file is left; an end signal meanwhile waits until the
+// temporary file is gone. A new file gets mode 0666 less the umask, a replaced one
+// keeps its mode; a symbolic link is followed to the file it names.
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error = nullptr);
+// The temporary file of path P is ".<name of P>.korvtmp-" and six characters; only a
+// program killed outright leaves one behind.
+inline constexpr std::string_view kSaveTempMark = ".korvtmp-";
+bool IsSaveTempName(std::string_view name);
 
 // Whether the locale asks for Japanese text (option -V): the first of LC_ALL,
 // LC_CTYPE and LANG that is set and not empty begins with "ja".

@@ -2,6 +2,7 @@
 // Signal handlers that the terminal session installs for its run and puts back at
 // its end. A handler is put back only while the one installed is still ours: a
 // handler that something else installed meanwhile stays where it is.
+#include <pthread.h>
 #include <signal.h>
 
 #include <iterator>
@@ -30,6 +31,24 @@ bool RestoreHandler(HandlerSlot& slot);
 // then take their default action.
 inline constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 inline constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+// While it lives the end signals wait; one that came meanwhile arrives when it ends
+// (for a step that must not be cut in the middle).
+class EndSignalsHeld {
+ public:
+  EndSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : kEndSignals) sigaddset(&held, sig);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~EndSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  EndSignalsHeld(const EndSignalsHeld&) = delete;
+  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
 
 // The session's handlers: the end and crash signals call `giveBack` (which must be
 // async-signal-safe) and then take their default action; a signal ignored at start

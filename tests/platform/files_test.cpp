@@ -1,11 +1,15 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -135,6 +139,31 @@ TEST_F(TempDir, FindEntriesLeavesHiddenNamesOutUnlessAskedFor) {
   entries = FindEntries(dir, ".*", 100);
   ASSERT_TRUE(entries);
   EXPECT_EQ(Names(*entries), (Strings{"../", ".cache/", ".secret.rom"}));
+}
+
+// What a save killed outright leaves beside its target is never offered, not even
+// among the hidden names; names that only look alike are.
+TEST_F(TempDir, FindEntriesNeverOffersALeftoverTemporaryFile) {
+  const struct {
+    const char* name;
+    bool temporary;
+  } cases[] = {
+      {".A.DAT.korvtmp-x1Y2z3", true},  {".PAGER.korvtmp-AAAAAA", true},
+      {"A.DAT.korvtmp-x1Y2z3", false},  // not hidden: not one of ours
+      {".A.DAT.korvtmp-x1Y2z", false},  // five characters
+      {".A.DAT.korvtmp-x1Y2z3a", false}, {".korvtmp-x1Y2z3", false},  // no target name
+      {"..korvtmp-x1Y2z3", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsSaveTempName(c.name), c.temporary);
+    Touch(c.name);
+    auto entries = FindEntries(dir, c.name[0] == '.' ? ".*" : "*", 100);  // hidden names asked for
+    ASSERT_TRUE(entries);
+    const Strings names = Names(*entries);
+    EXPECT_EQ(std::count(names.begin(), names.end(), c.name), c.temporary ? 0 : 1);
+    fs::remove(Path(c.name));
+  }
 }
 
 TEST_F(TempDir, FindEntriesStopsAtTheLimitAndSaysSo) {
@@ -277,6 +306,34 @@ TEST_F(TempDir, FailedAtomicWriteLeavesTheOldFileAndNoTemporary) {
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(*ReadWholeFile(Path("d.dat")), "old");
   EXPECT_EQ(Names(*ListDirectory(dir)), (Strings{"../", "d.dat"}));
+}
+
+// SIGTERM while the temporary file is being written: the program still ends on it,
+// but only once the file is in place and no temporary file is left.
+TEST_F(TempDir, EndSignalDuringAnAtomicWriteLeavesNoTemporary) {
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_CREATE), 0);
+  const std::string data(32 << 20, 'd');  // long enough to be caught in the middle
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGTERM, SIG_DFL);
+    _exit(WriteFileAtomic(Path("big.dat"), data) ? 0 : 3);
+  }
+  // The first file made in the directory is the temporary one: end the writer now.
+  alignas(inotify_event) char buf[sizeof(inotify_event) + NAME_MAX + 1];
+  const ssize_t n = read(watch, buf, sizeof buf);
+  kill(child, SIGTERM);
+  close(watch);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_GT(n, 0);
+  const auto* created = reinterpret_cast<const inotify_event*>(buf);
+  EXPECT_TRUE(IsSaveTempName(created->name)) << created->name;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(Names(*ListDirectory(dir)), (Strings{"../", "big.dat"}));
+  EXPECT_EQ(fs::file_size(Path("big.dat")), data.size());
 }
 
 TEST_F(TempDir, AtomicWriteRefusesWhatCannotBeAFile) {
