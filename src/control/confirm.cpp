@@ -7,6 +7,7 @@
 #include "RWROM/transfers.h"
 #include "control/exit.h"
 #include "control/session.h"
+#include "platform/cp437.h"
 #include "rommap/reader.h"
 #include "screens/main_screen.h"
 #include "ui/field_editor.h"
@@ -88,7 +89,7 @@ void ReloadDefaults(Session& s) {
   // The model is emptied before the file is read; a map that no longer loads would
   // leave it half built, so the program ends after the reader's message.
   if (!LoadRomMap(s.run.romMapPath, s.mapOptions, s.sink, *s.map)) {
-    s.sink.Message(kMsgOk, FormatText(kTextReloadFailed, s.run.romMapPath.c_str()));
+    s.sink.Message(kMsgOk, FormatText(kTextReloadFailed, ScreenText(s.run.romMapPath, s.ui.doubleByte).c_str()));
     ExitProgram(s);
   }
   if (s.map->protocol == kErmes && s.codec) CheckErmesAddresses(*s.map, s.codec->ermes, s.sink);

@@ -132,7 +132,7 @@ bool NamesReservedDevice(std::string_view text) {
   return false;
 }
 
-int FileNameField(Ui& ui, bool wildcards, std::string& text, int width, int x, int y, size_t maxLength) {
+int FileNameField(Ui& ui, bool wildcards, std::string& text, int width, int x, int y) {
   auto forbidden = [&](char c) { return c == '*' ? !wildcards : kForbidden.find(c) != std::string_view::npos; };
   auto dotAfterSeparator = [](const std::string& s, char c) { return c == '.' && !s.empty() && s.back() == '/'; };
   auto show = [&](const std::string& s, uint8_t a) {
@@ -183,7 +183,7 @@ int FileNameField(Ui& ui, bool wildcards, std::string& text, int width, int x, i
         // Its second byte may look like a lower-case letter or a forbidden backslash: it is
         // neither, and the pair is kept as typed.
         const uint16_t second = GetKey(ui);
-        if (IsSjisTrail(static_cast<uint8_t>(second)) && second <= 0xFF && typed.size() + 2 <= maxLength) {
+        if (IsSjisTrail(static_cast<uint8_t>(second)) && second <= 0xFF) {
           typed.push_back(c);
           typed.push_back(static_cast<char>(second));
           editing = true;
@@ -196,7 +196,7 @@ int FileNameField(Ui& ui, bool wildcards, std::string& text, int width, int x, i
         if (editing) refusedDot = true;
         continue;
       }
-      if (typed.size() < maxLength) typed.push_back(UpperAscii(c));
+      typed.push_back(UpperAscii(c));
       editing = true;
       show(typed, attr::Normal);
     }
@@ -221,14 +221,13 @@ int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view
   ClearArea(ui, kListX, kListY, kListW, kPageRows, attr::List);
 
   SjisCodec sjis;
-  // The path field holds the screen's bytes of the path where they convert back to it
-  // exactly (typed text then reaches the system as UTF-8), else the bytes as they are.
-  bool fieldConverted = false;
+  // The path field holds the screen's bytes of the path; what is left of them after
+  // editing still stands for the path itself (FieldToSystem), typed text reaches the
+  // system as UTF-8.
+  std::string shownSystem;
   auto shown = [&] {
-    const std::string system = DisplayPath(path, base);
-    const std::string screen = ScreenText(system, ui.doubleByte, sjis);
-    fieldConverted = SystemText(screen, ui.doubleByte, sjis) == system;
-    return fieldConverted ? screen : system;
+    shownSystem = DisplayPath(path, base);
+    return ScreenText(shownSystem, ui.doubleByte, sjis);
   };
   auto done = [&](int result) {
     HideCursor(ui);
@@ -290,9 +289,10 @@ int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view
     }
 
     // Name state: the path typed or edited in the field.
-    std::string text = shown();
+    const std::string offered = shown();
+    std::string text = offered;
     if (FileNameField(ui, true, text, kPathFieldWidth, kListX, kPathY) == key::Esc) return done(-1);
-    if (fieldConverted) text = SystemText(text, ui.doubleByte, sjis);
+    text = FieldToSystem(text, offered, shownSystem, ui.doubleByte, sjis);
     std::string full = ResolvePathCase(FullPath(text, base));
     PathParts parts = SplitPath(full);
     if (parts.name.empty() && parts.ext.empty()) {

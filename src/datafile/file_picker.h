@@ -10,8 +10,9 @@
 
 namespace korv {
 
-// Paths longer than this are refused ("Error:File String Over!!").
-constexpr size_t kMaxPathLength = 255;
+// Paths longer than this are refused ("Error:File String Over!!"): what the system
+// takes as one path.
+constexpr size_t kMaxPathLength = 4095;
 constexpr size_t kMaxListedEntries = 100;
 constexpr int kPathFieldWidth = 34;
 
@@ -22,11 +23,11 @@ constexpr int kPathFieldWidth = 34;
 int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view namePattern,
                std::string_view extPattern, std::string_view baseDir);
 
-// The path entry line at (x, y), `width` cells wide (a longer text scrolls), taking at
-// most maxLength characters. Typed letters are upper-cased; '*' is accepted only when
-// wildcards is true. Returns Enter (text holds the typed path) or Esc (text unchanged).
-int FileNameField(Ui& ui, bool wildcards, std::string& text, int width, int x, int y,
-                  size_t maxLength = kMaxPathLength + 1);
+// The path entry line at (x, y), `width` cells wide; a longer text scrolls, and no
+// typed character is ever dropped (the caller judges the length). Typed letters are
+// upper-cased; '*' is accepted only when wildcards is true. Returns Enter (text holds
+// the typed path) or Esc (text unchanged).
+int FileNameField(Ui& ui, bool wildcards, std::string& text, int width, int x, int y);
 
 // "%02d-%02d-%04d  %02d:%02da" / "...p" of a directory record's date and time.
 std::string FormatListingStamp(const DosStamp& stamp);

@@ -168,12 +168,15 @@ char32_t DecodeUtf8Sequence(std::string_view s) {
   return cp;
 }
 
-std::string ScreenText(std::string_view utf8, bool doubleByte, SjisCodec& sjis) {
+namespace {
+
+// Shift-JIS through sjis, or code page 437 when it is null.
+std::string ScreenBytes(std::string_view utf8, SjisCodec* sjis) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
     const auto b = static_cast<uint8_t>(utf8[i]);
     if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
+      out.push_back(b < 0x20 || b == 0x7F ? '?' : static_cast<char>(b));
       ++i;
       continue;
     }
@@ -181,11 +184,29 @@ std::string ScreenText(std::string_view utf8, bool doubleByte, SjisCodec& sjis) 
     const char32_t cp = n && i + n <= utf8.size() ? DecodeUtf8Sequence(utf8.substr(i, n)) : 0;
     i += cp ? n : 1;
     std::string bytes;
-    if (cp && doubleByte) bytes = sjis.Encode(cp);
+    if (cp && sjis) bytes = sjis->Encode(cp);
     else if (int c = cp ? UnicodeToCp437(cp) : -1; c >= 0) bytes.push_back(static_cast<char>(c));
     out += bytes.empty() ? std::string("?") : bytes;
   }
   return out;
+}
+
+}  // namespace
+
+std::string ScreenText(std::string_view utf8, bool doubleByte, SjisCodec& sjis) {
+  return ScreenBytes(utf8, doubleByte ? &sjis : nullptr);
+}
+
+std::string ScreenText(std::string_view utf8, bool doubleByte) {
+  if (!doubleByte) return ScreenBytes(utf8, nullptr);
+  SjisCodec sjis;
+  return ScreenBytes(utf8, &sjis);
+}
+
+std::string FieldToSystem(std::string_view typed, std::string_view offered, std::string_view system, bool doubleByte,
+                          SjisCodec& sjis) {
+  if (typed.starts_with(offered)) return std::string(system) + SystemText(typed.substr(offered.size()), doubleByte, sjis);
+  return SystemText(typed, doubleByte, sjis);
 }
 
 std::string SystemText(std::string_view screenBytes, bool doubleByte, SjisCodec& sjis) {

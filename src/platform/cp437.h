@@ -72,8 +72,16 @@ char32_t DecodeUtf8Sequence(std::string_view s);
 
 // The bytes a screen shows for text in the system's encoding (UTF-8: file names):
 // code page 437, or Shift-JIS on a double-byte screen. A character the screen has no
-// byte for, and a byte that is no UTF-8, show as '?'.
+// byte for, a byte that is no UTF-8, and a control character (which would move the
+// text about or reach the terminal raw) show as '?'.
 std::string ScreenText(std::string_view utf8, bool doubleByte, SjisCodec& sjis);
+// The same for a name shown once (title line, messages): a converter of its own.
+std::string ScreenText(std::string_view utf8, bool doubleByte);
+// What a field offered with `offered` (the ScreenText of `system`) names on the system
+// once edited to `typed`: the offered part stands for `system` itself, even where the
+// screen could not show it exactly; the rest is typed text (SystemText).
+std::string FieldToSystem(std::string_view typed, std::string_view offered, std::string_view system, bool doubleByte,
+                          SjisCodec& sjis);
 // The other way: the screen's bytes (typed text) as UTF-8 for the system. ASCII stays
 // as it is; a Shift-JIS pair on a double-byte screen is its character; any other byte
 // the glyph the screen shows for it.

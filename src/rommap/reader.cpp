@@ -346,8 +346,7 @@ namespace {
 // File names are UTF-8 on the system but would show as stray glyphs on a screen.
 std::string ShownPath(const std::string& path, const RomMapOptions& options) {
   if (!options.screenDoubleByte) return path;
-  SjisCodec sjis;
-  return ScreenText(path, *options.screenDoubleByte, sjis);
+  return ScreenText(path, *options.screenDoubleByte);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "control/session.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "screens/main_screen.h"
 #include "ui/ui.h"
@@ -98,7 +99,7 @@ std::string TitleLineText(int protocol, std::string_view mapFileName) {
 
 void DrawTitleLine(Session& session) {
   const PathParts path = SplitPath(session.run.romMapPath);
-  const std::string name = path.name + path.ext;
+  const std::string name = ScreenText(path.name + path.ext, session.ui.doubleByte);
   const int protocol = session.map != nullptr ? static_cast<int>(session.map->protocol) : static_cast<int>(kProtocolNone);
   PutText(session.ui, TitleLineText(protocol, name), 0, 0, attr::List);
 }

@@ -150,10 +150,30 @@ TEST(ScreenText, SystemTextBecomesTheScreensBytes) {
       {"\xe2\x95\x94x", false, "\xC9x"},
       {"\xe3\x81\x82.ROM", false, "?.ROM"},  // no code page 437 byte
       {"a\xff\xc3z", false, "a??z"},          // no UTF-8
+      {"A\nB\rC\tD\x7F\x01", false, "A?B?C?D??"},  // control characters
   };
   if (sjis.Ok()) cases.push_back({"\xe3\x81\x82.ROM", true, "\x82\xA0.ROM"});
   for (const Case& c : cases)
     EXPECT_EQ(ScreenText(c.utf8, c.doubleByte, sjis), c.shown) << ::testing::PrintToString(c.utf8);
+}
+
+// The offered part of a field stands for the system's text even where the screen
+// shows it with '?'; what is typed after it, or instead of it, is typed text.
+TEST(ScreenText, FieldToSystemKeepsTheOfferedPart) {
+  SjisCodec sjis;
+  const struct {
+    const char* typed;
+    const char* offered;
+    const char* system;
+    const char* expected;
+  } cases[] = {
+      {"/D?R/", "/D?R/", "/D\nR/", "/D\nR/"},
+      {"/D?R/X\x84.DAT", "/D?R/", "/D\nR/", "/D\nR/X\xc3\xa4.DAT"},
+      {"/D?", "/D?R/", "/D\nR/", "/D?"},  // erased into: typed text
+      {"/OTHER/A", "/D?R/", "/D\nR/", "/OTHER/A"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FieldToSystem(c.typed, c.offered, c.system, false, sjis), c.expected) << ::testing::PrintToString(c.typed);
 }
 
 TEST(ScreenText, TypedBytesReachTheSystemAsUtf8) {

@@ -114,6 +114,28 @@ TEST(PocsagAddressScreen, LayoutRangeRuleAndMarks) {
   EXPECT_EQ(rig.Row(23, 6, 4), "Read");
 }
 
+// The map's file name is UTF-8 on disk; the title line shows it in the screen's bytes,
+// a control character as '?' that never moves the text about.
+TEST(TitleLine, MapNameInTheScreensBytes) {
+  const struct {
+    const char* path;
+    const char* shown;  // right-aligned in 12 cells
+  } cases[] = {
+      {"/maps/\xc3\x9c" "BER.ROM", "    \x9A" "BER.ROM"},  // U-umlaut is 0x9A in code page 437
+      {"/maps/TWO\nROWS.ROM", "TWO?ROWS.ROM"},
+      {"/maps/TAB\tCR\r.ROM", " TAB?CR?.ROM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ScreenRig rig(AddressMap());
+    rig.session.run.romMapPath = c.path;
+    EXPECT_EQ(PocsagAddressScreen(rig.session, rig.context), 3);
+    EXPECT_EQ(rig.Row(0, 66, 12), c.shown);
+    EXPECT_EQ(rig.Row(0, 0, 66), TitleLineText(kPocsag, "").substr(0, 66));
+    EXPECT_EQ(rig.Row(1), std::string(80, ' '));  // nothing spilled onto the next row
+  }
+}
+
 TEST(PocsagAddressScreen, OnlyTwelveRowsAreShownAndReached) {
   std::string more;
   for (int i = 5; i <= 14; ++i)

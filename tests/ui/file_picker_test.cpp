@@ -107,6 +107,9 @@ TEST(FilePicker, ListedNamesInTheScreensBytes) {
   std::vector<Case> cases = {
       {false, "Pr\xc3\xbc" "fung.ROM", "Pr\x81" "fung.ROM"},
       {false, "A-VERY-LONG-NAME.ROM", "A-VERY-LONG-N~"},
+      {false, "\xc3\x9c" "BER.ROM", "\x9A" "BER.ROM"},  // U-umlaut
+      {false, "TWO\nROWS.ROM", "TWO?ROWS.ROM"},       // a control character never reaches the screen raw
+      {false, "BELL\x07.ROM", "BELL?.ROM"},
   };
   // Seven two-byte characters fill 14 cells: the cut keeps six and the '~'.
   if (sjis.Ok()) cases.push_back({true, "\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82.ROM", "\x82\xA0\x82\xA0\x82\xA0\x82\xA0.ROM"});
@@ -119,8 +122,26 @@ TEST(FilePicker, ListedNamesInTheScreensBytes) {
     f.Keys({key::Down, key::Enter});
     EXPECT_EQ(f.Run(), 1);
     EXPECT_EQ(f.ListRow(0, 1), c.shown) << ::testing::PrintToString(c.name);
+    EXPECT_EQ(f.keys.snaps.at(0).Row(7 + 1, 37, 10), "03-07-2024") << "the name kept to its own cells";
+    EXPECT_EQ(f.keys.snaps.at(0).Row(7 + 2, 22, 34), std::string(34, ' ')) << "nothing on the row below";
     EXPECT_EQ(f.path, f.dir.path() + "/" + c.name);
   }
+}
+
+// A directory whose name the screen cannot show exactly: the path field shows it with
+// '?' in its place, on its own row, and the part left as offered still names it.
+TEST(FilePicker, PathFieldOfADirectoryWithAControlCharacter) {
+  PickerFixture f;
+  const std::string one = f.dir.File("NEW\nLINE/ONE.ROM");
+  f.dir.File("NEW\nLINE/TWO.ROM");
+  f.Keys({key::Esc, key::Enter, key::Down, key::Enter});  // to the field, Enter as offered, the first file
+  f.path.clear();
+  EXPECT_EQ(FilePicker(f.ui, f.path, f.dir.path() + "/NEW\nLINE", "*", ".ROM", f.dir.path()), 1);
+  EXPECT_EQ(f.path, one);
+  const CellScreen& field = f.keys.snaps.at(1);  // the field, before its Enter
+  EXPECT_EQ(field.Row(5, 22, 15), "NEW?LINE/*.ROM ");
+  EXPECT_EQ(field.Row(6, 22, 5), "files");
+  EXPECT_EQ(f.ListRow(3, 1), "ONE.ROM");  // listed again from the same directory
 }
 
 // Text typed in the screen's bytes finds names that are UTF-8 on disk.
@@ -238,10 +259,10 @@ TEST(FilePicker, OverlongPathIsRefused) {
   PickerFixture f;
   f.dir.File("A.ROM");
   f.Keys({key::Esc});
-  f.Type(std::string(260, 'Q'));
+  f.Type(std::string(kMaxPathLength, 'Q'));  // after the directory: one over the limit at least
   f.Keys({key::Enter, key::Enter, key::Esc, key::Esc});
   EXPECT_EQ(f.Run(), -1);
-  const size_t message = 1 + 260 + 1;  // Esc, the letters, Enter
+  const size_t message = 1 + kMaxPathLength + 1;  // Esc, the letters, Enter
   EXPECT_NE(f.keys.snaps.at(message).Row(11).find("Error:File String Over!!"), std::string::npos);
   // The former path comes back and is listed again.
   const CellScreen& listed = f.keys.snaps.at(message + 1);
@@ -338,14 +359,14 @@ TEST(FileNameField, ShiftJisPairsStayWhole) {
       {"second byte like a letter", {0x83, 0x62, 'a', key::Enter}, "\x83\x62" "A"},
       {"second byte a backslash", {0x83, 0x5C, key::Enter}, "\x83\x5C"},
       {"backspace takes the pair", {'x', 0x82, 0xA0, key::Backspace, key::Enter}, "X"},
-      {"no room for both bytes", {'1', '2', '3', 0x82, 0xA0, key::Enter}, "123"},
+      {"past the field's width nothing is dropped", {'1', '2', '3', 0x82, 0xA0, key::Enter}, "123\x82\xA0"},
   };
   for (const Case& c : cases) {
     UiFixture f;
     SetDoubleByte(f.ui, true);
     for (uint16_t k : c.keys) f.keys.script.Push(k);
     std::string text;
-    EXPECT_EQ(FileNameField(f.ui, false, text, 8, 10, 5, 4), key::Enter) << c.name;
+    EXPECT_EQ(FileNameField(f.ui, false, text, 4, 10, 5), key::Enter) << c.name;
     EXPECT_EQ(text, c.after) << c.name;
     EXPECT_TRUE(f.keys.script.Empty()) << c.name;
   }
