@@ -24,7 +24,6 @@ constexpr std::string_view kModelNameKey = "MODELNAME";
 constexpr const char* kMissingDataName = "Missing Data Name'%s'";
 constexpr const char* kUnusualDataName = "Unusual Data Name'%s'";
 constexpr std::string_view kLoadFileError = "Load File Error";
-constexpr std::string_view kCannotOpen = "Cannot open input file.";
 constexpr std::string_view kMemoryEmpty = "MEMORY EMPTY";
 
 constexpr uint16_t kDisplayDigitsOn = 0x10;  // FrequencyDisplayState bit
@@ -427,20 +426,14 @@ int LoadDataFileBytes(DataFileModel& model, std::string_view bytes, MessageSink&
 
 int LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink) {
   std::optional<std::string> bytes = ReadWholeFile(path);
-  if (!bytes) {
-    sink.Message(kMsgOk, kCannotOpen);
-    return 0;
-  }
+  if (!bytes) return kDataFileCannotOpen;
   return LoadDataFileBytes(model, *bytes, sink);
 }
 
 int SaveDataFile(const DataFileModel& model, const std::string& path, MessageSink& sink) {
   std::optional<std::string> data = BuildDataFile(model, sink);
   if (!data) return 0;
-  if (!WriteFileAtomic(path, *data)) {
-    sink.Message(kMsgOk, kCannotOpen);
-    return 0;
-  }
+  if (!WriteFileAtomic(path, *data)) return kDataFileCannotOpen;
   sink.Message(kMsgOk, kTextSuccessful);
   return 1;
 }

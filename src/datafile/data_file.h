@@ -22,14 +22,22 @@ struct DataFileModel {
 // A stored line, CR LF included, holds at most this many bytes.
 inline constexpr size_t kDataFileLineLimit = 512;
 
-// Writes the data file at path: 1 saved, 0 not (the reason has been shown). The file
-// appears under its name only when complete; an earlier file of that name is kept
-// until then. For a CapcodeE model the caller first propagates the group BSC values.
+enum DataFileResult : int {
+  kDataFileDone = 1,
+  kDataFileStopped = 0,      // cancelled or failed; the reason has been shown
+  kDataFileCannotOpen = -1,  // the file could not be created or read; nothing shown yet
+};
+// What the caller shows for kDataFileCannotOpen.
+inline constexpr std::string_view kTextCannotOpenInputFile = "Cannot open input file.";
+
+// Writes the data file at path: a DataFileResult. The file appears under its name
+// only when complete; an earlier file of that name is kept until then. For a CapcodeE
+// model the caller first propagates the group BSC values.
 int SaveDataFile(const DataFileModel& model, const std::string& path, MessageSink& sink);
 
-// Reads the data file at path into the model: 1 loaded, 0 stopped (shown). All or
-// nothing: only a file that reaches its "[END]" line with no stopping error changes
-// the model; an empty, cut-off or stopped file leaves it as it was.
+// Reads the data file at path into the model: a DataFileResult. All or nothing: only a
+// file that reaches its "[END]" line with no stopping error changes the model; an
+// empty, cut-off or stopped file leaves it as it was.
 int LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink);
 // The same over the file's bytes (tests, fuzzing).
 int LoadDataFileBytes(DataFileModel& model, std::string_view bytes, MessageSink& sink);

@@ -2,6 +2,7 @@
 
 #include "control/session.h"
 #include "datafile/file_picker.h"
+#include "link/link_screens.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "ui/ui.h"
@@ -10,6 +11,7 @@ namespace korv {
 
 namespace {
 constexpr int kWinX = 20, kWinY = 3, kWinW = 40, kWinH = 5, kTextX = 22;
+constexpr int kFailY = 19, kSaveFailH = 5, kLoadFailH = 4;
 constexpr std::string_view kEnterFileName = "Enter file name";
 constexpr std::string_view kIncludingPath = "Including pathname in input parameter";
 }  // namespace
@@ -19,8 +21,10 @@ int SaveDataFileDialog(Session& session, FlexTables* flex) {
   // The field holds the screen's bytes; the file system gets UTF-8, matched to the
   // names on disk the way the picker matches them.
   SjisCodec sjis;
-  std::string path = ScreenText(CurrentDirectory(), ui.doubleByte, sjis);
-  if (path.empty() || path.back() != '/') path.push_back('/');
+  std::string dir = CurrentDirectory();
+  if (dir.empty() || dir.back() != '/') dir.push_back('/');
+  const std::string offered = ScreenText(dir, ui.doubleByte, sjis);
+  std::string path = offered;
   OpenWindow(ui, kWinX, kWinY, kWinW, kWinH, attr::Popup);
   PutText(ui, kEnterFileName, kTextX, kWinY + 1, attr::Popup);
   PutText(ui, kIncludingPath, kTextX, kWinY + 2, attr::Popup);
@@ -28,7 +32,25 @@ int SaveDataFileDialog(Session& session, FlexTables* flex) {
   CloseWindow(ui);
   if (k != key::Enter) return 0;
   DataFileModel model{*session.map, session.run.modelName, flex};
-  return SaveDataFile(model, FullPath(ResolvePathCase(SystemText(path, ui.doubleByte, sjis))), session.sink);
+  const int r = SaveDataFile(model, FullPath(ResolvePathCase(FieldToSystem(path, offered, dir, ui.doubleByte, sjis))),
+                             session.sink);
+  if (r == kDataFileCannotOpen) ShowCannotOpenWindow(ui, kSaveFailH);
+  return r == kDataFileDone ? 1 : 0;
+}
+
+int LoadDataFileDialog(Session& session, const std::string& path, FlexTables* flex) {
+  DataFileModel model{*session.map, session.run.modelName, flex};
+  const int r = LoadDataFile(model, path, session.sink);
+  if (r == kDataFileCannotOpen) ShowCannotOpenWindow(session.ui, kLoadFailH);
+  return r == kDataFileDone ? 1 : 0;
+}
+
+void ShowCannotOpenWindow(Ui& ui, int height) {
+  OpenWindow(ui, kWinX, kFailY, kWinW, height, attr::Popup);
+  PutText(ui, kTextCannotOpenInputFile, kTextX, kFailY + 1, attr::Popup);
+  PutText(ui, kTextHitAnyKey, kTextX, kFailY + 2, attr::Popup);
+  GetKey(ui);
+  CloseWindow(ui);
 }
 
 }  // namespace korv

@@ -39,8 +39,7 @@ bool LoadDataFromScreen(Session& session) {
   std::string path;
   const std::string base = session.run.startDirectory.empty() ? CurrentDirectory() : session.run.startDirectory;
   if (FilePicker(session.ui, path, dir, "*", ".*", base) != 1) return false;
-  DataFileModel model{*session.map, session.run.modelName, FlexTablesOf(session)};
-  if (LoadDataFile(model, path, session.sink) != 1) return false;
+  if (LoadDataFileDialog(session, path, FlexTablesOf(session)) != 1) return false;
   if (CapcodeEGroups(session)) TakeGroupBscFromSlots(*session.map, *FlexTablesOf(session));
   return true;
 }

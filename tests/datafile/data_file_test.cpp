@@ -478,7 +478,8 @@ TEST(DataFileLoad, EntryWithoutBufferTakesOneFromThePool) {
   EXPECT_EQ(full.sink.messages, (std::vector<std::string>{"MEMORY EMPTY", "Load File Error"}));
 }
 
-// Saving where no file can be made and loading what is not there say the same.
+// Saving where no file can be made and loading what is not there report the same;
+// the screen side shows it in its own window.
 TEST(DataFile, CannotOpenInputFile) {
   ScratchDir dir;
   for (bool save : {true, false}) {
@@ -486,8 +487,8 @@ TEST(DataFile, CannotOpenInputFile) {
     ScriptedSink sink;
     DataFileModel m{map, "PG-100 (A)", nullptr};
     const std::string path = save ? dir.path.string() : dir.File("missing.dat");  // a directory; no file
-    EXPECT_EQ(save ? SaveDataFile(m, path, sink) : LoadDataFile(m, path, sink), 0) << save;
-    EXPECT_EQ(sink.messages, std::vector<std::string>{"Cannot open input file."}) << save;
+    EXPECT_EQ(save ? SaveDataFile(m, path, sink) : LoadDataFile(m, path, sink), kDataFileCannotOpen) << save;
+    EXPECT_TRUE(sink.messages.empty()) << save;
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path));  // no temporary file left behind
 }

@@ -52,6 +52,61 @@ TEST_F(SaveDialog, UpperCasedPathFindsItsLowerCaseDirectory) {
   EXPECT_FALSE(std::filesystem::exists(dir.path / "SUB"));
 }
 
+// A working directory far longer than the 34-cell field: the field scrolls over the
+// whole path, every typed character is kept, and the file lands in that directory.
+TEST_F(SaveDialog, LongWorkingDirectoryKeepsEveryCharacter) {
+  std::filesystem::path deep = dir.path;
+  while (deep.string().size() + 1 + 40 < 200) deep /= std::string(40, 'd');
+  deep /= std::string(200 - deep.string().size() - 1, 'e');
+  ASSERT_EQ(deep.string().size(), 200u);
+  std::filesystem::create_directories(deep);
+  ASSERT_EQ(chdir(deep.c_str()), 0);
+  keys.script.PushText("pager-one.dat");
+  Keys({key::Enter, key::Enter});
+  EXPECT_EQ(SaveDataFileDialog(session, nullptr), 1);
+  EXPECT_TRUE(std::filesystem::exists(deep / "PAGER-ONE.DAT"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(deep), {}), 1);
+  // While typing, the field shows the end of the path with the cursor after it.
+  const size_t afterTyping = 1 + std::string("pager-one.dat").size();  // snaps: the first key, then one per key
+  ASSERT_GT(keys.snaps.size(), afterTyping);
+  const CellScreen& s = keys.snaps[afterTyping - 1];
+  const std::string full = deep.string() + "/PAGER-ONE.DAT";
+  EXPECT_EQ(s.Row(6, 22, 33), full.substr(full.size() - 33));
+  EXPECT_EQ(s.cursorX, 22 + 33);
+}
+
+// A file that cannot be made or read: "Cannot open input file." and "HIT ANY KEY !" in
+// the window at column 20, row 19, 40 wide, 5 high for the save and 4 for the load,
+// until a key; no message box.
+TEST_F(SaveDialog, CannotOpenInputFileWindow) {
+  for (const bool save : {true, false}) {
+    SCOPED_TRACE(save ? "save" : "load");
+    keys.snaps.clear();
+    int r = -1;
+    if (save) {
+      keys.script.PushText("nodir/x.dat");
+      Keys({key::Enter, 'q'});
+      r = SaveDataFileDialog(session, nullptr);
+    } else {
+      Keys({'q'});
+      r = LoadDataFileDialog(session, dir.File("missing.dat"), nullptr);
+    }
+    EXPECT_EQ(r, 0);
+    const CellScreen& s = keys.snaps.back();  // while the window waits for its key
+    const int height = save ? 5 : 4;
+    EXPECT_EQ(s.Row(20, 22, 23), "Cannot open input file.");
+    EXPECT_EQ(s.Row(21, 22, 13), "HIT ANY KEY !");
+    EXPECT_EQ(s.At(20, 19).attr, attr::Popup);
+    EXPECT_EQ(s.At(59, 19 + height - 1).attr, attr::Popup);
+    EXPECT_NE(s.At(20, 19 + height).attr, attr::Popup) << "no taller than " << height;
+    EXPECT_NE(s.At(60, 19).attr, attr::Popup) << "no wider than 40";
+    for (int row = 0; row < kScreenRows; ++row) EXPECT_EQ(s.Row(row).find("O.K."), std::string::npos) << row;
+    EXPECT_TRUE(keys.script.Empty());
+    EXPECT_EQ(WindowCount(ui), 0);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
 TEST_F(SaveDialog, EscSavesNothing) {
   Keys({key::Esc});
   EXPECT_EQ(SaveDataFileDialog(session, nullptr), 0);

@@ -13,6 +13,12 @@ bool LoadCheckedModel(const std::string& mapPath, const std::string& model, Cont
   return LoadModel(mapPath, model, context, out) && PassesStartChecks(out.map, out.image, out.tables, context);
 }
 
+// The result of a save or load, its open failure told as the screen tells it.
+int Reported(int result, Context& context) {
+  if (result == kDataFileCannotOpen) context.sink.Message(kMsgOk, kTextCannotOpenInputFile);
+  return result;
+}
+
 }  // namespace
 
 int RunData(const Args& args, Context& context) {
@@ -23,7 +29,7 @@ int RunData(const Args& args, Context& context) {
   if (!DecodeReceivedImage(m.map, m.image, m.tables, context.sink)) return 1;
   if (m.map.CapcodeE) PropagateGroupBsc(m.map, m.tables.flex);
   DataFileModel out{m.map, m.modelName, &m.tables.flex};
-  return SaveDataFile(out, args[3], context.sink) == 1 ? 0 : 1;
+  return Reported(SaveDataFile(out, args[3], context.sink), context) == kDataFileDone ? 0 : 1;
 }
 
 int RunApply(const Args& args, Context& context) {
@@ -31,7 +37,7 @@ int RunApply(const Args& args, Context& context) {
   LoadedModel m;
   if (!LoadCheckedModel(args[0], args[1], context, m)) return 1;
   DataFileModel in{m.map, m.modelName, &m.tables.flex};
-  if (LoadDataFile(in, args[2], context.sink) != 1) return 1;
+  if (Reported(LoadDataFile(in, args[2], context.sink), context) != kDataFileDone) return 1;
   if (m.map.CapcodeE) {
     TakeGroupBscFromSlots(m.map, m.tables.flex);
     PropagateGroupBsc(m.map, m.tables.flex);
