@@ -175,6 +175,16 @@ const Dialogue kDialogues[] = {
      {{B({0x02}), B({0x06})}, {B({0x41}), B({0x31})}},
      nullptr, [](ToolEnd& t) { t.profile.modelCode = 0x32; }, [](ToolEnd& t) { return t.Handshake(); }, -1,
      nullptr, [](const PagerSim& s) { EXPECT_FALSE(s.Connected()); }},
+    {"abandoned at the model query, then a new connection",
+     {{B({0x02}), B({0x06})}, {B({0x41}), B({0x31})}, {B({0x02}), B({0x06})}, {B({0x41}), B({0x31})},
+      {B({0x31}), B({0x06})}},
+     nullptr, [](ToolEnd& t) { t.profile.modelCode = 0x32; },
+     [](ToolEnd& t) {
+       if (t.Handshake() != -1) return -10;  // not the model it expects: it sends nothing more
+       t.profile.modelCode = 0x31;            // the technician chose the right model
+       return t.Handshake();
+     },
+     1, nullptr, [](const PagerSim& s) { EXPECT_TRUE(s.Connected()); }},
     {"model without the model query",
      {{B({0x02}), B({0x06})}, {B({0x31}), B({0x06})}},
      [](PagerSimConfig& c) { c.modelQuery = false; }, [](ToolEnd& t) { t.profile.variant2 = true; },

@@ -511,6 +511,8 @@ struct PagerSim::State {
         }
         return SelectModel(b, nowUs);
       case kAwaitModel:
+        // A PC that did not like the model code starts over with STX.
+        if (b == kStx && cfg.modelCode != kStx) return Attach(nowUs);
         return SelectModel(b, nowUs);
       case kAwaitPassword: {
         if (!CollectFrame(b)) return;
