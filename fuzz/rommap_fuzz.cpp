@@ -1,9 +1,10 @@
-// libFuzzer target: ROM map reading and the checks after loading, over stored
-// (substituted) files and over plain text alike.
+// libFuzzer target: ROM map reading, the checks after loading and the author's lint,
+// over stored (substituted) files and over plain text alike.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "RWROM/map_lint.h"
 #include "platform/sink.h"
 #include "rommap/dump.h"
 #include "rommap/reader.h"
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.ermesDRequest = size % 2;
     if (korv::LoadRomMapBytes(*bytes, "FUZZ.ROM", options, sink, map)) {
       if (korv::DumpRomMap(map).empty()) __builtin_trap();
+      for (const korv::LintWarning& w : korv::LintRomMap(map))
+        if (w.text.empty() || w.line < 1) __builtin_trap();
     }
   }
   return 0;

@@ -298,6 +298,7 @@ bool ReadDefault(ReaderContext& ctx, FunctionEntry& e, std::string_view line) {
   }
   if (IsAddressSection(ctx.section)) e.flags = kEntryAddressSet;
   else e.flags |= kEntryValueText;
+  e.defaultLine = ctx.lineNumber;
   return true;
 }
 
@@ -315,6 +316,7 @@ bool ReadEntryLine(ReaderContext& ctx, std::string_view line) {
     if (ctx.state == 0) return FailLine(ctx, msg::kEntryEnd);
     if (map.protocol == kErmes && IsAddressSection(ctx.section) && ctx.listCount == 0 && ctx.state < 10)
       return FailLine(ctx, msg::kFirstAddressDefault);
+    if (FunctionEntry* e = OpenEntry(ctx)) e->endLine = ctx.lineNumber;
     ctx.state = 0;
     ++ctx.listCount;
     if (ctx.section == kSecSystemFunction) {

@@ -153,6 +153,7 @@ bool ReadFrequencyLine(ReaderContext& ctx, std::string_view line) {
     if (ctx.state == 0) return FailLine(ctx, msg::kFrequencyEnd);
     const FunctionEntry* e = OpenEntry(ctx);
     if (ctx.state < 10 && !(e && e->type == kTypeFreqDis)) return FailLine(ctx, msg::kFrequencyNoDefault);
+    if (FunctionEntry* open = OpenEntry(ctx)) open->endLine = ctx.lineNumber;
     ctx.state = 0;
     ++ctx.listCount;
     return true;
@@ -176,6 +177,7 @@ bool ReadFrequencyLine(ReaderContext& ctx, std::string_view line) {
     case 11: case 12:
       if (before >= 10 || !e) return true;  // lines after the DEFAULT are ignored
       ReadFrequencyDefault(*e, line);
+      e->defaultLine = ctx.lineNumber;
       return true;
     default: return true;
   }
@@ -187,6 +189,7 @@ bool ReadAreaLine(ReaderContext& ctx, std::string_view line) {
   auto fail = [&](const char* format) { return Fail(ctx, FormatText(format, ctx.lineNumber, name)); };
   if (line == "END") {
     if (ctx.state == 0) return fail(msg::kAreaEnd);
+    if (FunctionEntry* e = OpenEntry(ctx)) e->endLine = ctx.lineNumber;
     ctx.state = 0;
     ++ctx.listCount;
     return true;

@@ -29,6 +29,7 @@ FunctionEntry& AppendEntry(ReaderContext& ctx, int newListSlot, uint16_t slotKin
   auto& entries = ctx.map.sections[static_cast<size_t>(ctx.listSlot)].entries;
   entries.emplace_back();
   entries.back().sectionCode = static_cast<uint16_t>(ctx.section);
+  entries.back().line = ctx.lineNumber;
   ctx.openEntry = EntryRef{static_cast<int16_t>(ctx.listSlot), static_cast<int16_t>(entries.size() - 1)};
   return entries.back();
 }
@@ -41,6 +42,7 @@ int LookupItem(const ReaderContext& ctx, std::string_view name) {
 }
 
 void AddItem(ReaderContext& ctx, RomMapItem item) {
+  item.line = ctx.lineNumber;
   ctx.itemIndex.emplace(item.name, static_cast<int>(ctx.map.items.size()));  // keeps the first of a name
   ctx.map.items.push_back(std::move(item));
 }
@@ -207,6 +209,7 @@ bool ReadRomAreaLine(ReaderContext& ctx, std::string_view line) {
   auto set = [&](AreaBounds& area) {
     if (hasFirst) area.first = static_cast<uint16_t>(first);
     if (hasLast) area.last = static_cast<uint16_t>(last);
+    area.line = ctx.lineNumber;
   };
   switch (code) {
     case 1:
@@ -280,6 +283,20 @@ bool ReadContentLine(ReaderContext& ctx, std::string_view line) {
   }
 }
 
+// The comment of a plain line (from the first ';' that cleaning stops at) holds
+// "lint-ok": the author marks a warning about this line as intended.
+bool CommentAcknowledgesLint(std::string_view plain) {
+  for (size_t i = 0; i < plain.size(); ++i) {
+    const auto c = static_cast<unsigned char>(plain[i]);
+    if (c == '\\' || (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+      ++i;  // the next byte belongs to this one
+    } else if (c == ';' && (i + 1 >= plain.size() || plain[i + 1] != '@')) {
+      return plain.find("lint-ok", i) != std::string_view::npos;
+    }
+  }
+  return false;
+}
+
 // Like fgets with a 200-byte buffer: at most 199 bytes, through the newline; a NUL
 // ends the text of the line.
 std::string_view NextPhysicalLine(std::string_view bytes, size_t& pos) {
@@ -308,6 +325,7 @@ int ReadRomMapBytes(std::string_view bytes, const std::string& path, RomMapOptio
     std::string raw(NextPhysicalLine(bytes, pos));
     ++ctx.lineNumber;
     UnscrambleLine(raw);
+    if (CommentAcknowledgesLint(raw)) map.acknowledgedLines.push_back(ctx.lineNumber);
     std::string line = CleanLine(raw);
     if (line.empty()) continue;
     if (line.size() >= 2 && line.compare(line.size() - 2, 2, "+@") == 0) {
@@ -325,6 +343,7 @@ int ReadRomMapBytes(std::string_view bytes, const std::string& path, RomMapOptio
     if (line[0] == '[') {
       ++ctx.sectionCount;
       ctx.section = SectionOf(line);
+      map.sectionMarks.push_back(SectionMark{ctx.lineNumber, ctx.section, line, 0});
       HeaderAction(ctx, ctx.section);
       continue;
     }
@@ -332,8 +351,10 @@ int ReadRomMapBytes(std::string_view bytes, const std::string& path, RomMapOptio
       if (!ReadEditMenuLine(ctx, line)) return 0;
       continue;
     }
+    if (!map.sectionMarks.empty()) ++map.sectionMarks.back().contentLines;
     if (!ReadContentLine(ctx, line)) return 0;
   }
+  if (ctx.state != 0) map.openAtEnd = ctx.openEntry;
   if (ctx.sectionCount == 0) {
     Fail(ctx, msg::kNoRomMapSection);
     return 0;

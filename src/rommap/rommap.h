@@ -246,6 +246,7 @@ struct LineSettings {
 struct AreaBounds {
   uint16_t first = 0;
   uint16_t last = 0;
+  int line = 0;  // file line of its [ROM_AREA] statement, 0 when not given
 };
 
 struct RomMapItem {
@@ -254,6 +255,7 @@ struct RomMapItem {
   uint16_t address = 0;  // byte address in the 512-byte image
   uint16_t count = 0;    // byte items: number of bytes; bit items: 0
   uint16_t bit = 0;      // bit items: 7 most significant .. 0; byte items: 0
+  int line = 0;          // file line that defined it
 };
 
 struct DataChoice {
@@ -277,6 +279,10 @@ struct FunctionEntry {
   uint16_t valueSize = 0;                // size of the value buffer the pool is charged (bytes incl. end)
   uint16_t valueLength = 0;              // byte count of the first item; 4BIT: digit count
   uint16_t sectionCode = 0;              // SectionCode of the section that held the header
+  // File lines of the header, the DEFAULT that set the value and the END (0: none read).
+  int line = 0;
+  int defaultLine = 0;
+  int endLine = 0;
 };
 
 // The place of an entry: its first reference, or its key when none is given.
@@ -314,6 +320,15 @@ struct FrequencySlot {
   long double N = -1, A = -1, R = -1;  // counter values, -1 absent
   long double F = -1;                  // frequency in MHz, -1 absent
   int16_t selectedRange = -1;          // index among the slot's range choices, -1 none
+};
+
+// A section header as read, for the map's author: where it stands and how many lines
+// of its section's grammar followed it.
+struct SectionMark {
+  int line = 0;
+  int code = kSecNone;
+  std::string header;    // as cleaned
+  int contentLines = 0;  // lines read by the section's grammar (edit-menu lines not counted)
 };
 
 struct RomMap {
@@ -380,6 +395,11 @@ struct RomMap {
   uint16_t areaAddressCount = 0;              // area addresses over all areas
 
   ModelPool pool;  // the budget every record and string above is taken from
+
+  // Where things stand in the file, for romtool lint (the program never reads these).
+  std::vector<SectionMark> sectionMarks;  // every section header in file order
+  EntryRef openAtEnd;                     // the entry still open (no END) at the end of the file
+  std::vector<int> acknowledgedLines;     // lines whose comment holds "lint-ok": warnings there are intended
 };
 
 // Entry access through an EntryRef; null for an invalid or stale reference.

@@ -6,6 +6,7 @@
 
 #include "RWROM/decode.h"
 #include "RWROM/image.h"
+#include "RWROM/map_lint.h"
 #include "RWROM/start_checks.h"
 #include "platform/files.h"
 #include "platform/integer_literal.h"
@@ -74,6 +75,15 @@ TEST_P(SampleMap, DumpIsAsRecorded) {
   std::string expected = ReadAll(Source(std::string("tests/rommap/expected/") + GetParam() + ".dump"));
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(DumpRomMap(map), expected);
+}
+
+// romtool lint finds nothing in a sample map but what its comments mark as intended.
+TEST_P(SampleMap, LintsCleanButForWhatItsCommentsIntend) {
+  Example e;
+  Load(GetParam(), e);
+  ASSERT_EQ(e.loaded, 1);
+  for (const LintWarning& w : LintRomMap(e.map))
+    EXPECT_TRUE(w.intended) << GetParam() << " line " << w.line << ": " << w.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, SampleMap, testing::ValuesIn(kExamples));

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "rommap/reader.h"
+#include "platform/sink.h"
+
 #include "setdata/set_data.h"
 #include "setdata/setdata_test_support.h"
 
@@ -124,6 +129,29 @@ TEST(ChoiceLine, CellsAndStart) {
   ChoiceLine withNull = BuildChoiceLine(cases[4].e);
   EXPECT_EQ(withNull.text.substr(0, 48), Pad("  NULL", 24) + "  " + Pad("Fixed", 20) + "  ");
   EXPECT_EQ(BuildChoiceLine(cases[3].e).text, Pad("  DATA", 24));
+}
+
+// At its defaults no listed setting of a sample map shows OUT OF RANGE on the Set
+// Data screen (a newcomer takes that for a fault).
+TEST(EntryLine, SampleMapDefaultsAreInRange) {
+  int maps = 0;
+  for (const auto& f : std::filesystem::directory_iterator(KORV_SOURCE_DIR "/examples")) {
+    if (f.path().extension() != ".ROM") continue;
+    ++maps;
+    RomMap map;
+    RecordingSink sink;
+    RomMapOptions options;
+    options.defaultPassword = "0000";
+    ASSERT_EQ(LoadRomMap(f.path().string(), options, sink, map), 1) << f.path();
+    for (int slot = kSlotFirstMenu; slot <= kSlotLastMenu; ++slot) {
+      if (map.sections[static_cast<size_t>(slot)].kind != kSlotKindListed) continue;
+      for (const FunctionEntry& e : map.sections[static_cast<size_t>(slot)].entries) {
+        if (!EntryListed(e)) continue;
+        EXPECT_EQ(EntryLine(e).find("OUT OF RANGE"), std::string::npos) << f.path().filename() << ": " << EntryLine(e);
+      }
+    }
+  }
+  EXPECT_EQ(maps, 6);
 }
 
 }  // namespace

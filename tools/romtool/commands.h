@@ -77,4 +77,7 @@ int RunEncode(const Args& args, Context& context);
 int RunData(const Args& args, Context& context);
 int RunApply(const Args& args, Context& context);
 
+// lint_command.cpp
+int RunLint(const Args& args, Context& context);
+
 }  // namespace korv::romtool

@@ -15,6 +15,7 @@ constexpr Command kCommands[] = {
     {"unscramble", "IN OUT", "turn a stored file back into plain text", RunUnscramble},
     {"check", "FILE.ROM [--ermes-d]", "load a map with every check the program runs at start-up", RunCheck},
     {"dump", "FILE.ROM [--ermes-d]", "list every section, entry, choice, value and flag of a map", RunDump},
+    {"lint", "FILE.ROM", "warn of what loads but is wrong or loses data on a pager (exit 1)", RunLint},
     {"decode", "FILE.ROM MODEL IMAGE.BIN", "decode a 512-byte image and list every value as dump does", RunDecode},
     {"encode", "FILE.ROM MODEL IN.BIN OUT.BIN", "decode an image, encode it again and write it", RunEncode},
     {"data", "FILE.ROM MODEL IMAGE.BIN OUT.DAT", "decode an image into a data file", RunData},
