@@ -4,8 +4,11 @@
 #
 #   scripts/demo.sh [korvandel options...]
 #
-# The pager (pagersim) holds the default settings of examples/KESTREL.ROM, model KP-100
-# (scripts/demo/KESTREL-KP-100.bin; the end-to-end test checks that it still matches).
+# The pager (pagersim) is a KESTREL KP-100 (examples/KESTREL.ROM) whose memory
+# (scripts/demo/KESTREL-KP-100.bin, pinned byte for byte by the end-to-end test) differs
+# from the map's defaults in three settings, so that F1 Read visibly changes the screen:
+# Address 1 becomes 1300000 (was 1234560), the receive frequency 285.0000 MHz (was
+# 280.0125), and under F4 System Functions Beep becomes OFF (was ON).
 # Another sample family: KORVANDEL_DEMO_MAP=OSPREY.ROM KORVANDEL_DEMO_MODEL=OS-10 scripts/demo.sh
 # (the pager then starts from that map's defaults). Every sample map is in the picker.
 # ERMES: KORVANDEL_DEMO_MAP=PLOVER.ROM KORVANDEL_DEMO_MODEL=PL-5 scripts/demo.sh -H:TOKYO, or

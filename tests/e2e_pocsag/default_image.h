@@ -1,6 +1,7 @@
 #pragma once
 // The code-data image a pager holds when every setting is at the ROM map's default:
-// what the demo and the end-to-end test give the simulated pager to start with.
+// what the end-to-end test gives the simulated pager to start with, and what the
+// demo pager's image is compared with.
 #include <array>
 #include <cstdint>
 #include <string>

@@ -46,6 +46,31 @@ void PutDigits(std::array<uint8_t, 512>& image, int at, const char* seven) {
   }
 }
 
+// KESTREL's receive frequency at 285.0000 MHz in band A: FN1, a descending main
+// counter from bit 7 of 0x40 to bit 0 of 0x41, N = (285 - 21.4) * 1024 * 2 / (1 * 12.8)
+// = 42176; FR1, the reference counter, 1024; FD1 the display digits.
+void PutFrequency285(std::array<uint8_t, 512>& image) {
+  image[0x40] = 42176 >> 8;
+  image[0x41] = 42176 & 0xFF;
+  image[0x42] = 1024 >> 8;
+  image[0x43] = 1024 & 0xFF;
+  PutDigits(image, 0x044, "2850000");
+}
+
+// The function area 0x000..0x0FF sums to 0.
+void PutChecksum(std::array<uint8_t, 512>& image) {
+  unsigned sum = 0;
+  for (int i = 0; i < 0xFF; ++i) sum += image[static_cast<size_t>(i)];
+  image[0xFF] = static_cast<uint8_t>((256 - sum % 256) % 256);
+}
+
+std::array<uint8_t, 512> KestrelDefaults() {
+  std::array<uint8_t, 512> image{};
+  std::string why;
+  EXPECT_TRUE(DefaultImage((fs::path(KORV_SOURCE_DIR) / "examples" / "KESTREL.ROM").string(), image, why)) << why;
+  return image;
+}
+
 TEST(EndToEnd, PocsagPagerReadEditWrite) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   const TempDir tmp("korv_e2e_pocsag");
@@ -120,31 +145,68 @@ TEST(EndToEnd, PocsagPagerReadEditWrite) {
   std::array<uint8_t, 512> want = start;
   PutWord(want, 0x000, Codeword(1000000, 0));  // ID1's codeword
   PutDigits(want, 0x014, "1000000");           // DISP1: the address display digits
-  // FN1, a descending main counter from bit 7 of 0x40 to bit 0 of 0x41:
-  // N = (285 - 21.4) * 1024 * 2 / (1 * 12.8) = 42176.
-  want[0x40] = 42176 >> 8;
-  want[0x41] = 42176 & 0xFF;
-  want[0x42] = 1024 >> 8;  // FR1, the reference counter: 1024
-  want[0x43] = 1024 & 0xFF;
-  PutDigits(want, 0x044, "2850000");  // FD1: the frequency display digits
-  unsigned sum = 0;                    // the function area sums to 0
-  for (int i = 0; i < 0xFF; ++i) sum += want[static_cast<size_t>(i)];
-  want[0xFF] = static_cast<uint8_t>((256 - sum % 256) % 256);
+  PutFrequency285(want);
+  PutChecksum(want);
 
   for (size_t i = 0; i < want.size(); ++i)
     EXPECT_EQ(static_cast<int>(saved[i]), static_cast<int>(want[i])) << "byte 0x" << std::hex << i;
   EXPECT_NE(saved[0], start[0]) << "the address was written";
 }
 
-// The demo's pager starts from a stored image; it must still be the map's defaults.
-TEST(EndToEnd, DemoImageHoldsTheMapDefaults) {
-  std::array<uint8_t, 512> defaults{};
-  std::string why;
-  ASSERT_TRUE(DefaultImage((fs::path(KORV_SOURCE_DIR) / "examples" / "KESTREL.ROM").string(), defaults, why)) << why;
-  const std::vector<uint8_t> bytes = FileBytes(fs::path(KORV_SOURCE_DIR) / "scripts" / "demo" / "KESTREL-KP-100.bin");
+const fs::path kDemoImage = fs::path(KORV_SOURCE_DIR) / "scripts" / "demo" / "KESTREL-KP-100.bin";
+
+// The demo's pager differs from KESTREL's defaults in an address, a frequency and a
+// function setting, so that a Read visibly changes the screen: Address 1 1300000
+// instead of 1234560 (with its display digits), 285.0000 MHz instead of 280.0125, and
+// Beep (bit 7 of 0x020) OFF instead of ON. Everything else is the defaults.
+TEST(EndToEnd, DemoImageDiffersFromTheDefaultsInThreeSettings) {
+  std::array<uint8_t, 512> want = KestrelDefaults();
+  PutWord(want, 0x000, Codeword(1300000, 0));
+  PutDigits(want, 0x014, "1300000");
+  PutFrequency285(want);
+  want[0x020] &= 0x7F;
+  PutChecksum(want);
+  const std::vector<uint8_t> bytes = FileBytes(kDemoImage);
   ASSERT_EQ(bytes.size(), 512u);
-  for (size_t i = 0; i < 512; ++i)
-    EXPECT_EQ(bytes[i], defaults[i]) << "byte 0x" << std::hex << i << "; rebuild it with pocsag_default_image";
+  for (size_t i = 0; i < 512; ++i) EXPECT_EQ(bytes[i], want[i]) << "byte 0x" << std::hex << i;
+}
+
+// What the README tells a newcomer to look for: before the Read the screen shows the
+// map's defaults, after it the demo pager's address and frequency, and Set Data the
+// pager's Beep setting.
+TEST(EndToEnd, DemoReadChangesTheScreen) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const TempDir tmp("korv_e2e_demo");
+  ASSERT_FALSE(tmp.path.empty());
+  const fs::path map = tmp.path / "KESTREL.ROM";
+  fs::copy_file(fs::path(KORV_SOURCE_DIR) / "examples" / "KESTREL.ROM", map);
+  PagersimProcess sim;
+  ASSERT_TRUE(sim.Start(KORV_PAGERSIM, {"--map", map.string(), "--model", "KP-100", "--image", kDemoImage.string()}));
+  TmuxSession term("korv_e2e_demo");
+  ASSERT_TRUE(term.Start(RestoreReport("TERM=xterm KORVANDEL_COM1=" + ShellQuote(sim.Terminal()) + " " +
+                                       ShellQuote(KORV_KORVANDEL) + " -W1"),
+                         tmp.path.string()));
+  std::string screen;
+  ASSERT_TRUE(term.WaitFor("KESTREL.ROM    ", &screen)) << screen;
+  const std::string beep = std::string("Beep") + std::string(36, ' ');
+  using K = TermStep;
+  ASSERT_TRUE(Play(term, {
+      {K::Keys, "Down Enter", "KP-100"},
+      {K::Keys, "Enter", "HIT ANY KEY"},
+      {K::Keys, "Enter", "Address 1     1234560"},
+      {K::Keys, "", "280.0125"},
+      {K::Keys, "F1", " Read "},
+      {K::Keys, "Enter", "Successful", 60s},
+      {K::Keys, "Enter", "Address 1     1300000"},
+      {K::Keys, "", "285.0000"},
+      {K::Keys, "F4", "System Functions"},
+      {K::Keys, "Enter", beep + "OFF"},
+      {K::Keys, "F10", "F1  Read"},
+      {K::Keys, "F10", " Quit "},
+      {K::Keys, "Enter", ""},
+  }));
+  ExpectTerminalRestored(term, 0, "[POCSAG MODE]");
+  EXPECT_EQ(sim.Stop(), 0);
 }
 
 }  // namespace
