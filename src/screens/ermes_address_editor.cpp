@@ -1,6 +1,7 @@
 // Changing one ERMES address.
 #include "screens/ermes_address_editor.h"
 
+#include "RWROM/codec_messages.h"
 #include "RWROM/ermes_addresses.h"
 #include "RWROM/pocsag_addresses.h"
 #include "control/session.h"
@@ -180,7 +181,7 @@ int ErmesAddressEditor(Session& session, ScreenContext& screen, EntryRef ref, [[
     bool secondMoved = false;
     if (map.ErmesAddressHD) {
       if (!BatchAgrees(batch, slot)) {
-        ErrorNotice(ui, 1, 7, {"Batch No. is Mismatch !!", kTextHitAnyKey, "Please Try again to set Address ID"});
+        ErrorNotice(ui, 1, 7, {msg::kBatchMismatch, kTextHitAnyKey, "Please Try again to set Address ID"});
         continue;
       }
       batch.SlotValid = static_cast<uint16_t>(batch.SlotValid | (1u << slot));

@@ -16,11 +16,13 @@
 namespace korv {
 namespace {
 
+constexpr char kHexList[] = "%07lx", kHexPrompt[] = "Data(%06lx~%06lx)[HEX]:";
+constexpr char kDecList[] = "%08ld", kDecPrompt[] = "Data(%08ld~%08ld)[DEC]:";
 constexpr ErmesForm kErmesForms[] = {
-    {0, false, 1, 6, "%07lx", "Data(%06lx~%06lx)[HEX]:"},
-    {1, false, 4, 6, "%07lx", "Data(%06lx~%06lx)[HEX]:"},
-    {2, true, 1, 8, "%08ld", "Data(%08ld~%08ld)[DEC]:"},
-    {4, true, 4, 8, "%08ld", "Data(%08ld~%08ld)[DEC]:"},
+    {0, false, 1, 6, kHexList, kHexPrompt},
+    {1, false, 4, 6, kHexList, kHexPrompt},
+    {2, true, 1, 8, kDecList, kDecPrompt},
+    {4, true, 4, 8, kDecList, kDecPrompt},
 };
 
 constexpr int kBoxX = 1;
