@@ -151,6 +151,7 @@ TEST(ErmesMainScreen, TabWalksTheFrequencyPanel) {
   EXPECT_EQ(inPanel.At(2, 5).attr, 0x70) << "the Item cell gives up its cursor meanwhile";
   EXPECT_EQ(rig.keys.snaps[2].At(2, 5).attr, 0x07);
   EXPECT_EQ(rig.keys.snaps[2].Row(23, 6, 4), "Read") << "the bar is back";
+  EXPECT_EQ(rig.keys.snaps[2].Row(24, 6, 6), "      ") << "the FLEX/ERMES bar: no Option";
 }
 
 TEST(ErmesMainScreen, EnterOpensTheEditChoice) {
