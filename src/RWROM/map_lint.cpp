@@ -1,7 +1,6 @@
 #include "RWROM/map_lint.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
 #include <string_view>
 
@@ -27,18 +26,23 @@ constexpr long kFlexShortLast = 2031614;
 std::string Hex3(long v) { return FormatText("0x%03lX", v); }
 std::string Span(long first, long last) { return Hex3(first) + "-" + Hex3(last); }
 
-// A bit of the image as one number: byte * 8 + bit.
+// A bit of the image as one number: byte * 8 + bit. Only bits inside the image are
+// ever collected (what lies beyond it is warned of by address).
 using BitIndex = long;
+constexpr BitIndex kImageBits = kRomSize * 8;
 BitIndex IndexOf(long byte, int bit) { return byte * 8 + bit; }
+void AddBit(std::vector<BitIndex>& bits, long byte, int bit) {
+  if (byte >= 0 && byte < kRomSize) bits.push_back(IndexOf(byte, bit));
+}
 void AddBytes(std::vector<BitIndex>& bits, long first, long count) {
-  for (long a = first; a < first + count; ++a)
+  for (long a = std::max(first, 0L); a < first + count && a < kRomSize; ++a)
     for (int b = 0; b < 8; ++b) bits.push_back(IndexOf(a, b));
 }
 
 // The bits an item names: all of a byte item's bytes, or its one bit.
 std::vector<BitIndex> ItemBits(const RomMapItem& item) {
   std::vector<BitIndex> bits;
-  if (item.kind == kItemBit) bits.push_back(IndexOf(item.address, item.bit));
+  if (item.kind == kItemBit) AddBit(bits, item.address, item.bit);
   else AddBytes(bits, item.address, std::max<long>(item.count, 1));
   return bits;
 }
@@ -92,7 +96,7 @@ struct Linter {
     if (!a || a->kind != kItemBit) return;
     if (!b || b->kind != kItemBit || b->address != a->address) b = a;
     const BitField f = FieldBetween(a->address, a->bit, b->bit);
-    for (int bit = f.low; bit <= f.high; ++bit) bits.push_back(IndexOf(f.byte, bit));
+    for (int bit = f.low; bit <= f.high; ++bit) AddBit(bits, f.byte, bit);
   }
 
   // The bits an entry's value is written to, as the codec lays its type over the items.
@@ -119,13 +123,13 @@ struct Linter {
     if (!layout || !a) return bits;
     switch (layout->layout) {
       case ValueLayout::Bit: case ValueLayout::TypeBit: case ValueLayout::ToneBit:
-        if (a->kind == kItemBit) bits.push_back(IndexOf(a->address, a->bit));
+        if (a->kind == kItemBit) AddBit(bits, a->address, a->bit);
         break;
       case ValueLayout::Field: case ValueLayout::BitString: AddField(bits, a, b); break;
       case ValueLayout::BitGroup:
         for (size_t k = 0; k < MapNameCount(e); ++k)
           if (const RomMapItem* it = Item(MapName(e, k)); it && it->kind == kItemBit)
-            bits.push_back(IndexOf(it->address, it->bit));
+            AddBit(bits, it->address, it->bit);
         break;
       case ValueLayout::Byte: AddBytes(bits, a->address, 1); break;
       case ValueLayout::Bytes: AddBytes(bits, a->address, std::max<long>(a->count, 1)); break;
@@ -133,10 +137,10 @@ struct Linter {
         std::optional<BitWalk> walk;
         if (a->kind == kItemBit && b && b->kind == kItemBit) walk = WalkBetween(ItemBit(*a), ItemBit(*b), layout->order);
         if (!walk) {
-          bits.push_back(IndexOf(a->address, a->bit));
+          AddBit(bits, a->address, a->bit);
           break;
         }
-        for (int i = 0; i < walk->length; ++i) bits.push_back(IndexOf(walk->At(i).byte, walk->At(i).bit));
+        for (int i = 0; i < walk->length; ++i) AddBit(bits, walk->At(i).byte, walk->At(i).bit);
         break;
       }
       case ValueLayout::Display: AddBytes(bits, a->address, 4); break;
@@ -214,9 +218,10 @@ struct Linter {
 
   void Items() {
     const AreaBounds& rom = map.romArea;
-    std::map<BitIndex, size_t> owner;  // first item over each bit
+    std::vector<long> owner(kImageBits, -1);  // first item over each bit
     for (size_t i = 0; i < map.items.size(); ++i) {
       const RomMapItem& it = map.items[i];
+      if (it.name.empty()) continue;  // can never be referred to
       const long last = ItemLast(it);
       if (last >= kRomSize) {
         Warn(it.line, LintKind::ItemPastImage,
@@ -225,11 +230,12 @@ struct Linter {
         Warn(it.line, LintKind::ItemOutsideRomArea,
              "item " + it.name + " (" + Span(it.address, last) + ") lies outside ROM_AREA " + Span(rom.first, rom.last));
       }
-      std::set<size_t> overlapped;
+      std::set<long> overlapped;
       for (BitIndex bit : ItemBits(it)) {
-        auto [at, fresh] = owner.emplace(bit, i);
-        if (!fresh && overlapped.insert(at->second).second) {
-          const RomMapItem& other = map.items[at->second];
+        long& first = owner[static_cast<size_t>(bit)];
+        if (first < 0) first = static_cast<long>(i);
+        else if (overlapped.insert(first).second) {
+          const RomMapItem& other = map.items[static_cast<size_t>(first)];
           Warn(it.line, LintKind::ItemOverlap,
                FormatText("item %s overlaps the bits of item %s (line %d) at %s", it.name.c_str(), other.name.c_str(),
                           other.line, Hex3(bit / 8).c_str()));
@@ -260,7 +266,8 @@ struct Linter {
   void UndescribedBytes() {
     std::vector<bool> described = entryBytes;
     for (const RomMapItem& it : map.items)
-      for (long a = it.address; a <= ItemLast(it) && a < kRomSize; ++a) described[static_cast<size_t>(a)] = true;
+      if (!it.name.empty())
+        for (long a = it.address; a <= ItemLast(it) && a < kRomSize; ++a) described[static_cast<size_t>(a)] = true;
     const uint8_t fill = map.blankFill ? 0xFF : 0x00;
     struct Written {
       const NamedArea& area;
@@ -289,11 +296,10 @@ struct Linter {
   }
 
   void EntryBits() {
-    std::map<BitIndex, const FunctionEntry*> writer;
+    std::vector<const FunctionEntry*> writer(kImageBits, nullptr);
     ForWritten([&](const FunctionEntry& e) {
       const std::vector<BitIndex> bits = Footprint(e);
-      for (BitIndex bit : bits)
-        if (bit >= 0 && bit / 8 < kRomSize) entryBytes[static_cast<size_t>(bit / 8)] = true;
+      for (BitIndex bit : bits) entryBytes[static_cast<size_t>(bit / 8)] = true;
       if (const NamedArea* area = AreaOfSection(e.sectionCode)) {
         const AreaBounds& b = map.*area->bounds;
         for (BitIndex bit : bits) {
@@ -307,11 +313,12 @@ struct Linter {
       }
       std::set<const FunctionEntry*> shared;
       for (BitIndex bit : bits) {
-        auto [at, fresh] = writer.emplace(bit, &e);
-        if (fresh || at->second == &e || !shared.insert(at->second).second) continue;
+        const FunctionEntry*& first = writer[static_cast<size_t>(bit)];
+        if (!first) first = &e;
+        if (first == &e || !shared.insert(first).second) continue;
         Warn(e.line, LintKind::SharedBits,
              FormatText("entry %s writes bits of %s that entry %s (line %d) writes too", e.key.c_str(),
-                        Hex3(bit / 8).c_str(), at->second->key.c_str(), at->second->line));
+                        Hex3(bit / 8).c_str(), first->key.c_str(), first->line));
       }
     });
   }

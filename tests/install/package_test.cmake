@@ -1,9 +1,9 @@
 # The Debian package built with cpack, unpacked into a scratch root with dpkg -x, and
 # the programs run from there on an installed sample map.
-# -DBUILD= the build tree; -DWORK= a scratch folder.
+# -DCPACK= the cpack program; -DBUILD= the build tree; -DWORK= a scratch folder.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-execute_process(COMMAND cpack -G DEB -B ${WORK} --config ${BUILD}/CPackConfig.cmake
+execute_process(COMMAND ${CPACK} -G DEB -B ${WORK} --config ${BUILD}/CPackConfig.cmake
   WORKING_DIRECTORY ${BUILD} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cpack: ${status}\n${out}${err}")
