@@ -123,12 +123,16 @@ int CheckFlexType(RomMap& map, FlexTables& t, int i, MessageSink& sink) {
   else if (i == 3 && map.LongCapcodes) pair = 4;
   else if (map.CapcodeE) pair = static_cast<uint16_t>(i + 1);
   if (pair == 0) {
-    sink.Message(kMsgOk, msg::kLongTypeNotAllowed);
+    sink.Notice(msg::kLongTypeNotAllowed);
     return kFlexLong;
   }
   t.TYPE[U(i)] = pair;
   if (i <= 2 && !map.LongCapcodes) t.TYPE[U(i + 1)] = pair;
   return kFlexLong;
+}
+
+bool IsFlexPartner(const RomMap& map, const FlexTables& t, int i) {
+  return !map.LongCapcodes && i > 0 && i < kFlexSlotsMax && t.TYPE[U(i)] != 0 && t.TYPE[U(i)] == t.TYPE[U(i - 1)];
 }
 
 bool SameFrameAccepted(const RomMap& map, FlexTables& t, int i, int64_t v, bool sameFrameOption) {
@@ -145,8 +149,9 @@ bool SameFrameAccepted(const RomMap& map, FlexTables& t, int i, int64_t v, bool 
       }
     }
   } else {
+    // A long pair's second slot holds no number of its own: it gives no frame.
     for (int j = 0; j < 4; ++j) {
-      if (j != i && slots.Set(j)) {
+      if (j != i && slots.Set(j) && !IsFlexPartner(map, t, j)) {
         reference = DeriveFrame(map, t, j, j + 1);
         break;
       }
@@ -292,30 +297,96 @@ void PrepareFlexTables(RomMap& map, FlexTables& t, MessageSink& sink) {
   t.CapcodeLetter = letters;
   if (map.CapcodeE) t.groupBSC.fill(4);
   const int count = static_cast<int>(FlexSlots(map).size());
-  if (!map.CapcodeE) DeriveFrame(map, t, 0, 4);
   for (int i = 0; i < count; ++i) {
     const int type = CheckFlexType(map, t, i, sink);
     const int phase = DerivePhase(map, t, i);
     if (type == kFlexLong && phase == 2 && !map.LongCapcodes) ++i;  // the partner
   }
+  // After the type check: defaults arrive with their DEFAULT flags, and only a checked
+  // capcode counts as set for the frame.
+  if (!map.CapcodeE) DeriveFrame(map, t, 0, 4);
+}
+
+namespace {
+
+// A number held in an address-list value text (decimal or 0x-prefixed); `empty` when
+// the text holds none.
+long EntryNumber(const FunctionEntry& e, long empty) {
+  long v = 0;
+  return !e.value.empty() && ParseIntegerLiteral(e.value, v) ? v : empty;
+}
+
+}  // namespace
+
+void TakeFlexEntryValues(const RomMap& map, FlexTables& t) {
+  const SlotView slots(map);
+  auto capcodeText = [&](int k) {
+    const FunctionEntry* e = k < slots.count() ? EntryAt(map, slots.refs[U(k)]) : nullptr;
+    return e != nullptr && !e->value.empty();
+  };
+  int frameK = 0, bscK = 0, grpK = 0, phaseK = 0;
+  bool skipPhase = false;
+  std::vector<int> bscSlots;
+  for (const FunctionEntry& e : map.sections[kSlotAddress].entries) {
+    switch (e.type) {
+      case kTypePhase: {
+        const int k = phaseK++;
+        if (skipPhase) {  // the partner of a long pair already took its phase
+          skipPhase = false;
+          break;
+        }
+        if (k >= kFlexSlotsMax || e.value.empty() || e.value[0] != '6') break;
+        t.PHASE[U(k)] = 6;
+        if (k + 1 < kFlexSlotsMax && t.TYPE[U(k)] != 0 && t.TYPE[U(k)] == t.TYPE[U(k + 1)]) {
+          t.PHASE[U(k + 1)] = 6;
+          skipPhase = true;
+        }
+        break;
+      }
+      case kTypeFrame: {
+        const int k = frameK++;
+        if (!map.CapcodeE || k >= kFlexSlotsMax || e.value.empty()) break;
+        // A slot without capcode has no frame to derive; it keeps the cleared 0.
+        if (slots.Set(k)) t.FRAME[U(k)] = static_cast<uint16_t>(FrameOfCapcode(slots.Value(k), t.CapcodeLetter[U(k)]));
+        break;
+      }
+      case kTypeBsc: {
+        const int k = bscK++;
+        if (!map.CapcodeE || k >= kFlexSlotsMax) break;
+        t.BSC[U(k)] = static_cast<uint16_t>(EntryNumber(e, 4));
+        bscSlots.push_back(k);
+        break;
+      }
+      case kTypeGrpF: {
+        const int k = grpK++;
+        if (!map.CapcodeE || k >= kFlexSlotsMax) break;
+        if (!e.value.empty()) t.GRP_F[U(k)] = static_cast<uint16_t>(EntryNumber(e, 0));
+        else if (capcodeText(k)) t.GRP_F[U(k)] = 2;
+        break;
+      }
+      default: break;
+    }
+  }
+  if (!map.CapcodeE) return;
+  for (int k : bscSlots)
+    if (t.GRP_F[U(k)] < kFlexGroups) t.groupBSC[t.GRP_F[U(k)]] = t.BSC[U(k)];
+  for (int k = 0; k < kFlexSlotsMax; ++k)
+    if (!capcodeText(k)) t.GRP_F[U(k)] = 0;
 }
 
 int CheckFlexDefaults(RomMap& map, FlexTables& t, MessageSink& sink) {
   PrepareFlexTables(map, t, sink);
   const SlotView slots(map);
   for (int j = 0; j < slots.count(); ++j) {
-    if (!slots.Set(j)) continue;
+    // The partner of a long pair holds no number of its own.
+    if (IsFlexPartner(map, t, j)) continue;
+    // A default the type check refused keeps its text and its DEFAULT flags: it is
+    // checked too, so no capcode outside every range reaches a pager.
+    if (!FlexSlotHasText(map, slots.refs[U(j)])) continue;
     const FunctionEntry* e = EntryAt(map, slots.refs[U(j)]);
-    long lo = kFlexShortMin, hi = kFlexLongMax;
-    if (e && !e->choices.empty()) {
-      const std::string& range = e->choices.front().value;
-      size_t used = 0;
-      if (ParseDecimal(range, lo, &used) && used < range.size() && range[used] == ',') {
-        ParseDecimal(std::string_view(range).substr(used + 1), hi);
-      }
-    }
+    const CapcodeBounds range = CapcodeRange(*e);
     const int64_t v = slots.Value(j);
-    if (v < lo || v > hi) {
+    if (ClassifyCapcode(v, range.lo, range.hi) == kCapcodeInvalid) {
       sink.Message(kMsgOk, FormatText(msg::kCapcodeOverflow, j));
       return 1;
     }
@@ -339,6 +410,26 @@ int CheckFlexDefaults(RomMap& map, FlexTables& t, MessageSink& sink) {
     }
   }
   return 0;
+}
+
+CapcodeBounds CapcodeRange(const FunctionEntry& e) {
+  CapcodeBounds r;
+  if (e.choices.empty()) return r;
+  const std::string& text = e.choices.front().value;
+  long lo = 0, hi = 0;
+  size_t used = 0;
+  if (!ParseDecimal(text, lo, &used) || used >= text.size() || text[used] != ',') return r;
+  if (!ParseDecimal(std::string_view(text).substr(used + 1), hi)) return r;
+  r.lo = lo;
+  r.hi = hi;
+  return r;
+}
+
+CapcodeBounds ScreenCapcodeRange(const FunctionEntry& e) {
+  CapcodeBounds r = CapcodeRange(e);
+  r.lo = std::max<int64_t>(r.lo < 0 ? -r.lo : r.lo, kFlexShortMin);
+  r.hi = std::min<int64_t>(r.hi < 0 ? -r.hi : r.hi, kFlexLongMax);
+  return r;
 }
 
 }  // namespace korv

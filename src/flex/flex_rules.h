@@ -58,6 +58,10 @@ enum FlexTypeResult : int { kFlexNotCapcode = 0, kFlexShort = 1, kFlexLong = 2, 
 // to the sink.
 int CheckFlexType(RomMap& map, FlexTables& t, int i, MessageSink& sink);
 
+// The second slot of a long pair (a model without LongCapcodes): it holds no number
+// of its own.
+bool IsFlexPartner(const RomMap& map, const FlexTables& t, int i);
+
 // Same-frame test (only with the -F option; without it every capcode passes).
 bool SameFrameAccepted(const RomMap& map, FlexTables& t, int i, int64_t v, bool sameFrameOption);
 
@@ -65,9 +69,9 @@ bool SameFrameAccepted(const RomMap& map, FlexTables& t, int i, int64_t v, bool 
 void PropagateGroupBsc(const RomMap& map, FlexTables& t);
 
 // The tables derived from the capcode entries: cleared (group BSC 4 with
-// CapcodeE), the single frame derived, then type check and phase derivation slot by
-// slot (a long pair's partner is passed over). Run before the FLEX screen first
-// shows the slots and by the defaults check.
+// CapcodeE), type check and phase derivation slot by slot (a long pair's partner is
+// passed over), then the single frame from the checked capcodes. Run before the FLEX
+// screen first shows the slots and by the defaults check.
 void PrepareFlexTables(RomMap& map, FlexTables& t, MessageSink& sink);
 
 // The type-pairing rule after decoding has set TYPE 1 for every long slot.
@@ -80,8 +84,26 @@ int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink
 // Capcode texts of the slots from the decoded address words.
 void DecodeFlexAddresses(RomMap& map, FlexTables& t);
 
-// Prepares the tables, then: 0 all valid; 1 capcode, 2 phase, 3 frame out of range
-// (message shown).
+// What the address list holds beside the capcodes, taken into prepared tables when the
+// FLEX screen first shows them: a PHASE text starting with '6' (any phase; a long
+// pair's partner too) and, with CapcodeE, each slot's frame derived from its own
+// capcode, its BSC (4 when empty) and group (Multi when empty beside a capcode), the
+// groups' BSC from the slots, and group 1st for every slot without capcode.
+void TakeFlexEntryValues(const RomMap& map, FlexTables& t);
+
+// The range of a capcode entry: its first DATA choice read as "%ld,%ld", else 1 to
+// 1075843072.
+struct CapcodeBounds {
+  int64_t lo = kFlexShortMin;
+  int64_t hi = kFlexLongMax;
+};
+CapcodeBounds CapcodeRange(const FunctionEntry& e);
+// The range as the screens use it: bounds made positive, then kept inside 1 to
+// 1075843072.
+CapcodeBounds ScreenCapcodeRange(const FunctionEntry& e);
+
+// Prepares the tables, then: 0 all valid; 1 capcode (outside its range or every
+// capcode range), 2 phase, 3 frame out of range (message shown).
 int CheckFlexDefaults(RomMap& map, FlexTables& t, MessageSink& sink);
 
 }  // namespace korv

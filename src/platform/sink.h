@@ -19,6 +19,12 @@ class MessageSink {
   // A status text that stays up while an operation runs; EndWait takes it down.
   virtual void BeginWait(std::string_view text) = 0;
   virtual void EndWait() = 0;
+  // A status text that stays up until the user presses a key. Headless sinks have no
+  // key to wait for: the text comes and goes.
+  virtual void Notice(std::string_view text) {
+    BeginWait(text);
+    EndWait();
+  }
 };
 
 // Headless sink: records every message and answers with a fixed choice.
@@ -32,11 +38,13 @@ class RecordingSink : public MessageSink {
   }
   void BeginWait(std::string_view text) override { waits.emplace_back(text); ++openWaits; }
   void EndWait() override { if (openWaits > 0) --openWaits; }
+  void Notice(std::string_view text) override { notices.emplace_back(text); }
   void SetAnswer(int answer) { answer_ = answer; }
 
   std::vector<std::string> messages;
   std::vector<int> kinds;
   std::vector<std::string> waits;
+  std::vector<std::string> notices;
   int openWaits = 0;
 
  private:

@@ -149,6 +149,11 @@ class ScreenSink : public MessageSink {
   int Message(int kind, std::string_view text) override { return ShowMessageText(ui_, kind, text); }
   void BeginWait(std::string_view text) override { ShowWaitText(ui_, text); }
   void EndWait() override { CloseWindow(ui_); }
+  void Notice(std::string_view text) override {
+    ShowWaitText(ui_, text);
+    GetKey(ui_);
+    CloseWindow(ui_);
+  }
 
  private:
   Ui& ui_;

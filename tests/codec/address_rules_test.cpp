@@ -562,7 +562,9 @@ TEST(FlexRules, TypeCheckAndPairs) {
   Flex f;
   f.Set(3, "2101249");
   EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 3, f.sink), kFlexLong);
-  EXPECT_EQ(f.sink.messages, std::vector<std::string>{"Cann't set long type CAPCODE ! \n HIT ANY KEY"});
+  // A notice that waits for a key, not a message box.
+  EXPECT_EQ(f.sink.notices, std::vector<std::string>{"Cann't set long type CAPCODE ! \n HIT ANY KEY"});
+  EXPECT_TRUE(f.sink.messages.empty());
   EXPECT_EQ(f.tables.flex.TYPE[3], 0);
 
   f.sink.messages.clear();
@@ -663,6 +665,94 @@ TEST(FlexRules, DefaultsCheck) {
   EXPECT_EQ(RunProtocolStartChecks(g.b.map, g.image, g.tables, 0, g.sink), kStartChecksExit);
   g.tables.flex.CapcodeLetter[0] = 0;
   EXPECT_EQ(RunProtocolStartChecks(g.b.map, g.image, g.tables, 0, g.sink), kStartChecksPassed);
+}
+
+TEST(FlexRules, DefaultsCheckTakesEveryCapcodeRangeAndPassesOverPartners) {
+  // Slots without DATA ranges; defaults arrive with their DEFAULT flags (value as text).
+  struct Case {
+    int slot;
+    const char* value;
+    int result;
+  };
+  const Case cases[] = {
+      {1, "0", 1},          {1, "-1", 1},         {1, "2031615", 1}, {1, "2101248", 1},
+      {1, "1075843073", 1}, {1, "1", 0},          {1, "2031614", 0},
+      // Long defaults: slot 1 (or slot 3) is the partner and holds no number.
+      {0, "2101249", 0},    {0, "1075843072", 0}, {2, "123456789", 0},
+  };
+  for (const Case& c : cases) {
+    Flex f;
+    f.C(c.slot).value = c.value;
+    f.C(c.slot).flags = kEntryValueText;
+    EXPECT_EQ(CheckFlexDefaults(f.b.map, f.tables.flex, f.sink), c.result) << c.value;
+    const std::vector<std::string> expected =
+        c.result ? std::vector<std::string>{"No " + std::to_string(c.slot) + " Capcode Over Flow !"}
+                 : std::vector<std::string>{};
+    EXPECT_EQ(f.sink.messages, expected) << c.value;
+    EXPECT_EQ(RunProtocolStartChecks(f.b.map, f.image, f.tables, 0, f.sink) == kStartChecksExit, c.result != 0)
+        << c.value;
+  }
+}
+
+TEST(FlexRules, PreparationTakesTheFrameOfTheCheckedDefaults) {
+  Flex f;
+  f.C(1).value = "1234583";
+  f.C(1).flags = kEntryValueText;
+  f.tables.flex.frame = 9;
+  PrepareFlexTables(f.b.map, f.tables.flex, f.sink);
+  EXPECT_EQ(f.tables.flex.frame, (1234583 >> 4) & 127);
+}
+
+TEST(FlexRules, EntryValuesOfFourSlotsKeepAnyPhase) {
+  Flex f;  // PH0 follows the capcode entries; three more PHASE entries after it
+  for (int i = 1; i < 4; ++i)
+    f.b.Entry(kAddr, "PH" + std::to_string(i), kTypePhase, {"P1", "P0"}, {"0"}, "", 6);
+  f.Set(0, "2101249");  // long: slots 0 and 1
+  f.Set(2, "1234567");
+  f.b.At(kAddr, "PH0").value = "6";
+  f.b.At(kAddr, "PH1").value = "3";  // the partner's entry: passed over
+  f.b.At(kAddr, "PH2").value = "6";
+  f.b.At(kAddr, "PH3").value = "6";  // slot 3 holds no capcode
+  PrepareFlexTables(f.b.map, f.tables.flex, f.sink);
+  ASSERT_EQ(f.tables.flex.TYPE[1], 1);
+  TakeFlexEntryValues(f.b.map, f.tables.flex);
+  EXPECT_EQ(f.tables.flex.PHASE[0], 6);
+  EXPECT_EQ(f.tables.flex.PHASE[1], 6);
+  EXPECT_EQ(f.tables.flex.PHASE[2], 6);
+}
+
+TEST(FlexRules, EntryValuesOfSixteenSlots) {
+  ModelBuilder b(kFlex);
+  b.map.CapcodeE = b.map.LongCapcodes = 1;
+  const char* capcodes[] = {"1234567", "1234583", ""};
+  const char* frames[] = {"8", "9", ""};
+  const char* bscs[] = {"3", "", "5"};
+  const char* groups[] = {"1", "", "1"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i);
+    b.Byte("CAP" + n, static_cast<uint16_t>(6 * i), 6);
+    FunctionEntry& c = b.Entry(kAddr, "C" + n, kTypeCapcode, {"CAP" + n}, {}, capcodes[i], 20);
+    c.flags = kEntryValueText;
+    b.Entry(kAddr, "FR" + n, kTypeFrame, {}, {}, frames[i]);
+    b.Entry(kAddr, "BS" + n, kTypeBsc, {}, {}, bscs[i]);
+    b.Entry(kAddr, "GF" + n, kTypeGrpF, {}, {}, groups[i]);
+  }
+  FlexTables t;
+  t.FRAME[2] = 77;
+  RecordingSink sink;
+  PrepareFlexTables(b.map, t, sink);
+  TakeFlexEntryValues(b.map, t);
+  EXPECT_EQ(t.FRAME[0], (1234567 >> 4) & 127) << "each slot's frame from its own capcode";
+  EXPECT_EQ(t.FRAME[1], (1234583 >> 4) & 127);
+  EXPECT_EQ(t.FRAME[2], 0);
+  EXPECT_EQ(t.BSC[0], 3);
+  EXPECT_EQ(t.BSC[1], 4) << "an empty BSC is 4";
+  EXPECT_EQ(t.BSC[2], 5);
+  EXPECT_EQ(t.GRP_F[0], 1);
+  EXPECT_EQ(t.GRP_F[1], 2) << "an empty group beside a capcode is Multi";
+  EXPECT_EQ(t.GRP_F[2], 0) << "a slot without capcode is in group 1st";
+  // The groups' BSC from the BSC entries in order (slot 2 was still in group 2nd).
+  EXPECT_EQ(t.groupBSC, (std::array<uint16_t, kFlexGroups>{4, 5, 4}));
 }
 
 TEST(FlexRules, GroupBscPropagation) {
