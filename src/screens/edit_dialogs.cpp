@@ -6,6 +6,7 @@
 #include "RWROM/pocsag_addresses.h"
 #include "control/session.h"
 #include "flex/flex_rules.h"
+#include "flex/flex_slot_editor.h"
 #include "screens/address_editor.h"
 #include "screens/ermes_address_editor.h"
 #include "screens/peer_seams.h"
@@ -79,7 +80,7 @@ void ForgetAddress(Session& session, EntryRef itemRef, int slot) {
 int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef item, bool wasSet, int slot) {
   if (session.map->protocol == kPocsag) return AddressEditor(session, screen, item, wasSet, slot);
   if (session.map->protocol == kErmes) return ErmesAddressEditor(session, screen, item, wasSet, slot);
-  // The FLEX address editor comes with its own screens.
+  if (session.map->protocol == kFlex) return FlexCapcodeEntry(session, screen, item, wasSet, slot);
   return kEditEscaped;
 }
 

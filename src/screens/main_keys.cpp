@@ -6,6 +6,7 @@
 
 #include "control/confirm.h"
 #include "control/session.h"
+#include "flex/flex_address_screen.h"
 #include "frequency/frequency_list.h"
 #include "link/link.h"
 #include "screens/address_editor.h"
@@ -26,6 +27,8 @@ struct MainRun {
   int row = 0;          // current list row
   int entries = 0;      // address entries of the screen (all, not only those shown)
   bool areas = false;   // POCSAG AreaMode
+  uint16_t key = 0;     // the key being answered
+  FlexCursor flex;      // the FLEX table's cursor
 };
 
 // What a key asks of the loop.
@@ -199,9 +202,14 @@ Outcome Overview(MainRun& r) {
 }
 Outcome RedrawAll(MainRun&) { return kRedraw; }
 
+// The FLEX table answers its own list keys.
+Outcome FlexListKey(MainRun& r) {
+  return FlexMainKey(r.session, r.screen, r.flex, r.key) == FlexKeyEffect::Redraw ? kRedraw : kContinue;
+}
+
 using Handler = Outcome (*)(MainRun&);
 // The keys of the main screens; null: the protocol ignores the key. The FLEX column
-// leaves its list keys (Tab, Enter, arrows) to the FLEX address screens.
+// hands its list keys (Tab, Enter, arrows) to the FLEX capcode tables.
 struct KeyRow {
   uint16_t key;
   Handler pocsag, flex, ermes;
@@ -217,12 +225,12 @@ constexpr KeyRow kMainKeys[] = {
     {key::F8, File, FlexFile, File},
     {key::F9, Default, FlexDefault, Default},
     {key::F10, Exit, Exit, Exit},
-    {key::Tab, Frequencies, nullptr, Frequencies},
-    {key::Enter, EnterKey, nullptr, EnterKey},
-    {key::Up, Up, nullptr, Up},
-    {key::Down, Down, nullptr, Down},
-    {key::Left, Left, nullptr, nullptr},
-    {key::Right, Right, nullptr, nullptr},
+    {key::Tab, Frequencies, FlexListKey, Frequencies},
+    {key::Enter, EnterKey, FlexListKey, EnterKey},
+    {key::Up, Up, FlexListKey, Up},
+    {key::Down, Down, FlexListKey, Down},
+    {key::Left, Left, FlexListKey, nullptr},
+    {key::Right, Right, FlexListKey, nullptr},
     {key::End, Overview, nullptr, RedrawAll},
 };
 
@@ -241,10 +249,7 @@ void FullRedraw(MainRun& r) {
   ClearArea(s.ui, 0, 0, kScreenCols, kScreenRows, attr::Black);
   r.screen.screenItems.clear();
   if (r.ownState == kStateFlexMain) {
-    // FLEX: its address screens come with that protocol.
-    DrawTitleLine(s);
-    DrawFlexErmesBar(s);
-    r.entries = 0;
+    r.entries = DrawFlexMainScreen(s, r.screen, r.flex);
     return;
   }
   if (r.ownState == kStateErmesMain) {
@@ -267,6 +272,7 @@ int ProtocolMainScreen(Session& session, ScreenContext& screen, int ownState) {
   MainRun run{session, screen, ownState};
   run.areas = ownState == kStatePocsagMain && session.map->AreaMode;
   if (ownState == kStatePocsagMain) screen.singleArea = 0;
+  if (ownState == kStateFlexMain) EnterFlexMainScreen(session, screen);
   bool redraw = true;
   for (;;) {
     if (redraw) FullRedraw(run);
@@ -277,6 +283,7 @@ int ProtocolMainScreen(Session& session, ScreenContext& screen, int ownState) {
     if (row == std::end(kMainKeys)) continue;
     const Handler handle = HandlerFor(*row, ownState);
     if (handle == nullptr) continue;
+    run.key = k;
     const Outcome outcome = handle(run);
     if (outcome.kind == Outcome::Leave) return outcome.result;
     redraw = outcome.kind == Outcome::Redraw;

@@ -23,8 +23,8 @@ inline std::string Rep(char c, int count) { return std::string(static_cast<size_
 // bottom line. The caller writes the headings.
 void ColumnBox(Ui& ui, int x, int y, std::initializer_list<int> columns, int bodyRows);
 
-// A 39 x 5 window at (x, y), attribute 0x30, with three lines from window column 4;
+// A width x 5 window at (x, y), attribute 0x30, with three lines from window column 4;
 // waits for a key and closes.
-void ErrorNotice(Ui& ui, int x, int y, const std::array<std::string_view, 3>& lines);
+void ErrorNotice(Ui& ui, int x, int y, const std::array<std::string_view, 3>& lines, int width = 39);
 
 }  // namespace korv

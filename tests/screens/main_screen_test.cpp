@@ -176,8 +176,8 @@ TEST(MainScreen, FlexAndErmesShowTitleAndBar) {
     std::string map, mode;
     std::vector<uint16_t> keys;  // ignored keys, then F5
   };
-  // ERMES has its address list: Enter there opens the edit choice.
-  for (const Case& c : {Case{"OSPREY.ROM", "[FLEX MODE]", {key::F6, key::F7, key::Enter, key::F5}},
+  // Both have their address lists: Enter there opens the edit choice.
+  for (const Case& c : {Case{"OSPREY.ROM", "[FLEX MODE]", {key::F6, key::F7, key::F5}},
                         Case{"PLOVER.ROM", "[ERMES MODE]", {key::F6, key::F7, key::F5}}}) {
     ScreenRig rig(PlainExample(c.map));
     for (uint16_t k : c.keys) rig.Keys({k});
@@ -192,12 +192,24 @@ TEST(MainScreen, FlexAndErmesShowTitleAndBar) {
 
 TEST(MainScreen, FlexTablesAreDerivedAgainOnlyAfterDefault) {
   ScreenRig rig(PlainExample("OSPREY.ROM"));
+  FlexTables& t = rig.codec.flex;
+  // What a Read leaves: tables that no longer follow the capcode texts.
+  auto leaveReadTables = [&] {
+    t.TYPE[3] = 7;
+    t.PHASE[0] = 5;
+    t.frame = 1;
+  };
+  rig.Keys({key::F5});
+  EXPECT_EQ(MainScreen(rig.session, rig.context), kMainNextUnit);
+  leaveReadTables();
   rig.codec.flex.CapcodeLetter[0] = 'A';
   rig.Keys({key::F1, key::Esc, key::F10, key::Esc, key::F5});  // a cancelled Read: state 1 again
   EXPECT_EQ(MainScreen(rig.session, rig.context), kMainNextUnit);
-  EXPECT_EQ(rig.context.flexPrepared, 1);
   EXPECT_EQ(rig.codec.flex.CapcodeLetter[0], 0) << "F1 forgets the capcode letters";
   EXPECT_EQ(rig.context.screenState, kStateFlexMain);
+  EXPECT_EQ(t.TYPE[3], 7) << "state 1 keeps the tables";
+  EXPECT_EQ(t.PHASE[0], 5);
+  EXPECT_EQ(t.frame, 1);
 
   const TempDir scratch("korv_screens_flex");
   const std::filesystem::path& dir = scratch.path;
@@ -207,7 +219,11 @@ TEST(MainScreen, FlexTablesAreDerivedAgainOnlyAfterDefault) {
   rig.session.run.romMapPath = (dir / "OSPREY.ROM").string();
   rig.Keys({key::F9, key::Enter, key::F5});
   EXPECT_EQ(MainScreen(rig.session, rig.context), kMainNextUnit);
-  EXPECT_EQ(rig.context.flexPrepared, 0) << "state 7 after Default";
+  // Derived from the default capcodes 1234567 and 1234583 (slots 0 and 1).
+  EXPECT_EQ(t.TYPE[3], 0) << "Default: the tables follow the capcodes again";
+  EXPECT_EQ(t.PHASE[0], ((1234567 >> 2) & 3) + 1);
+  EXPECT_EQ(t.PHASE[1], ((1234583 >> 2) & 3) + 1);
+  EXPECT_EQ(t.frame, (1234567 >> 4) & 127);
 }
 
 TEST(MainScreen, CapcodeEGroupBscReachesTheSlotsBeforeWritesAndSaves) {
@@ -223,6 +239,7 @@ TEST(MainScreen, CapcodeEGroupBscReachesTheSlotsBeforeWritesAndSaves) {
   for (const Case& c : cases) {
     ScreenRig rig(PlainExample("MERLIN.ROM"));
     ASSERT_TRUE(rig.map.CapcodeE);
+    rig.context.flexPrepared = 1;  // the tables as a Read left them
     FlexTables& t = rig.codec.flex;
     t.GRP_F[0] = 1;
     t.groupBSC[1] = 9;

@@ -1,0 +1,388 @@
+// The FLEX capcode tables on the cell screen, driven by scripted keys: OSPREY (four
+// slots, one frame) and MERLIN ([CAPCODE_E], sixteen-slot table with groups and BSC).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "RWROM/encode.h"
+#include "RWROM/pocsag_addresses.h"
+#include "flex/flex_rules.h"
+#include "screens/main_screen.h"
+#include "screens/screen_rig.h"
+
+namespace korv::test {
+namespace {
+
+// Phase names by the number the rules give, for expected cells.
+const char* const kPhase[] = {" No", " A ", " B ", " C ", " D ", " ", "ANY", "ALL"};
+int PhaseOf(long v) { return static_cast<int>((v >> 2) & 3) + 1; }
+int FrameOf(long v) { return static_cast<int>((v >> 4) & 127); }
+
+// A map text with the capcode DATA ranges taken out: every slot takes 1 to 1075843072.
+std::string WithoutCapcodeRanges(std::string plain) {
+  for (const std::string line : {"DATA:1,2031614\n", "DATA:1,1075843072\n"}) {
+    for (size_t at = plain.find(line); at != std::string::npos; at = plain.find(line)) plain.erase(at, line.size());
+  }
+  return plain;
+}
+
+FunctionEntry& Slot(ScreenRig& rig, int i) { return *EntryAt(rig.map, FlexSlots(rig.map)[static_cast<size_t>(i)]); }
+
+// Runs the FLEX main screen over the keys given, then F5 (next unit).
+void RunScreen(ScreenRig& rig, std::initializer_list<uint16_t> keys) {
+  rig.Keys(keys);
+  rig.Keys({key::F5});
+  ASSERT_EQ(MainScreen(rig.session, rig.context), kMainNextUnit) << rig.LastScreen();
+}
+const CellScreen& Last(const ScreenRig& rig) { return rig.keys.snaps.back(); }
+
+// Opens the capcode entry of the current Item row ("Edit Data"), types `text`, Enter.
+void EnterCapcode(ScreenRig& rig, std::string_view text) {
+  rig.Keys({key::Enter, key::Enter});
+  rig.Type(text);
+  rig.Keys({key::Enter});
+}
+
+// ---- 4-slot screen --------------------------------------------------------------------
+
+TEST(FlexFourSlots, TableShowsTheSlotsTheirPhasesAndTheFrame) {
+  ScreenRig rig(PlainExample("OSPREY.ROM"));
+  RunScreen(rig, {});
+  const CellScreen& s = Last(rig);
+  EXPECT_NE(s.Row(0).find("[FLEX MODE]"), std::string::npos);
+  EXPECT_EQ(s.Row(3, 6, 4), "Item");
+  EXPECT_EQ(s.Row(3, 18, 7), "Address");
+  EXPECT_EQ(s.Row(3, 31, 4), "Type");
+  EXPECT_EQ(s.Row(3, 38, 5), "Phase");
+  EXPECT_EQ(s.Row(5, 2, 13), " Capcode 1   ");
+  EXPECT_EQ(s.Row(5, 17, 10), "0001234567");
+  EXPECT_EQ(s.Row(5, 32, 1), "S");
+  EXPECT_EQ(s.Row(5, 39, 3), kPhase[PhaseOf(1234567)]);
+  EXPECT_EQ(s.Row(6, 17, 10), "0001234583");
+  EXPECT_EQ(s.Row(6, 39, 3), kPhase[PhaseOf(1234583)]);
+  EXPECT_EQ(s.Row(7, 17, 11), "No Function");
+  EXPECT_EQ(s.Row(8, 17, 11), "No Function");
+  EXPECT_EQ(s.Row(4, 60, 10), "Frame_data");
+  EXPECT_EQ(s.Row(5, 62, 3), FormatText("%03d", FrameOf(1234567)));
+  EXPECT_EQ(s.At(2, 5).attr, 0x07) << "the cursor on slot 1's Item cell";
+  EXPECT_EQ(s.At(20, 6).attr, 0x70);
+  EXPECT_EQ(s.Row(13, 14, 4), "Item") << "the frequency panel at column 3, row 12";
+  EXPECT_EQ(s.Row(23, 66, 9), "Next Unit");
+
+  ScreenRig none(PlainExample("OSPREY.ROM"));
+  for (int i = 0; i < 2; ++i) {
+    Slot(none, i).value.clear();
+    Slot(none, i).flags = kEntryAddressUnset;
+  }
+  RunScreen(none, {});
+  EXPECT_EQ(Last(none).Row(5, 62, 4), "----") << "no slot holds a capcode";
+}
+
+TEST(FlexFourSlots, LongCapcodeInSlotTwoTakesThePartnerAndOnePhase) {
+  ScreenRig rig(PlainExample("OSPREY.ROM"));
+  rig.Keys({key::Down});
+  EnterCapcode(rig, "2101249");
+  // Phase column, then "A N Y" in the phase chooser.
+  rig.Keys({key::Right, key::Enter, key::Right, key::Right, key::Right, key::Right, key::Right, key::Enter});
+  RunScreen(rig, {});
+  const CellScreen* prompt = rig.FirstShowing("Data(0000000001~1075843072):");
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(prompt->Row(13, 5, 28), "Data(0000000001~1075843072):");
+  const CellScreen* chooser = rig.FirstShowing(" None    A      B      C      D    A N Y  ");
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->Row(12, 4, 6), " None ");
+  EXPECT_EQ(chooser->At(4 + 7 * PhaseOf(2101249), 12).attr, 0x07) << "the slot's phase is current";
+
+  const CellScreen& s = Last(rig);
+  EXPECT_EQ(s.Row(6, 17, 10), "0002101249");
+  EXPECT_EQ(s.Row(6, 32, 1), "L");
+  EXPECT_EQ(s.Row(7, 17, 11), "-----------");
+  EXPECT_EQ(s.Row(6, 39, 3), "ANY");
+  EXPECT_EQ(s.Row(7, 39, 3), "ANY");
+  EXPECT_EQ(rig.codec.flex.PHASE[1], 6);
+  EXPECT_EQ(rig.codec.flex.PHASE[2], 6);
+  EXPECT_EQ(rig.codec.flex.TYPE[1], 2);
+  EXPECT_EQ(rig.codec.flex.TYPE[2], 2);
+  EXPECT_EQ(Slot(rig, 2).flags, kEntryAddressSet);
+  EXPECT_EQ(Slot(rig, 2).value, "");
+}
+
+TEST(FlexFourSlots, CapcodeRangesAndTheLastSlotCap) {
+  struct Case {
+    int slot;
+    std::string typed;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {0, "1", true},          {0, "2031614", true},     {0, "2031615", false}, {0, "2101248", false},
+      {0, "2101249", true},    {0, "1075843072", true},  {0, "1075843073", false}, {0, "0", false},
+      {2, "2101249", true},    {3, "2031614", true},     {3, "2101249", false},
+  };
+  for (const Case& c : cases) {
+    ScreenRig rig(WithoutCapcodeRanges(PlainExample("OSPREY.ROM")));
+    for (int i = 0; i < c.slot; ++i) rig.Keys({key::Down});
+    EnterCapcode(rig, c.typed);
+    if (!c.accepted) rig.Keys({key::Enter, key::Esc, key::Esc});  // the error box, then leave
+    const std::string before = Slot(rig, c.slot).value;
+    RunScreen(rig, {});
+    EXPECT_EQ(rig.EverShown("Input ID Error !!"), !c.accepted) << c.slot << " " << c.typed;
+    EXPECT_EQ(AddressSet(Slot(rig, c.slot)), c.accepted || !before.empty()) << c.slot << " " << c.typed;
+    if (c.accepted || !before.empty()) {
+      EXPECT_EQ(Slot(rig, c.slot).value, c.accepted ? c.typed : before) << c.slot << " " << c.typed;
+    }
+    const std::string hi = c.slot == 3 ? "0002031614" : "1075843072";
+    EXPECT_TRUE(rig.EverShown("Data(0000000001~" + hi + "):")) << c.slot;
+  }
+}
+
+TEST(FlexFourSlots, LetterBeforeTheCapcode) {
+  ScreenRig rig(PlainExample("OSPREY.ROM"));
+  rig.Keys({key::Down, key::Down});
+  EnterCapcode(rig, "b1234567");
+  RunScreen(rig, {});
+  EXPECT_EQ(rig.codec.flex.CapcodeLetter[2], 'B');
+  EXPECT_EQ(Slot(rig, 2).value, "1234567");
+  EXPECT_EQ(rig.codec.flex.PHASE[2], static_cast<int>(((1234567 - 1) >> 2) & 3) + 1);
+  // The letter stands in front of the first significant digit.
+  EXPECT_EQ(Last(rig).Row(7, 17, 10), "00B1234567");
+}
+
+TEST(FlexFourSlots, NumericFieldStepsWrapAndEscRestores) {
+  struct Case {
+    const char* name;
+    std::string start;
+    std::vector<uint16_t> keys;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"Inc on the upper bound", "2031614", {key::F6, key::Enter}, "1"},
+      {"Dec on the lower bound", "1", {key::F7, key::Enter}, "2031614"},
+      {"Up, Up, Down", "100", {key::Up, key::Up, key::Down, key::Enter}, "101"},
+      {"typed then Esc", "1234567", {'9', '9', key::Esc, key::Enter}, "1234567"},
+      {"stepping then Esc", "1234567", {key::F6, key::Esc, key::Enter}, "1234567"},
+  };
+  for (const Case& c : cases) {
+    ScreenRig rig(PlainExample("OSPREY.ROM"));
+    Slot(rig, 0).value = c.start;
+    rig.Keys({key::Enter, key::Enter});
+    for (uint16_t k : c.keys) rig.Keys({k});
+    RunScreen(rig, {});
+    EXPECT_EQ(Slot(rig, 0).value, c.after) << c.name;
+    EXPECT_TRUE(rig.EverShown("Inc      ")) << c.name << ": the Inc/Dec bar while the field is open";
+  }
+}
+
+TEST(FlexFourSlots, FrameChooserEntryAndCancel) {
+  ScreenRig rig(PlainExample("OSPREY.ROM"));
+  // Frame column; Edit Data; 200 is refused; 12 is taken.
+  rig.Keys({key::Right, key::Right, key::Enter, key::Enter});
+  rig.Type("200");
+  rig.Keys({key::Enter, key::Enter});
+  rig.Type("12");
+  rig.Keys({key::Enter});
+  RunScreen(rig, {});
+  const CellScreen* chooser = rig.FirstShowing("  Edit Data    Cancel   ");
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->Row(8, 54, 24), "  Edit Data    Cancel   ");
+  EXPECT_EQ(chooser->At(55, 8).attr, 0x07);
+  const CellScreen* entry = rig.FirstShowing("Data(000~127):");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->Row(9, 55, 14), "Data(000~127):");
+  const CellScreen* error = rig.FirstShowing("Input Frame data ERROR");
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->Row(8, 5, 22), "Input Frame data ERROR");
+  EXPECT_EQ(error->Row(9, 5, 13), "HIT ANY KEY !");
+  EXPECT_EQ(error->Row(10, 5, 37), "Please Try again to set Frmae data !!");
+  EXPECT_EQ(rig.codec.flex.frame, 12);
+  EXPECT_EQ(Last(rig).Row(5, 62, 3), "012");
+
+  ScreenRig cancel(PlainExample("OSPREY.ROM"));
+  RunScreen(cancel, {key::Right, key::Right, key::Enter, key::Right, key::Enter});
+  EXPECT_EQ(Slot(cancel, 0).flags, kEntryAddressUnset);
+  EXPECT_EQ(Last(cancel).Row(5, 17, 11), "No Function");
+}
+
+TEST(FlexFourSlots, CursorTreatsALongPairAsOneRow) {
+  ScreenRig rig(PlainExample("OSPREY.ROM"));
+  Slot(rig, 1).value = "2101249";  // slots 1 and 2 pair up; slot 3 is empty
+  struct Step {
+    uint16_t key;
+    int x, y;  // the highlighted cell afterwards
+  };
+  const Step steps[] = {
+      {key::Down, 2, 6},    // slot 1
+      {key::Down, 2, 8},    // over the partner to slot 3
+      {key::Right, 2, 8},   // slot 3 has no capcode: stays in the Item column
+      {key::Up, 2, 6},      // back onto the pair's first slot
+      {key::Up, 2, 5},      //
+      {key::Right, 39, 5},  // the Phase column
+      {key::Down, 39, 6},   // the nearest slot with a capcode
+      {key::Down, 39, 6},   // the partner and the empty slot 3 are passed: stays
+      {key::Right, 61, 5},  // the Frame box
+      {key::Down, 61, 5},   // nothing in the Frame column
+      {key::Left, 39, 6},
+      {key::Left, 2, 6},
+  };
+  for (const Step& s : steps) rig.Keys({s.key});
+  RunScreen(rig, {});
+  ASSERT_EQ(rig.keys.snaps.size(), std::size(steps) + 1);
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const CellScreen& s = rig.keys.snaps[i + 1];
+    EXPECT_EQ(s.At(steps[i].x, steps[i].y).attr, 0x07) << "after step " << i;
+    int lit = 0;
+    for (int y = 5; y <= 8; ++y)
+      for (int x = 2; x < 70; ++x) lit += s.At(x, y).attr == 0x07;
+    EXPECT_LE(lit, 13) << "one cell lit after step " << i;
+  }
+}
+
+TEST(FlexFourSlots, SameFrameOptionRefusesACapcodeOfAnotherFrame) {
+  struct Case {
+    bool option;
+    long capcode;
+    bool accepted;
+  };
+  const long otherFrame = 1234567 + 16, sameFrame = 1234567 + 16 * 128;
+  ASSERT_NE(FrameOf(otherFrame), FrameOf(1234567));
+  ASSERT_EQ(FrameOf(sameFrame), FrameOf(1234567));
+  for (const Case& c : {Case{true, otherFrame, false}, Case{false, otherFrame, true}, Case{true, sameFrame, true}}) {
+    ScreenRig rig(PlainExample("OSPREY.ROM"));
+    rig.session.options.flexSameFrame = c.option;
+    rig.Keys({key::Down, key::Down});
+    EnterCapcode(rig, std::to_string(c.capcode));
+    if (!c.accepted) rig.Keys({key::Enter, key::Esc, key::Esc});
+    RunScreen(rig, {});
+    EXPECT_EQ(rig.EverShown("Input ID Error !!"), !c.accepted) << c.option << " " << c.capcode;
+    EXPECT_EQ(AddressSet(Slot(rig, 2)), c.accepted) << c.option << " " << c.capcode;
+  }
+}
+
+TEST(FlexFourSlots, TabRunsTheFrequencyEditor) {
+  ScreenRig rig(PlainExample("OSPREY.ROM"));
+  RunScreen(rig, {key::Tab, key::Tab});
+  EXPECT_EQ(rig.keys.snaps[1].At(4, 15).attr, 0x07) << "the panel's first row";
+  EXPECT_EQ(rig.keys.snaps[1].At(2, 5).attr, 0x70) << "the Item cell meanwhile";
+  EXPECT_EQ(Last(rig).At(2, 5).attr, 0x07);
+  EXPECT_EQ(Last(rig).At(4, 15).attr, 0x70);
+}
+
+// The edit-only start must show and write the tables derived from the defaults.
+TEST(FlexSixteenSlots, EditOnlyStartPreparesTheTablesBeforeAWrite) {
+  ScreenRig rig(PlainExample("MERLIN.ROM"), /*onLine=*/false);
+  rig.Keys({key::F1});
+  EXPECT_EQ(MainScreen(rig.session, rig.context), kMainLeaveEditOnly);
+  RecordingSink sink;
+  ASSERT_EQ(EncodeForWrite(rig.map, rig.image, rig.codec, 0, sink), 1);
+  // FR1 and FR2: bits 6..0 of 0x028 and 0x02A.
+  EXPECT_EQ(rig.image.rom[0x028] & 0x7F, FrameOf(1234567));
+  EXPECT_EQ(rig.image.rom[0x02A] & 0x7F, FrameOf(1234583));
+}
+
+// ---- 16-slot screen -----------------------------------------------------------------
+
+// MERLIN with four more capcode slots, so that the list scrolls.
+std::string MerlinTenSlots() {
+  std::string plain = PlainExample("MERLIN.ROM");
+  const std::string item = "0x01E,0x023:CAP6\n";
+  std::string items, entries;
+  for (int i = 7; i <= 10; ++i) {
+    items += FormatText("0x%03X,0x%03X:CAP%d\n", 0x070 + 6 * (i - 7), 0x075 + 6 * (i - 7), i);
+    entries += FormatText("CAP%d:\"Capcode %d\",CAPCODE,CAP%d\nDATA:1,1075843072\nDEFAULT:%d\nEND\n", i, i, i,
+                          1000 * i);
+  }
+  plain.insert(plain.find(item) + item.size(), items);
+  const std::string cap6 = "CAP6:\"Capcode 6\",CAPCODE,CAP6\nDATA:1,1075843072\nEND\n";
+  const size_t at = plain.find(cap6);
+  EXPECT_NE(at, std::string::npos);
+  plain.insert(at + cap6.size(), entries);
+  return plain;
+}
+
+TEST(FlexSixteenSlots, TableAndBscBox) {
+  ScreenRig rig(PlainExample("MERLIN.ROM"));
+  RunScreen(rig, {});
+  const CellScreen& s = Last(rig);
+  for (const auto& [x, text] : {std::pair{6, "Item"}, {18, "Group"}, {27, "Address"}, {40, "Type"}, {47, "Phase"},
+                                {55, "Frame"}})
+    EXPECT_EQ(s.Row(3, x, static_cast<int>(std::string(text).size())), text);
+  EXPECT_EQ(s.Row(5, 2, 13), " Capcode 1   ");
+  EXPECT_EQ(s.Row(5, 18, 3), "1st");
+  EXPECT_EQ(s.Row(5, 26, 10), "0001234567");
+  EXPECT_EQ(s.Row(5, 41, 1), "S");
+  EXPECT_EQ(s.Row(5, 48, 3), kPhase[PhaseOf(1234567)]);
+  EXPECT_EQ(s.Row(5, 56, 3), FormatText("%03d", FrameOf(1234567)));
+  EXPECT_EQ(s.Row(7, 26, 10), "0002101249");
+  EXPECT_EQ(s.Row(7, 41, 1), "L");
+  EXPECT_EQ(s.Row(8, 17, 11), "No Function");
+  EXPECT_EQ(s.Row(16, 46, 5), "Group");
+  EXPECT_EQ(s.Row(16, 56, 3), "BSC");
+  EXPECT_EQ(s.Row(18, 46, 3), "1st");
+  EXPECT_EQ(s.Row(19, 46, 3), "2nd");
+  EXPECT_EQ(s.Row(20, 46, 5), "Multi");
+  EXPECT_EQ(s.Row(18, 57, 1), "4");
+  EXPECT_EQ(s.Row(16, 1 + 11, 4), "Item") << "the frequency panel at column 1, row 15";
+}
+
+TEST(FlexSixteenSlots, FrameReachesTheOtherSlotsOfTheGroup) {
+  ScreenRig rig(PlainExample("MERLIN.ROM"));
+  // Slot 3 (long capcode) goes to group Multi first: it keeps its own frame.
+  rig.Keys({key::Down, key::Down, key::Enter, key::Right, key::Right, key::Enter});
+  rig.Keys({key::Enter, key::Enter, key::Enter});  // Edit Data, the capcode as it is, Address Display Yes
+  rig.Keys({key::Up, key::Up, key::Right, key::Right, key::Right, key::Enter});  // the first slot's Frame cell
+  rig.Type("50");
+  rig.Keys({key::Enter});
+  RunScreen(rig, {});
+  const FlexTables& t = rig.codec.flex;
+  EXPECT_EQ(t.GRP_F[2], 2);
+  EXPECT_EQ(t.FRAME[0], 50);
+  EXPECT_EQ(t.FRAME[1], 50) << "the same group takes the frame";
+  EXPECT_EQ(t.FRAME[2], FrameOf(2101249)) << "a Multi slot keeps its own";
+  EXPECT_EQ(Last(rig).Row(6, 56, 3), "050");
+  EXPECT_EQ(Last(rig).Row(7, 18, 5), "Multi");
+  const CellScreen* chooser = rig.FirstShowing("   1st      2nd     Multi  ");
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->Row(14, 3, 27), "   1st      2nd     Multi  ");
+  EXPECT_TRUE(rig.EverShown("Data(000~127):"));
+}
+
+TEST(FlexSixteenSlots, BscEntryRefusesValuesAboveSeven) {
+  ScreenRig rig(PlainExample("MERLIN.ROM"));
+  // Tab: the frequency editor (Tab leaves it), then the BSC column.
+  rig.Keys({key::Tab, key::Tab, key::Down, key::Enter});
+  rig.Type("9");
+  rig.Keys({key::Enter, key::Enter});
+  rig.Type("6");
+  rig.Keys({key::Enter, key::Tab});
+  RunScreen(rig, {});
+  const CellScreen* error = rig.FirstShowing("Input BSC data ERROR");
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->Row(8, 5, 20), "Input BSC data ERROR");
+  EXPECT_EQ(error->Row(10, 5, 35), "Please Try again to set BSC data !!");
+  const CellScreen* entry = rig.FirstShowing("Data(0~7):");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->Row(20, 61, 10), "Data(0~7):");
+  EXPECT_EQ(rig.codec.flex.groupBSC[1], 6);
+  EXPECT_EQ(Last(rig).Row(19, 57, 1), "6");
+}
+
+TEST(FlexSixteenSlots, ScrollingAndMovesOnlyOntoCapcodes) {
+  ScreenRig rig(MerlinTenSlots());
+  // Item column: eight Downs bring slot 9 (index 8) onto row 12 by scrolling.
+  for (int i = 0; i < 8; ++i) rig.Keys({key::Down});
+  rig.Keys({key::Up});
+  RunScreen(rig, {});
+  const CellScreen& scrolled = rig.keys.snaps[8];
+  EXPECT_EQ(scrolled.Row(12, 2, 13), " Capcode 9   ");
+  EXPECT_EQ(scrolled.Row(12, 26, 10), "0000009000");
+  EXPECT_EQ(scrolled.Row(5, 2, 13), " Capcode 2   ");
+  EXPECT_EQ(scrolled.At(2, 12).attr, 0x07);
+
+  // Address column: the fourth slot holds no capcode, so Down stops on the third.
+  ScreenRig moves(MerlinTenSlots());
+  RunScreen(moves, {key::Right, key::Down, key::Down, key::Down, key::Down});
+  EXPECT_EQ(Last(moves).At(25, 7).attr, 0x07);
+  EXPECT_EQ(Last(moves).At(25, 8).attr, 0x70);
+}
+
+}  // namespace
+}  // namespace korv::test
