@@ -25,8 +25,6 @@ FlexTables& Tables(Session& s) { return s.codec->flex; }
 constexpr std::array<std::string_view, 8> kPhaseNames = {" No", " A ", " B ", " C ", " D ", " ", "ANY", "ALL"};
 constexpr std::array<std::string_view, 3> kGroupNames = {"1st", "2nd", "Multi"};
 
-bool IsInc(uint16_t k) { return k == key::F6 || k == key::Up; }
-bool IsDec(uint16_t k) { return k == key::F7 || k == key::Down; }
 bool IsStep(uint16_t k) { return IsInc(k) || IsDec(k); }
 bool IsPrintable(uint16_t k) { return k >= 0x20 && k < 0x7F; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -55,11 +53,8 @@ FieldNumber ReadField(std::string_view text) {
   return n;
 }
 
-// One Inc or Dec step in [min, max], wrapping at the ends.
-long Step(long v, bool inc, long min, long max) {
-  if (inc) return v == max ? min : (v < max && min != -1) ? v + 1 : v;
-  return v == min ? max : (v > min && min != -1) ? v - 1 : v;
-}
+// One Inc or Dec step in [min, max], wrapping at the ends; min -1: no range to step in.
+long Step(long v, bool inc, long min, long max) { return min == -1 ? v : IncDecValue(v, inc, min, max, 1); }
 
 // The error boxes of the frame and BSC entries.
 void EntryErrorBox(Ui& ui, std::string_view message, std::string_view again) {
