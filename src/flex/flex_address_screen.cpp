@@ -8,7 +8,7 @@
 #include "control/session.h"
 #include "flex/flex_rules.h"
 #include "flex/flex_slot_editor.h"
-#include "frequency/box_lines.h"
+#include "ui/box_lines.h"
 #include "frequency/frequency_list.h"
 #include "rommap/reader.h"
 #include "screens/address_editor.h"

@@ -6,8 +6,9 @@
 
 #include "control/session.h"
 #include "flex/flex_rules.h"
-#include "frequency/box_lines.h"
+#include "ui/box_lines.h"
 #include "link/link_screens.h"
+#include "platform/integer_literal.h"
 #include "platform/text.h"
 #include "rommap/reader.h"
 #include "screens/address_editor.h"
