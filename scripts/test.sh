@@ -15,22 +15,9 @@ for kind in release asan; do
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error || status=1
 done
 
-# Fuzz targets (libFuzzer, ASan + UBSan): a short bounded run of each over its seeds.
+# Fuzz targets (libFuzzer, ASan + UBSan): a short bounded run of each over its seeds,
+# with each target's executions and coverage.
 if command -v clang++ >/dev/null && ls fuzz/*.cpp >/dev/null 2>&1; then
-  dir=build/fuzz
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DKORV_FUZZ=ON -DKORV_TESTS=OFF >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  for src in fuzz/*.cpp; do
-    name=$(basename "$src" .cpp)
-    seeds=fuzz/corpus/$name
-    work=$(mktemp -d)
-    [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
-    echo "== fuzz $name"
-    if ! "$dir/fuzz/$name" -max_total_time="${KORV_FUZZ_SECONDS:-20}" -print_final_stats=0 "$work" >"$dir/$name.log" 2>&1; then
-      tail -40 "$dir/$name.log"; status=1
-    fi
-    rm -rf "$work"
-  done
+  scripts/fuzz.sh --short "${KORV_FUZZ_SECONDS:-20}" || status=1
 fi
 exit $status
