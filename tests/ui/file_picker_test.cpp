@@ -144,6 +144,29 @@ TEST(FilePicker, PathFieldOfADirectoryWithAControlCharacter) {
   EXPECT_EQ(f.ListRow(3, 1), "ONE.ROM");  // listed again from the same directory
 }
 
+// A directory of 200 characters, started elsewhere: the path field scrolls over the
+// whole path, keeps every typed character, and the file chosen is the one typed.
+TEST(FilePicker, LongDirectoryPathScrollsAndKeepsEveryCharacter) {
+  PickerFixture f;
+  std::string deep = f.dir.path();
+  while (deep.size() + 1 + 40 < 200) deep += "/" + std::string(40, 'd');
+  deep += "/" + std::string(200 - deep.size() - 1, 'e');
+  ASSERT_EQ(deep.size(), 200u);
+  const std::string rel = deep.substr(f.dir.path().size() + 1);
+  const std::string chosen = f.dir.File(rel + "/PAGER-TWO.ROM");
+  f.dir.File(rel + "/OTHER.ROM");
+  f.Keys({key::Esc});
+  f.Repeat(key::Backspace, 5);  // "*.ROM"
+  f.Type("pager-two.rom");
+  f.Keys({key::Enter});
+  EXPECT_EQ(FilePicker(f.ui, f.path, deep, "*", ".ROM", "/"), 1);
+  EXPECT_EQ(f.path, chosen);
+  const CellScreen& typed = f.keys.snaps.at(1 + 5 + 13);  // before the Enter
+  const std::string full = deep + "/PAGER-TWO.ROM";
+  EXPECT_EQ(typed.Row(5, 22, 33), full.substr(full.size() - 33));
+  EXPECT_EQ(typed.cursorX, 22 + 33);
+}
+
 // Text typed in the screen's bytes finds names that are UTF-8 on disk.
 TEST(FilePicker, TypedNonAsciiNameFindsItsDirectory) {
   PickerFixture f;
