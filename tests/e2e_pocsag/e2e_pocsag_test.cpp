@@ -71,13 +71,26 @@ std::array<uint8_t, 512> KestrelDefaults() {
   return image;
 }
 
+// KESTREL.ROM copied into the scratch directory the program starts in.
+fs::path CopyKestrel(const fs::path& dir) {
+  const fs::path map = dir / "KESTREL.ROM";
+  fs::copy_file(fs::path(KORV_SOURCE_DIR) / "examples" / "KESTREL.ROM", map);
+  return map;
+}
+
+// korvandel on the simulator's terminal; -W1, a 1 ms pause after each byte sent
+// instead of 15, keeps the transfers short.
+std::string ToolCommand(const PagersimProcess& sim) {
+  return RestoreReport("TERM=xterm KORVANDEL_COM1=" + ShellQuote(sim.Terminal()) + " " + ShellQuote(KORV_KORVANDEL) +
+                       " -W1");
+}
+
 TEST(EndToEnd, PocsagPagerReadEditWrite) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   const TempDir tmp("korv_e2e_pocsag");
   ASSERT_FALSE(tmp.path.empty());
   const fs::path& dir = tmp.path;
-  const fs::path map = dir / "KESTREL.ROM";
-  fs::copy_file(fs::path(KORV_SOURCE_DIR) / "examples" / "KESTREL.ROM", map);
+  const fs::path map = CopyKestrel(dir);
 
   std::array<uint8_t, 512> start{};
   std::string why;
@@ -92,10 +105,7 @@ TEST(EndToEnd, PocsagPagerReadEditWrite) {
                                         (dir / "start.bin").string(), "--save", (dir / "saved.bin").string()}));
 
   TmuxSession term("korv_e2e_pocsag");
-  // -W1: a 1 ms pause after each byte sent instead of 15 keeps the transfers short.
-  ASSERT_TRUE(term.Start(RestoreReport("TERM=xterm KORVANDEL_COM1=" + ShellQuote(sim.Terminal()) + " " +
-                                       ShellQuote(KORV_KORVANDEL) + " -W1"),
-                         dir.string()));
+  ASSERT_TRUE(term.Start(ToolCommand(sim), dir.string()));
 
   std::string screen;
   ASSERT_TRUE(term.WaitFor("KESTREL.ROM    ", &screen)) << screen;
@@ -178,14 +188,11 @@ TEST(EndToEnd, DemoReadChangesTheScreen) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   const TempDir tmp("korv_e2e_demo");
   ASSERT_FALSE(tmp.path.empty());
-  const fs::path map = tmp.path / "KESTREL.ROM";
-  fs::copy_file(fs::path(KORV_SOURCE_DIR) / "examples" / "KESTREL.ROM", map);
+  const fs::path map = CopyKestrel(tmp.path);
   PagersimProcess sim;
   ASSERT_TRUE(sim.Start(KORV_PAGERSIM, {"--map", map.string(), "--model", "KP-100", "--image", kDemoImage.string()}));
   TmuxSession term("korv_e2e_demo");
-  ASSERT_TRUE(term.Start(RestoreReport("TERM=xterm KORVANDEL_COM1=" + ShellQuote(sim.Terminal()) + " " +
-                                       ShellQuote(KORV_KORVANDEL) + " -W1"),
-                         tmp.path.string()));
+  ASSERT_TRUE(term.Start(ToolCommand(sim), tmp.path.string()));
   std::string screen;
   ASSERT_TRUE(term.WaitFor("KESTREL.ROM    ", &screen)) << screen;
   const std::string beep = std::string("Beep") + std::string(36, ' ');

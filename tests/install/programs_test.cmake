@@ -2,20 +2,7 @@
 # answered with the program's own line on standard output and a hint on standard error.
 # -DKORVANDEL= -DROMTOOL= -DPAGERSIM= name the programs to run (built or installed).
 
-function(expect_run expected_status)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL expected_status)
-    message(FATAL_ERROR "${ARGN}: status ${status}, expected ${expected_status}\n${out}${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
-
-function(expect_equal what actual expected)
-  if(NOT actual STREQUAL expected)
-    message(FATAL_ERROR "${what}: got '${actual}', expected '${expected}'")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/expect_run.cmake)
 
 expect_run(0 ${KORVANDEL} --version)
 expect_equal("korvandel --version" "${out}" "KORVANDEL 6.71\n")
