@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-packages.sh
+# No include runs up the layers, and every library says what it includes (src/layers.txt).
+python3 scripts/check_layers.py
 jobs=$(nproc)
 status=0
 for kind in release asan; do
