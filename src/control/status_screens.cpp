@@ -5,6 +5,8 @@
 
 #include "control/exit.h"
 #include "control/session.h"
+#include "link/handshake.h"
+#include "link/link.h"
 #include "ui/ui.h"
 
 namespace korv {
@@ -119,5 +121,23 @@ void StatusScreens::PasswordCell(int cell, char shown) {
 }
 
 void StatusScreens::ColourPasswordField(uint8_t a) { PaintAttr(session_.ui, kFieldX, kFieldY, kFieldCells, a); }
+
+void ShowWriteNotPermitted(Session& session) {
+  if (session.linkScreens != nullptr) {
+    ShowNotPermitted(*session.linkScreens);
+    return;
+  }
+  StatusScreens screens(session);
+  ShowNotPermitted(screens);
+}
+
+void HangUpReader(Session& session) {
+  if (session.link == nullptr) return;
+  StatusScreens own(session);
+  LinkScreens& screens = session.linkScreens != nullptr ? *session.linkScreens : own;
+  EnablePortInterrupt(*session.link, 1);
+  ModemHangUp(*session.link, screens);
+  EnablePortInterrupt(*session.link, 0);
+}
 
 }  // namespace korv

@@ -19,6 +19,11 @@ void ShowLockedUp(Ui& ui);
 void ShowReaderNotConnected(Ui& ui);
 void ShowStatusScreen(Ui& ui, StatusScreen screen);
 
+// The "This Pager is not permitted to" notice; waits for a key.
+void ShowWriteNotPermitted(Session& session);
+// Read/writer mode: hangs the ID-ROM read/writer up before the next pager.
+void HangUpReader(Session& session);
+
 // The link's screens on the session's Ui; its quit prompt is the program's.
 class StatusScreens : public LinkScreens {
  public:

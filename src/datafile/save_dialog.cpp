@@ -2,6 +2,7 @@
 
 #include "control/session.h"
 #include "datafile/file_picker.h"
+#include "flex/flex_rules.h"
 #include "link/link_screens.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -14,6 +15,15 @@ constexpr int kWinX = 20, kWinY = 3, kWinW = 40, kWinH = 5, kTextX = 22;
 constexpr int kFailY = 19, kSaveFailH = 5, kLoadFailH = 4;
 constexpr std::string_view kEnterFileName = "Enter file name";
 constexpr std::string_view kIncludingPath = "Including pathname in input parameter";
+
+FlexTables* FlexTablesOf(Session& session) {
+  return session.map->protocol == kFlex && session.codec != nullptr ? &session.codec->flex : nullptr;
+}
+
+// With [CAPCODE_E] the data file keeps each slot's BSC; the groups' values travel in
+// the slots and come back from them after a load.
+bool CapcodeEGroups(Session& session) { return FlexTablesOf(session) != nullptr && session.map->CapcodeE; }
+
 }  // namespace
 
 int SaveDataFileDialog(Session& session, FlexTables* flex) {
@@ -51,6 +61,26 @@ void ShowCannotOpenWindow(Ui& ui, int height) {
   PutText(ui, kTextHitAnyKey, kTextX, kFailY + 2, attr::Popup);
   GetKey(ui);
   CloseWindow(ui);
+}
+
+void GroupBscIntoSlots(Session& session) {
+  if (CapcodeEGroups(session)) PropagateGroupBsc(*session.map, *FlexTablesOf(session));
+}
+
+bool SaveDataFromScreen(Session& session) {
+  GroupBscIntoSlots(session);
+  return SaveDataFileDialog(session, FlexTablesOf(session)) == 1;
+}
+
+bool LoadDataFromScreen(Session& session) {
+  std::string dir = CurrentDirectory();
+  if (dir.empty() || dir.back() != '/') dir.push_back('/');
+  std::string path;
+  const std::string base = session.run.startDirectory.empty() ? CurrentDirectory() : session.run.startDirectory;
+  if (FilePicker(session.ui, path, dir, "*", ".*", base) != 1) return false;
+  if (LoadDataFileDialog(session, path, FlexTablesOf(session)) != 1) return false;
+  if (CapcodeEGroups(session)) TakeGroupBscFromSlots(*session.map, *FlexTablesOf(session));
+  return true;
 }
 
 }  // namespace korv

@@ -1,6 +1,6 @@
 #pragma once
-// The screen side of saving and loading a data file: the file name asked for, and the
-// window of a file that cannot be opened.
+// The screen side of saving and loading a data file: the main screen's SAVE and LOAD,
+// the file name asked for, and the window of a file that cannot be opened.
 #include <string>
 
 #include "datafile/data_file.h"
@@ -22,5 +22,13 @@ int LoadDataFileDialog(Session& session, const std::string& path, FlexTables* fl
 // "Cannot open input file." and "HIT ANY KEY !" in a window at column 20, row 19, 40
 // wide and `height` high (5 for the save, 4 for the load); waits for a key.
 void ShowCannotOpenWindow(Ui& ui, int height);
+
+// With [CAPCODE_E] on a FLEX model: each set slot takes its group's BSC, before
+// anything is written or saved.
+void GroupBscIntoSlots(Session& session);
+// Asks for a file name and saves the settings: true when saved.
+bool SaveDataFromScreen(Session& session);
+// Lets the user pick a file and loads it: true when loaded.
+bool LoadDataFromScreen(Session& session);
 
 }  // namespace korv
