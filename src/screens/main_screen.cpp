@@ -28,7 +28,8 @@ int MainStateAfterDefault(int protocol) {
 }
 
 int RunSetData(Session& session, ScreenContext& screen, int section) {
-  SetDataContext ctx = WireSetDataContext(session, screen);
+  MainScreenHost host(session, screen);
+  SetDataContext ctx{session, screen.editSectionIndex, host};
   return SetDataEditor(ctx, section);
 }
 

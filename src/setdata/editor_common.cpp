@@ -21,7 +21,7 @@ void CloseEditorArea(Ui& ui, int depth) {
 }
 
 bool ChooseAnotherSection(SetDataContext& ctx) {
-  const int chosen = ctx.editMenu();
+  const int chosen = ctx.host.EditMenu();
   if (chosen < 0) return false;
   ctx.editSectionIndex = chosen;
   return true;

@@ -27,7 +27,7 @@ int PasswordScreen(SetDataContext& ctx, int section, int depth) {
     OpenWindow(ui, kWinX, kWinY, kWinW, kWinH, attr::Popup);
     ClearArea(ui, kLineX, kLineY, kEntryLineWidth, 1, attr::List);
     PutText(ui, Displayable(title), (79 - static_cast<int>(title.size())) / 2, kTitleY, attr::Popup);
-    ctx.functionKeyBar(kBarSetData);
+    ctx.host.FunctionKeyBar(kBarSetData);
   };
 
   draw();
@@ -42,12 +42,12 @@ int PasswordScreen(SetDataContext& ctx, int section, int depth) {
         FunctionEntry& e = entry();
         if (choice.line.dataOnly) break;
         if (choice.line.nullCell && choice.Cell() == 0) {
-          if (ctx.sendClearedPassword() == 1) ShowMessageText(ui, kMsgOk, kTextSuccessful);
-          else ctx.retryWindow(kTextWriteFailed);
+          if (ctx.host.SendClearedPassword() == 1) ShowMessageText(ui, kMsgOk, kTextSuccessful);
+          else ctx.host.RetryWindow(kTextWriteFailed);
           break;
         }
         const size_t index = static_cast<size_t>(choice.Cell() - (choice.line.nullCell ? 1 : 0));
-        if (index < e.choices.size() && ctx.setPagerPassword(e.choices[index]) == 1) {
+        if (index < e.choices.size() && ctx.host.SetPagerPassword(e.choices[index]) == 1) {
           close();
           return MainScreenResult(*ctx.session.map, false);
         }
@@ -63,14 +63,14 @@ int PasswordScreen(SetDataContext& ctx, int section, int depth) {
         close();
         return kNextUnit;
       case key::F9:
-        if (ctx.confirmDefault() == 0) {
+        if (ctx.host.ConfirmDefault() == 0) {
           // The map is new: the dialog's window goes, the screen is drawn again over it.
           while (WindowCount(ui) > depth + 1) CloseWindow(ui);
           choice.Build(entry());
           choice.first = 0;
           choice.sel = 0;
         }
-        ctx.functionKeyBar(kBarSetData);
+        ctx.host.FunctionKeyBar(kBarSetData);
         choice.Draw(ui, kLineX, kLineY);
         break;
       case key::F10:

@@ -316,7 +316,7 @@ struct Editor {
     ClearArea(ui, kListX, kListY, kEntryLineWidth, kListRows, attr::List);
     OpenWindow(ui, kChoiceBoxX, kChoiceBoxY, kChoiceBoxW, kChoiceBoxH, attr::Popup);
     ClearArea(ui, kListX, kChoiceRow, kEntryLineWidth, 1, attr::List);
-    ctx.functionKeyBar(kBarSetData);
+    ctx.host.FunctionKeyBar(kBarSetData);
     defaultsApplied = false;
     RedrawList();
 
@@ -374,14 +374,14 @@ struct Editor {
           }
           break;
         case key::F9:
-          if (ctx.confirmDefault() == 0) {
+          if (ctx.host.ConfirmDefault() == 0) {
             // The dialog leaves its window for the caller; the choice box stays ours.
             while (WindowCount(ui) > depth + 1) CloseWindow(ui);
             defaultsApplied = true;
             DrawFrame();
             RedrawList();
           }
-          ctx.functionKeyBar(kBarSetData);
+          ctx.host.FunctionKeyBar(kBarSetData);
           break;
         case key::F10:
           CloseDown();

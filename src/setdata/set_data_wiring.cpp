@@ -1,4 +1,4 @@
-// The Set Data editor over the real main screen, confirmation dialog and link.
+// The Set Data editor's host over the real main screen, confirmation dialog and link.
 #include "control/confirm.h"
 #include "control/session.h"
 #include "link/password.h"
@@ -7,24 +7,25 @@
 
 namespace korv {
 
-SetDataContext WireSetDataContext(Session& session, ScreenContext& screen) {
-  SetDataContext ctx{session, screen.editSectionIndex};
-  ctx.editMenu = [&session, &screen] { return EditMenu(session, screen.screenState); };
-  ctx.functionKeyBar = [&session](int bar) { FunctionKeyBar(session, bar); };
-  ctx.confirmDefault = [&session, &screen] { return ConfirmOperation(session, kOpDefault, screen.screenState); };
-  ctx.setPagerPassword = [&session](const DataChoice& choice) {
-    if (!session.link || !session.linkScreens) return 0;
-    return SetPagerPassword(*session.link, *session.linkScreens, choice.kind, choice.value);
-  };
-  ctx.sendClearedPassword = [&session] {
-    if (!session.link) return -1;
-    session.link->password.fill(0xFF);  // four 0xFF bytes clear the pager's password
-    return SendNewPassword(*session.link);
-  };
-  ctx.retryWindow = [&session](std::string_view text) {
-    if (session.linkScreens) RetryWindow(*session.linkScreens, text);
-  };
-  return ctx;
+int MainScreenHost::EditMenu() { return korv::EditMenu(session_, screen_.screenState); }
+
+void MainScreenHost::FunctionKeyBar(int bar) { korv::FunctionKeyBar(session_, bar); }
+
+int MainScreenHost::ConfirmDefault() { return ConfirmOperation(session_, kOpDefault, screen_.screenState); }
+
+int MainScreenHost::SetPagerPassword(const DataChoice& choice) {
+  if (!session_.link || !session_.linkScreens) return 0;
+  return korv::SetPagerPassword(*session_.link, *session_.linkScreens, choice.kind, choice.value);
+}
+
+int MainScreenHost::SendClearedPassword() {
+  if (!session_.link) return -1;
+  session_.link->password.fill(0xFF);  // four 0xFF bytes clear the pager's password
+  return SendNewPassword(*session_.link);
+}
+
+void MainScreenHost::RetryWindow(std::string_view text) {
+  if (session_.linkScreens) korv::RetryWindow(*session_.linkScreens, text);
 }
 
 }  // namespace korv

@@ -16,7 +16,8 @@ using test::Entry;
 struct PasswordOverLink : test::EditorFixture, ::testing::Test {
   test::LinkRig rig;
   ScreenContext screenContext;
-  SetDataContext wired;
+  MainScreenHost host{session, screenContext};
+  SetDataContext wired{session, screenContext.editSectionIndex, host};
 
   static PagerSimConfig LockedPager() {
     PagerSimConfig c = test::TestPager();
@@ -36,7 +37,7 @@ struct PasswordOverLink : test::EditorFixture, ::testing::Test {
     return r.sim.Connected();
   }
 
-  PasswordOverLink() : rig(LockedPager()), wired(WireSetDataContext(session, screenContext)) {
+  PasswordOverLink() : rig(LockedPager()) {
     Section().kind = kSlotKindPassword;
     Section().title = "PASSWORD";
     Add(Entry("PASSWORD", kTypeNByteNull, std::string(4, '\xFF'), {Choice("Fixed 4321", "4321")}, kEntryValueText, 4));

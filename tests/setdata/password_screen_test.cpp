@@ -59,10 +59,7 @@ TEST_F(PasswordScreenTest, NullCellClearsThePagersPassword) {
 }
 
 TEST_F(PasswordScreenTest, OtherCellsSetThePasswordAndCloseOnSuccess) {
-  ctx.setPagerPassword = [this](const DataChoice& c) {
-    passwordChoices.push_back(c.value);
-    return passwordChoices.size() == 1 ? 0 : 1;  // the first is refused: the screen stays
-  };
+  setPasswordAnswers = {0, 1};  // the first is refused: the screen stays
   EXPECT_EQ(Edit({key::Right, key::Enter, key::Right, key::Enter}), kNextPocsagMain);
   ASSERT_EQ(passwordChoices.size(), 2u);
   EXPECT_EQ(passwordChoices[0], "1234");

@@ -38,24 +38,25 @@ inline std::string Pad(std::string s, size_t n) {
   return s;
 }
 
-struct EditorFixture : UiFixture {
+struct EditorFixture : UiFixture, SetDataHost {
   static constexpr int kSlot = 2;
   VirtualClock clock;
   Session session{ui, clock};
   RomMap map;
   int editSection = -1;
-  SetDataContext ctx{session, editSection};
+  SetDataContext ctx{session, editSection, *this};
 
   int menuAnswer = -1;
   std::deque<int> confirmAnswers;  // one per Default dialog; CANCEL when none is left
   int confirmCalls = 0;
   std::vector<int> bars;
-  std::vector<std::string> passwordChoices;  // values passed to setPagerPassword
+  std::vector<std::string> passwordChoices;  // values passed to SetPagerPassword
+  std::deque<int> setPasswordAnswers;        // one per call; setPasswordAnswer when none is left
   int setPasswordAnswer = 1;
   int clearCalls = 0;
   int clearAnswer = 1;
   std::vector<std::string> retryTexts;
-  // Called by confirmDefault when it answers 0: what the reloaded map holds.
+  // Called by ConfirmDefault when it answers 0: what the reloaded map holds.
   std::function<void()> reload;
 
   EditorFixture() {
@@ -64,31 +65,36 @@ struct EditorFixture : UiFixture {
     Section().kind = kSlotKindListed;
     Section().title = "SYSTEM FUNCTION";
     Section().entries.reserve(64);  // tests keep references to the entries they add
-    ctx.editMenu = [this] { return menuAnswer; };
-    ctx.functionKeyBar = [this](int bar) { bars.push_back(bar); };
-    ctx.confirmDefault = [this] {
-      ++confirmCalls;
-      int answer = 1;
-      if (!confirmAnswers.empty()) {
-        answer = confirmAnswers.front();
-        confirmAnswers.pop_front();
-      }
-      if (answer == 0) {
-        OpenWindow(ui, 7, 19, 24, 3, attr::Popup);  // the dialog leaves its window open on OK
-        if (reload) reload();
-      }
-      return answer;
-    };
-    ctx.setPagerPassword = [this](const DataChoice& c) {
-      passwordChoices.push_back(c.value);
-      return setPasswordAnswer;
-    };
-    ctx.sendClearedPassword = [this] {
-      ++clearCalls;
-      return clearAnswer;
-    };
-    ctx.retryWindow = [this](std::string_view text) { retryTexts.emplace_back(text); };
   }
+
+  // The fake main screen, dialog and link: each records its call.
+  int EditMenu() override { return menuAnswer; }
+  void FunctionKeyBar(int bar) override { bars.push_back(bar); }
+  int ConfirmDefault() override {
+    ++confirmCalls;
+    int answer = 1;
+    if (!confirmAnswers.empty()) {
+      answer = confirmAnswers.front();
+      confirmAnswers.pop_front();
+    }
+    if (answer == 0) {
+      OpenWindow(ui, 7, 19, 24, 3, attr::Popup);  // the dialog leaves its window open on OK
+      if (reload) reload();
+    }
+    return answer;
+  }
+  int SetPagerPassword(const DataChoice& c) override {
+    passwordChoices.push_back(c.value);
+    if (setPasswordAnswers.empty()) return setPasswordAnswer;
+    const int answer = setPasswordAnswers.front();
+    setPasswordAnswers.pop_front();
+    return answer;
+  }
+  int SendClearedPassword() override {
+    ++clearCalls;
+    return clearAnswer;
+  }
+  void RetryWindow(std::string_view text) override { retryTexts.emplace_back(text); }
 
   FunctionSection& Section() { return map.sections[kSlot]; }
   FunctionEntry& Add(FunctionEntry e) {
