@@ -5,10 +5,15 @@
 // map's bit rate (pagersim paces its answers at the rate the tool set on the line).
 // What is left over is the tool's own overhead.
 //
+// The link is watched as in the program: the progress bar under the status window is
+// drawn and copied out (to /dev/null, as a terminal update would be written) while the
+// transfer runs, so its cost is in the measured time.
+//
 // Needs the pagersim program (built beside this benchmark, or KORV_PAGERSIM).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -18,6 +23,7 @@
 
 #include "RWROM/decode.h"
 #include "RWROM/transfers.h"
+#include "control/progress_box.h"
 #include "link/handshake.h"
 #include "link/link.h"
 #include "link/records.h"
@@ -27,6 +33,7 @@
 #include "platform/serial_port.h"
 #include "platform/sink.h"
 #include "rommap/reader.h"
+#include "ui/ui.h"
 // The tests' pagersim child process: started, and stopped by its pid.
 #include "support/pagersim_process.h"
 
@@ -87,6 +94,31 @@ class QuietScreens : public LinkScreens {
   std::vector<std::string> failures;
 };
 
+// Writes every cell with its attribute, as a terminal update of the whole screen would.
+class NullTerminal : public Presenter {
+ public:
+  NullTerminal() : out_(std::fopen("/dev/null", "w")) {}
+  ~NullTerminal() override {
+    if (out_) std::fclose(out_);
+  }
+  void Present(const CellScreen& screen) override {
+    ++presents;
+    if (!out_) return;
+    for (const Cell& c : screen.cells) std::fprintf(out_, "\033[%um%c", unsigned(c.attr), c.ch);
+    std::fflush(out_);
+  }
+  size_t presents = 0;
+
+ private:
+  std::FILE* out_;
+};
+
+class NoKeys : public KeySource {
+ public:
+  uint16_t ReadFull() override { return 0x1C0D; }
+  uint16_t PollFull() override { return 0; }
+};
+
 // One example map served by its own pagersim, connected once.
 struct MapSession {
   test::PagersimProcess sim;  // outlives the link on its terminal
@@ -98,6 +130,12 @@ struct MapSession {
   CodecTables codec;
   LineCounts counts;
   QuietScreens screens;
+  CellScreen cells;
+  NoKeys keys;
+  NullTerminal terminal;
+  Ui ui{cells, keys, &terminal};
+  ScreenSink screenSink{ui};  // the status windows drawn and copied out as in the program
+  std::unique_ptr<ProgressBox> progress;
   std::unique_ptr<SerialPort> port;
   std::unique_ptr<PagerLink> link;
   std::string error;
@@ -119,7 +157,9 @@ struct MapSession {
       if (!line) return nullptr;
       return std::make_unique<CountingLine>(std::move(line), counts);
     });
-    link = std::make_unique<PagerLink>(*port, clock, sink, settings, lo);
+    link = std::make_unique<PagerLink>(*port, clock, screenSink, settings, lo);
+    progress = std::make_unique<ProgressBox>(ui, clock);
+    link->progress = progress.get();
     if (OpenLink(*link, map.line) != 1) {
       error = "cannot open " + settings.ports[0] + ": " + OpenFailure(*link);
       return;
@@ -147,11 +187,7 @@ struct MapSession {
   double MandatedMs(const LineCounts& before, int recordsSent, int areasSent, int readPasses) const {
     const double sent = static_cast<double>(counts.sent - before.sent);
     const double received = static_cast<double>(counts.received - before.received);
-    // Start bit, data bits, parity bit, stop bits.
-    const PortSettings line = PortSettingsFrom(map.line);
-    const int bits = 1 + EffectiveDataBits(line.dataBits) + (line.parity == kParityOdd || line.parity == kParityEven) +
-                     (line.stopBits == 2 ? 2 : 1);
-    const double charMs = bits * 1000.0 / static_cast<double>(line.bitRate > 0 ? line.bitRate : 9600);
+    const double charMs = CharacterMs(PortSettingsFrom(map.line));
     return sent * kByteDelayMs + recordsSent * double(kRecordDelayMs) + areasSent * double(kAfterAckMs + kAfterEndMs) +
            received * charMs - readPasses * double(kByteDelayMs) - areasSent * 2 * charMs;
   }
@@ -167,11 +203,12 @@ void RunTransfer(benchmark::State& state, const std::string& mapPath, bool write
     state.SkipWithError(s->error.c_str());
     return;
   }
-  double measured = 0, mandated = 0;
+  double measured = 0, mandated = 0, presents = 0;
   for (auto _ : state) {
     Transfer t{*s->link, s->screens, s->map, s->image, s->codec, MultiGroupEnabled(s->map)};
     s->screens.failures.clear();
     const LineCounts before = s->counts;
+    const size_t presentsBefore = s->terminal.presents;
     EnablePortInterrupt(*s->link, 1);
     const auto start = std::chrono::steady_clock::now();
     const int ok = writeAll ? WriteAllData(t) : ReadAll(t);
@@ -189,11 +226,13 @@ void RunTransfer(benchmark::State& state, const std::string& mapPath, bool write
     // Write-All reads back the function and preset areas; Read takes ROM_AREA and the
     // preset area.
     const int reads = (writeAll ? int(a.function.defined) : 1) + int(a.preform.defined);
+    presents += static_cast<double>(s->terminal.presents - presentsBefore);
     measured += ms;
     mandated += s->MandatedMs(before, records, areas, reads);
   }
   state.counters["measured_ms"] = benchmark::Counter(measured, benchmark::Counter::kAvgIterations);
   state.counters["mandated_ms"] = benchmark::Counter(mandated, benchmark::Counter::kAvgIterations);
+  state.counters["presents"] = benchmark::Counter(presents, benchmark::Counter::kAvgIterations);
   state.counters["ratio"] = measured / mandated;
   state.counters["overhead_pct"] = (measured / mandated - 1.0) * 100.0;
 }

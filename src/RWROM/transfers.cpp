@@ -54,6 +54,39 @@ bool SameBytes(const std::array<uint8_t, kRomSize>& scratch, const RomImage& ima
 
 const ImageArea kWholeImage{0, kRomSize - 1, true};
 
+// Data records of an area, 16 bytes each (the last one shorter).
+size_t RecordCount(const ImageArea& area) {
+  const size_t n = area.defined && area.Size() > 0 ? static_cast<size_t>(area.Size()) : 0;
+  return (n + kRecordBytes - 1) / kRecordBytes;
+}
+
+// Characters of the records that carry `area`, the end record included: every record
+// has the end record's 13 characters around its data digits.
+size_t RecordCharacters(const ImageArea& area) {
+  const size_t n = area.defined && area.Size() > 0 ? static_cast<size_t>(area.Size()) : 0;
+  return (RecordCount(area) + 1) * kEndRecord.size() + 2 * n;
+}
+
+uint32_t Ms(double ms) { return static_cast<uint32_t>(ms + 0.5); }
+
+}  // namespace
+
+ProgressScope WatchReceive(PagerLink& link, const ImageArea& area) {
+  // The command out, its ACK and the records back.
+  const size_t bytes = 2 + RecordCharacters(area);
+  return ProgressScope(link, bytes, Ms(link.options.byteDelayMs + (bytes - 1) * CharacterMs(link.port.settings)));
+}
+
+ProgressScope WatchSend(PagerLink& link, const ImageArea& area) {
+  // The command and the records out, an ACK back after each.
+  const size_t sent = 1 + RecordCharacters(area);
+  const double ms = static_cast<double>(sent) * link.options.byteDelayMs +
+                    static_cast<double>(RecordCount(area) * kRecordDelayMs) + kAfterCommandAckMs + kAfterEndRecordMs;
+  return ProgressScope(link, sent + 2, Ms(ms));
+}
+
+namespace {
+
 // One area of a write: program it, then (when `verifyCommand` is not 0) read it back
 // and compare. The failure text, or empty on success.
 std::string_view WriteArea(Transfer& t, uint8_t command, uint8_t verifyCommand, const ImageArea& area,
@@ -61,14 +94,21 @@ std::string_view WriteArea(Transfer& t, uint8_t command, uint8_t verifyCommand, 
                            std::string_view mismatchText) {
   MessageSink& sink = t.link.sink;
   sink.BeginWait(programmingText);
-  int r = SendArea(t.link, command, t.image, area.first, area.last, kRecordDelayMs);
+  int r;
+  {
+    const ProgressScope watch = WatchSend(t.link, area);
+    r = SendArea(t.link, command, t.image, area.first, area.last, kRecordDelayMs);
+  }
   sink.EndWait();
   if (r != kTransferOk) return kTextCannotWrite;
   if (verifyCommand == 0) return {};
 
   sink.BeginWait(verifyingText);
   std::array<uint8_t, kRomSize> scratch = VerificationScratch(t.image);
-  r = ReceiveRecords(t.link, verifyCommand, scratch, kWholeImage);
+  {
+    const ProgressScope watch = WatchReceive(t.link, area);
+    r = ReceiveRecords(t.link, verifyCommand, scratch, kWholeImage);
+  }
   sink.EndWait();
   if (r != kTransferOk) return ReceiveFailureText(r);
   if (!SameBytes(scratch, t.image, area)) return mismatchText;
@@ -116,16 +156,16 @@ int SendArea(PagerLink& link, uint8_t command, RomImage& image, int first, int l
   if (first < 0 || last >= kRomSize || first > last) return kTransferBadRecord;
   SendByte(link, command);
   if (ReceiveByte(link) != kAck) return kTransferNoAck;
-  link.clock.WaitMs(kAfterCommandAckMs);
+  LinkWait(link, kAfterCommandAckMs);
 
   // 'E' always carries the function area, whose last byte is its checksum.
   if (command == kCmdWriteFunction) StoreFunctionAreaChecksum(image);
   for (const std::string& rec : EncodeAreaRecords(image.rom, first, last, link.settings.scrambleMask)) {
     SendBytes(link, rec);
-    link.clock.WaitMs(recordDelayMs);
+    LinkWait(link, recordDelayMs);
   }
   SendBytes(link, kEndRecord);
-  link.clock.WaitMs(kAfterEndRecordMs);
+  LinkWait(link, kAfterEndRecordMs);
   return ReceiveByte(link) == kAck ? kTransferOk : kTransferBadRecord;
 }
 
@@ -138,7 +178,12 @@ int ReadAll(Transfer& t) {
   for (uint8_t command : passes) {
     if (command == kCmdReadPreform && !t.image.areas.preform.defined) continue;
     sink.BeginWait(kTextReading);
-    int r = ReceiveRecords(t.link, command, t.image.rom, t.image.areas.rom);
+    int r;
+    {
+      const ProgressScope watch =
+          WatchReceive(t.link, command == kCmdReadPreform ? t.image.areas.preform : t.image.areas.rom);
+      r = ReceiveRecords(t.link, command, t.image.rom, t.image.areas.rom);
+    }
     sink.EndWait();
     if (r != kTransferOk) {
       FailureWindow(t, ReceiveFailureText(r));

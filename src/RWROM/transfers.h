@@ -36,6 +36,11 @@ int ReceiveRecords(PagerLink& link, uint8_t command, std::array<uint8_t, kRomSiz
 int SendArea(PagerLink& link, uint8_t command, RomImage& image, int first, int last,
              uint32_t recordDelayMs);
 
+// Watch one receive (the command, its ACK and the records of `area`) or one send of
+// `area` on the link's progress watcher, with the bytes and waits they take.
+ProgressScope WatchReceive(PagerLink& link, const ImageArea& area);
+ProgressScope WatchSend(PagerLink& link, const ImageArea& area);
+
 // What the operations work on.
 struct Transfer {
   PagerLink& link;

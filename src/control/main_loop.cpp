@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "control/options.h"
+#include "control/progress_box.h"
 #include "control/select_model.h"
 #include "control/session.h"
 #include "control/status_screens.h"
@@ -62,6 +63,8 @@ void RunPagerSteps(Session& s, const LineOpener& opener) {
   // Until a handshake says otherwise the part counts as listed (so -T warns every pass).
   link.partIdListed = true;
   StatusScreens screens(s);
+  ProgressBox progress(s.ui, s.clock);
+  link.progress = &progress;
   LinkInSession inSession(s, link, screens);
 
   if (OpenLink(link, s.map->line) == -1) PortUnusable(s, link);

@@ -92,37 +92,48 @@ bool IdListed(std::string_view list, std::string_view id) {
   return false;
 }
 
+uint32_t HandshakeMs(const PagerLink& link, const PagerProfile& p) {
+  const int queries = int(p.hasExceptionCpu) + int(p.hasReceiptPart) + int(!p.variant2);
+  // STX and the model code out, a byte back for each; an id frame back per id query.
+  const int sent = 2 + queries;
+  const int received = 2 + 6 * (int(p.hasExceptionCpu) + int(p.hasReceiptPart)) + int(!p.variant2);
+  const double ms = kEnableSettleMs + kFlushSettleMs + queries * double(kQueryPauseMs) + kSelectPauseMs +
+                    sent * double(link.options.byteDelayMs) + received * CharacterMs(link.port.settings);
+  return static_cast<uint32_t>(ms + 0.5);
+}
+
 int Handshake(Connection& c) {
   PagerLink& link = c.link;
+  const ProgressScope watch(link, 0, HandshakeMs(link, c.profile));
   EnablePortInterrupt(link, 1);
-  link.clock.WaitMs(kEnableSettleMs);
+  LinkWait(link, kEnableSettleMs);
   FlushReceive(link);
-  link.clock.WaitMs(kFlushSettleMs);
+  LinkWait(link, kFlushSettleMs);
 
   SendByte(link, kStx);
   if (ReceiveByte(link) != kAck) return kLinkNoAnswer;
 
   link.writePermitted = 1;
   if (c.profile.hasExceptionCpu) {
-    link.clock.WaitMs(kQueryPauseMs);
+    LinkWait(link, kQueryPauseMs);
     std::string cpu;
     if (QueryId(link, kCmdCpuId, &cpu) && IdListed(c.profile.exceptionCpu, cpu)) link.writePermitted = 0;
   }
 
   link.partIdListed = false;
   if (c.profile.hasReceiptPart) {
-    link.clock.WaitMs(kQueryPauseMs);
+    LinkWait(link, kQueryPauseMs);
     std::string part;
     link.partIdListed = QueryId(link, kCmdPartId, &part) && IdListed(c.profile.receiptPart, part);
   }
 
   if (!c.profile.variant2) {
-    link.clock.WaitMs(kQueryPauseMs);
+    LinkWait(link, kQueryPauseMs);
     SendByte(link, kCmdModelCode);
     if (ReceiveByte(link) != c.profile.modelCode) return kLinkRefused;
   }
 
-  link.clock.WaitMs(kSelectPauseMs);
+  LinkWait(link, kSelectPauseMs);
   SendByte(link, c.profile.modelCode);
   switch (ReceiveByte(link)) {
     case kAck: return kLinkOpen;

@@ -53,6 +53,8 @@ void ConnectLoop(Connection& c);
 // and its status screen. A HandshakeResult.
 int ConnectAttempt(Connection& c);
 int Handshake(Connection& c);
+// What a handshake with this profile takes by its fixed waits, pauses and line time.
+uint32_t HandshakeMs(const PagerLink& link, const PagerProfile& profile);
 
 // Whether `id` is one of the comma-separated pieces of `list` (exact comparison).
 bool IdListed(std::string_view list, std::string_view id);

@@ -1,8 +1,70 @@
 #include "link/link.h"
 
+#include <algorithm>
+
 #include "rommap/rommap.h"
 
 namespace korv {
+
+namespace {
+
+// Long waits are cut into slices this long so a watcher can show they run.
+constexpr uint32_t kWaitSliceMs = 100;
+
+ProgressReport Report(PagerLink& link) {
+  const PagerLink::Meter& m = link.meter;
+  const uint64_t spent = link.clock.NowMs() - m.startMs;
+  ProgressReport r;
+  r.doneBytes = std::min(m.done, m.total);
+  r.totalBytes = m.total;
+  r.msLeft = spent >= m.prescribedMs ? 0 : static_cast<uint32_t>(m.prescribedMs - spent);
+  return r;
+}
+
+void Tell(PagerLink& link) {
+  if (link.meter.active) link.progress->Update(Report(link));
+}
+
+// A byte of the watched step crossed the line.
+void Count(PagerLink& link) {
+  if (!link.meter.active) return;
+  ++link.meter.done;
+  link.progress->Update(Report(link));
+}
+
+}  // namespace
+
+ProgressScope::ProgressScope(PagerLink& link, size_t totalBytes, uint32_t prescribedMs) : link_(link) {
+  if (!link.progress || link.meter.active) return;
+  owner_ = true;
+  link.meter = PagerLink::Meter{true, 0, totalBytes, link.clock.NowMs(), prescribedMs};
+  link.progress->Begin(Report(link));
+}
+
+ProgressScope::~ProgressScope() {
+  if (!owner_) return;
+  link_.meter.active = false;
+  link_.progress->End();
+}
+
+void LinkWait(PagerLink& link, uint32_t ms) {
+  if (!link.meter.active) {
+    link.clock.WaitMs(ms);
+    return;
+  }
+  // Slices up to a deadline: the wait as a whole stays exactly as long.
+  const uint64_t end = link.clock.NowMs() + ms;
+  for (uint64_t now = link.clock.NowMs(); now < end; now = link.clock.NowMs()) {
+    link.clock.WaitMs(static_cast<uint32_t>(std::min<uint64_t>(end - now, kWaitSliceMs)));
+    Tell(link);
+  }
+}
+
+double CharacterMs(const PortSettings& s) {
+  const bool parity = s.parity == kParityOdd || s.parity == kParityEven;
+  const int bits = 1 + EffectiveDataBits(s.dataBits) + (parity ? 1 : 0) + (s.stopBits == 2 ? 2 : 1);
+  return bits * 1000.0 / static_cast<double>(s.bitRate > 0 ? s.bitRate : 9600);
+}
 
 PortSettings PortSettingsFrom(const LineSettings& line) {
   PortSettings s;
@@ -44,6 +106,7 @@ int SendByte(PagerLink& link, uint8_t byte) {
   }
   PutByte(link.port, byte);
   ++run.bytes;
+  Count(link);  // inside the pause, which is measured from the run's start
   const uint64_t due = run.startMs + run.bytes * link.options.byteDelayMs;
   const uint64_t after = link.clock.NowMs();
   if (due > after) link.clock.WaitMs(static_cast<uint32_t>(due - after));
@@ -66,9 +129,13 @@ int ReceiveByte(PagerLink& link) {
   for (int tries = 0; tries < link.options.receiveTries; ++tries) {
     if (ReceiveCount(link.port) != 0) {
       const int b = GetByte(link.port);
-      if (b != -1) return b;
+      if (b != -1) {
+        Count(link);
+        return b;
+      }
     }
     WaitForInput(link.port, kReceiveTryMs);
+    Tell(link);
   }
   link.sink.Message(kMsgOk, kTextAuxTimeOut);
   return -1;

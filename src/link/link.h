@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "link/progress.h"
 #include "link/serial.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
@@ -77,7 +78,37 @@ struct PagerLink {
     uint64_t lastDoneMs = 0;  // when the pause after the last byte ended
     bool active = false;
   } sendRun;
+
+  // Who watches long steps (null: nobody), and the step being watched.
+  LinkProgress* progress = nullptr;
+  struct Meter {
+    bool active = false;
+    size_t done = 0;
+    size_t total = 0;
+    uint64_t startMs = 0;
+    uint32_t prescribedMs = 0;
+  } meter;
 };
+
+// Watches one step from construction to destruction: `totalBytes` bytes (0: no byte
+// count) over `prescribedMs` of waits and line time. Nothing when the link has no
+// watcher or a step is already watched.
+class ProgressScope {
+ public:
+  ProgressScope(PagerLink& link, size_t totalBytes, uint32_t prescribedMs);
+  ~ProgressScope();
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+
+ private:
+  PagerLink& link_;
+  bool owner_ = false;
+};
+
+// A fixed wait of the protocol; a watched step hears of it while it runs.
+void LinkWait(PagerLink& link, uint32_t ms);
+// Milliseconds one character takes on the line at the port's framing.
+double CharacterMs(const PortSettings& settings);
 
 // Line settings of a ROM map as the port takes them.
 PortSettings PortSettingsFrom(const LineSettings& line);

@@ -257,6 +257,8 @@ int ShowWaitText(Ui& ui, std::string_view text) {
   const int n = static_cast<int>(text.size());
   OpenWindow(ui, (80 - n - 4) / 2, 11, n + 4, 5, attr::Popup);
   PutText(ui, text, WinX(ui, 2), WinY(ui, 2), attr::Popup);
+  // On the terminal at once: the caller goes on working without reading a key.
+  Present(ui);
   return 1;
 }
 

@@ -128,7 +128,8 @@ uint16_t GetFullKey(Ui& ui);
 // second button.
 int ShowMessage(Ui& ui, int kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int ShowMessageText(Ui& ui, int kind, std::string_view text);
-// Opens the wait box and returns at once (1); the caller closes it with CloseWindow.
+// Opens the wait box, copies the screen to the terminal and returns at once (1); the
+// caller closes it with CloseWindow.
 int ShowWait(Ui& ui, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int ShowWaitText(Ui& ui, std::string_view text);
 
