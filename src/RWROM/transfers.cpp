@@ -115,6 +115,13 @@ std::string_view WriteArea(Transfer& t, uint8_t command, uint8_t verifyCommand, 
   return {};
 }
 
+void BeforeSend(Transfer& t) {
+  if (!t.beforeSend) return;
+  // The checksum byte is what SendArea puts there; the image is then exactly what goes out.
+  if (t.image.areas.function.defined && t.image.areas.function.Size() > 0) StoreFunctionAreaChecksum(t.image);
+  t.beforeSend(t.image);
+}
+
 int Finish(Transfer& t, std::string_view failure) {
   if (!failure.empty()) {
     FailureWindow(t, failure);
@@ -191,12 +198,14 @@ int ReadAll(Transfer& t) {
     }
   }
 
+  t.received = true;
   sink.Message(kMsgOk, kTextSuccessful);
   return DecodeReceivedImage(t.map, t.image, t.codec, sink);
 }
 
 int WriteFunctionData(Transfer& t) {
   if (!EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink)) return 0;
+  BeforeSend(t);
   const ImageArea& function = t.image.areas.function;
   if (!function.defined || function.Size() == 0) {
     t.link.sink.BeginWait(kTextProgrammingFunction);
@@ -209,6 +218,7 @@ int WriteFunctionData(Transfer& t) {
 
 int WriteAllData(Transfer& t) {
   if (!EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink)) return 0;
+  BeforeSend(t);
   const struct {
     const ImageArea& area;
     uint8_t command;

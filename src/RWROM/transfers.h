@@ -3,6 +3,7 @@
 // decode), Write-Function and Write-All (rebuild, send, read back and compare).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "RWROM/decode.h"
@@ -49,6 +50,11 @@ struct Transfer {
   RomImage& image;
   CodecTables& codec;
   int multiGroup = 0;    // MultiGroupEnabled() of the map (POCSAG address encoding)
+  // Called with the image exactly as a write is about to send it (function checksum
+  // byte included), before the first command goes out; null: nothing.
+  std::function<void(const RomImage&)> beforeSend;
+  // Set by ReadAll once every pass has come in whole (decoding may still fail).
+  bool received = false;
 };
 
 // 1 success, 0 failure (shown).

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "RWROM/ermes_addresses.h"
+#include "RWROM/image_backup.h"
 #include "RWROM/transfers.h"
 #include "control/exit.h"
 #include "control/session.h"
@@ -39,14 +40,33 @@ void RedrawBar(Session& s, int screenState) {
   }
 }
 
+constexpr char kTextBackupFailed[] = "Backup not written: %s";
+
+// Keeps the image as a backup file; a failure is shown and the job goes on. The path
+// written, or empty.
+std::string KeepBackup(Session& s, BackupKind kind, const RomImage& image) {
+  if (s.settings.backupDir.empty()) return {};
+  const BackupResult r = WriteBackup(BackupPlace{s.settings.backupDir, s.settings.backupKeep}, s.run.modelName, kind,
+                                     image.rom);
+  if (!r.ok) s.sink.Message(kMsgOk, FormatText(kTextBackupFailed, r.error.c_str()));
+  return r.path;
+}
+
 int RunTransfer(Session& s, int op) {
   if (!s.link || !s.linkScreens || !s.map || !s.image || !s.codec) return 0;
   using Operation = int (*)(Transfer&);
   static constexpr Operation kOperations[] = {ReadAll, WriteFunctionData, WriteAllData};
   Transfer t{*s.link, *s.linkScreens, *s.map, *s.image, *s.codec, s.run.multiGroup};
+  if (op != kOpRead) {
+    t.beforeSend = [&s, op](const RomImage& image) {
+      s.run.writeBackup =
+          KeepBackup(s, op == kOpWriteAll ? BackupKind::BeforeWriteAll : BackupKind::BeforeWriteFunction, image);
+    };
+  }
   EnablePortInterrupt(*s.link, 1);
   int r = kOperations[op](t);
   EnablePortInterrupt(*s.link, 0);
+  if (op == kOpRead && t.received) s.run.readBackup = KeepBackup(s, BackupKind::Read, *s.image);
   return r;
 }
 

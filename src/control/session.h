@@ -63,6 +63,8 @@ struct RunState {
   std::string romMapPath;       // the ROM map chosen at start-up (Default reloads it)
   std::string startDirectory;   // where the program started; paths inside it are shown relative
   bool exiting = false;         // ExitProgram has begun (a prompt during hang-up cannot recurse)
+  std::string readBackup;       // the backup of the last Read ("" none)
+  std::string writeBackup;      // the backup of the image the last write sent ("" none)
 };
 
 struct Session {

@@ -28,6 +28,14 @@ bool ParseByte(std::string_view s, uint8_t* out) {
 
 }  // namespace
 
+std::string BackupDirFrom(const char* backupDir, const char* xdgStateHome, const char* home) {
+  auto set = [](const char* v) { return v && *v; };
+  if (set(backupDir)) return backupDir;
+  if (set(xdgStateHome)) return std::string(xdgStateHome) + "/korvandel/backups";
+  if (set(home)) return std::string(home) + "/.local/state/korvandel/backups";
+  return {};
+}
+
 Settings SettingsFromEnvironment(std::string* problems) {
   Settings s;
   auto password = [&](const char* name, std::string& out) {
@@ -48,6 +56,14 @@ Settings SettingsFromEnvironment(std::string* problems) {
   if (const char* v = Env("KORVANDEL_SCRAMBLE_MASK")) {
     if (!ParseByte(v, &s.scrambleMask)) Problem(problems, "KORVANDEL_SCRAMBLE_MASK", "must be a number 0..255");
   }
+  s.backupDir = BackupDirFrom(Env("KORVANDEL_BACKUP_DIR"), Env("XDG_STATE_HOME"), Env("HOME"));
+  if (const char* v = Env("KORVANDEL_BACKUP_KEEP")) {
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    if (end != v && *end == '\0' && n >= 1) s.backupKeep = static_cast<size_t>(n);
+    else Problem(problems, "KORVANDEL_BACKUP_KEEP", "must be a number 1 or more");
+  }
+  if (const char* v = Env("KORVANDEL_TRACE")) s.tracePath = v;
   for (size_t i = 0; i < s.ports.size(); ++i)
     if (const char* v = Env(("KORVANDEL_COM" + std::to_string(i + 1)).c_str())) s.ports[i] = v;
   return s;

@@ -59,6 +59,8 @@ TEST(SettingsFromEnvironment, MalformedValuesKeepTheDefaultAndAreReported) {
       {"KORVANDEL_SCRAMBLE_MASK", "256", "KORVANDEL_SCRAMBLE_MASK: must be a number 0..255\n"},
       {"KORVANDEL_SCRAMBLE_MASK", "0x5Q", "KORVANDEL_SCRAMBLE_MASK: must be a number 0..255\n"},
       {"KORVANDEL_SCRAMBLE_MASK", "-1", "KORVANDEL_SCRAMBLE_MASK: must be a number 0..255\n"},
+      {"KORVANDEL_BACKUP_KEEP", "0", "KORVANDEL_BACKUP_KEEP: must be a number 1 or more\n"},
+      {"KORVANDEL_BACKUP_KEEP", "12x", "KORVANDEL_BACKUP_KEEP: must be a number 1 or more\n"},
   };
   for (const Case& c : cases) {
     Environment env(Vars{{c.name, c.value}});
@@ -70,7 +72,30 @@ TEST(SettingsFromEnvironment, MalformedValuesKeepTheDefaultAndAreReported) {
     EXPECT_EQ(s.flex3Password, defaults.flex3Password) << c.name;
     EXPECT_EQ(s.dialNumber, defaults.dialNumber) << c.name;
     EXPECT_EQ(s.scrambleMask, defaults.scrambleMask) << c.name;
+    EXPECT_EQ(s.backupKeep, defaults.backupKeep) << c.name;
   }
+}
+
+TEST(SettingsFromEnvironment, BackupsAndTrace) {
+  Environment env({{"KORVANDEL_BACKUP_KEEP", "7"}, {"KORVANDEL_TRACE", "/tmp/line.trace"}});
+  const Settings s = SettingsFromEnvironment();
+  EXPECT_EQ(s.backupKeep, 7u);
+  EXPECT_EQ(s.tracePath, "/tmp/line.trace");
+  EXPECT_EQ(Settings{}.backupKeep, 200u);
+  EXPECT_EQ(Settings{}.tracePath, "");
+}
+
+TEST(BackupDirFrom, OwnVariableThenStateHomeThenHome) {
+  const struct {
+    const char *own, *state, *home;
+    const char* dir;
+  } cases[] = {
+      {"/srv/pagers", "/x/state", "/home/tech", "/srv/pagers"},
+      {nullptr, "/x/state", "/home/tech", "/x/state/korvandel/backups"},
+      {"", "", "/home/tech", "/home/tech/.local/state/korvandel/backups"},
+      {nullptr, nullptr, nullptr, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BackupDirFrom(c.own, c.state, c.home), c.dir);
 }
 
 }  // namespace

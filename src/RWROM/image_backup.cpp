@@ -1,0 +1,151 @@
+#include "RWROM/image_backup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/files.h"
+
+namespace korv {
+
+namespace {
+
+constexpr std::string_view kExtension = ".bin";
+
+struct KindName {
+  BackupKind kind;
+  std::string_view name;
+};
+constexpr KindName kKindNames[] = {
+    {BackupKind::Read, "read"},
+    {BackupKind::BeforeWriteFunction, "before-write-f"},
+    {BackupKind::BeforeWriteAll, "before-write-all"},
+};
+
+std::string_view KindText(BackupKind kind) {
+  for (const KindName& k : kKindNames)
+    if (k.kind == kind) return k.name;
+  return "backup";
+}
+
+// "YYYYMMDDTHHMMSS.mmmZ" is 20 characters.
+constexpr size_t kStampLength = 20;
+
+bool IsStamp(std::string_view s) {
+  if (s.size() != kStampLength || s[8] != 'T' || s[15] != '.' || s[19] != 'Z') return false;
+  for (size_t i = 0; i < kStampLength; ++i) {
+    if (i == 8 || i == 15 || i == 19) continue;
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+  }
+  return true;
+}
+
+// The stamp of a backup's file name, or empty when the name is not a backup's.
+std::string_view StampOf(std::string_view name) {
+  if (name.size() < kStampLength + kExtension.size() + 2 || name.substr(name.size() - kExtension.size()) != kExtension)
+    return {};
+  const std::string_view stamp = name.substr(name.size() - kExtension.size() - kStampLength, kStampLength);
+  if (!IsStamp(stamp) || name[name.size() - kExtension.size() - kStampLength - 1] != '.') return {};
+  return stamp;
+}
+
+// Every missing directory of path, private to the user.
+bool MakeDirectories(const std::string& path, std::string* error) {
+  std::string partial;
+  size_t at = 0;
+  while (at <= path.size()) {
+    const size_t slash = path.find('/', at);
+    partial = path.substr(0, slash == std::string::npos ? path.size() : slash);
+    at = slash == std::string::npos ? path.size() + 1 : slash + 1;
+    if (partial.empty() || IsDirectory(partial)) continue;
+    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+      *error = partial + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  if (!IsDirectory(path)) {
+    *error = path + ": " + std::strerror(ENOTDIR);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The name with a count before the stamp when it is the n-th of its millisecond.
+std::string NameOf(std::string_view model, BackupKind kind, int64_t unixMs, int n) {
+  std::string name;
+  for (char c : model) {
+    const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+    name += plain ? c : '_';
+  }
+  if (name.empty()) name = "pager";
+  name += "." + std::string(KindText(kind));
+  if (n > 1) name += "-" + std::to_string(n);
+  const time_t seconds = static_cast<time_t>(unixMs / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char stamp[80];
+  std::snprintf(stamp, sizeof stamp, ".%04d%02d%02dT%02d%02d%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(unixMs % 1000));
+  return name + stamp + std::string(kExtension);
+}
+
+}  // namespace
+
+std::string BackupFileName(std::string_view model, BackupKind kind, int64_t unixMs) {
+  return NameOf(model, kind, unixMs, 1);
+}
+
+std::vector<std::string> ListBackups(const std::string& dir) {
+  std::vector<std::string> names;
+  const auto entries = ListDirectory(dir);
+  if (!entries) return names;
+  for (const DirEntry& e : *entries)
+    if (!e.isDirectory && !StampOf(e.name).empty()) names.push_back(e.name);
+  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return StampOf(a) < StampOf(b);
+  });
+  return names;
+}
+
+BackupResult WriteBackup(const BackupPlace& place, std::string_view model, BackupKind kind,
+                         const std::array<uint8_t, kRomSize>& image, int64_t unixMs) {
+  BackupResult r;
+  if (place.dir.empty()) {
+    r.error = "no backup directory (set KORVANDEL_BACKUP_DIR)";
+    return r;
+  }
+  if (!MakeDirectories(place.dir, &r.error)) return r;
+  // Two backups in the same millisecond keep both.
+  for (int n = 1; r.path.empty() || PathExists(r.path); ++n) r.path = JoinPath(place.dir, NameOf(model, kind, unixMs, n));
+  std::string why;
+  const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+  if (!WriteFileAtomic(r.path, bytes, &why)) {
+    r.error = why;
+    r.path.clear();
+    return r;
+  }
+  r.ok = true;
+  const std::vector<std::string> all = ListBackups(place.dir);
+  const size_t keep = std::max<size_t>(place.keep, 1);
+  for (size_t i = 0; i + keep < all.size(); ++i) unlink(JoinPath(place.dir, all[i]).c_str());
+  return r;
+}
+
+BackupResult WriteBackup(const BackupPlace& place, std::string_view model, BackupKind kind,
+                         const std::array<uint8_t, kRomSize>& image) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return WriteBackup(place, model, kind, image, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+}  // namespace korv

@@ -1,0 +1,220 @@
+// Image backups: their names, their bytes, the retention limit, and the backups the
+// confirm dialog keeps around Read and the writes (a failing directory shown, the job
+// going on).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "RWROM/image_backup.h"
+#include "control/confirm.h"
+#include "control/session.h"
+#include "handshake/link_rig.h"
+#include "screens/main_screen.h"
+#include "support/pagersim_process.h"
+#include "transfers/map_fixture.h"
+#include "ui/ui.h"
+#include "ui/ui_test_support.h"
+
+namespace korv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// 2026-12-24 14:41:05.007 UTC.
+constexpr int64_t kChristmasEve = 1798123265007;
+
+std::array<uint8_t, kRomSize> Pattern(uint8_t seed) {
+  std::array<uint8_t, kRomSize> image{};
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13 + seed);
+  return image;
+}
+
+bool SameBytes(const std::vector<uint8_t>& file, const std::array<uint8_t, kRomSize>& image) {
+  return file.size() == image.size() && std::equal(file.begin(), file.end(), image.begin());
+}
+
+TEST(BackupFileName, ModelKindAndUtcStamp) {
+  const struct {
+    const char* model;
+    BackupKind kind;
+    int64_t ms;
+    const char* name;
+  } cases[] = {
+      {"KP-100", BackupKind::Read, kChristmasEve, "KP-100.read.20261224T144105.007Z.bin"},
+      {"KP-100", BackupKind::BeforeWriteFunction, kChristmasEve + 1000, "KP-100.before-write-f.20261224T144106.007Z.bin"},
+      {"KP 100/x.y", BackupKind::BeforeWriteAll, 0, "KP_100_x_y.before-write-all.19700101T000000.000Z.bin"},
+      {"", BackupKind::Read, 999, "pager.read.19700101T000000.999Z.bin"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BackupFileName(c.model, c.kind, c.ms), c.name);
+}
+
+TEST(WriteBackup, TheFileHoldsTheImageAndMissingDirectoriesAreMade) {
+  TempDir tmp("korv_backup");
+  const BackupPlace place{(tmp.path / "state" / "korvandel" / "backups").string(), 200};
+  const auto image = Pattern(5);
+  const BackupResult r = WriteBackup(place, "KP-100", BackupKind::Read, image, kChristmasEve);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.path, place.dir + "/KP-100.read.20261224T144105.007Z.bin");
+  EXPECT_TRUE(SameBytes(FileBytes(r.path), image));
+  // Private to the user: the image holds the pager's password.
+  struct stat st {};
+  ASSERT_EQ(stat(place.dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);
+
+  // A second backup in the same millisecond keeps the first.
+  const BackupResult again = WriteBackup(place, "KP-100", BackupKind::Read, Pattern(6), kChristmasEve);
+  ASSERT_TRUE(again.ok);
+  EXPECT_NE(again.path, r.path);
+  EXPECT_TRUE(SameBytes(FileBytes(r.path), image));
+  EXPECT_TRUE(SameBytes(FileBytes(again.path), Pattern(6)));
+  EXPECT_EQ(ListBackups(place.dir).size(), 2u);
+}
+
+TEST(WriteBackup, OnlyTheNewestAreKeptAndOtherFilesAreLeftAlone) {
+  TempDir tmp("korv_backup");
+  const BackupPlace place{tmp.path.string(), 3};
+  std::ofstream(tmp.path / "notes.txt") << "mine";
+  std::ofstream(tmp.path / "KP-100.read.bin") << "not a backup's name";
+  // Written out of time order: the stamps decide, not the order of writing.
+  const int64_t times[] = {kChristmasEve + 4000, kChristmasEve, kChristmasEve + 2000, kChristmasEve + 1000,
+                           kChristmasEve + 3000};
+  for (int64_t t : times) ASSERT_TRUE(WriteBackup(place, "KP-100", BackupKind::BeforeWriteAll, Pattern(1), t).ok);
+  const std::vector<std::string> left = ListBackups(place.dir);
+  EXPECT_EQ(left, (std::vector<std::string>{"KP-100.before-write-all.20261224T144107.007Z.bin",
+                                            "KP-100.before-write-all.20261224T144108.007Z.bin",
+                                            "KP-100.before-write-all.20261224T144109.007Z.bin"}));
+  EXPECT_TRUE(fs::exists(tmp.path / "notes.txt"));
+  EXPECT_TRUE(fs::exists(tmp.path / "KP-100.read.bin"));
+}
+
+TEST(WriteBackup, AnUnusableDirectoryIsAReasonNotAFile) {
+  TempDir tmp("korv_backup");
+  std::ofstream(tmp.path / "file") << "x";
+  const struct {
+    std::string dir;
+    const char* reason;
+  } cases[] = {
+      {(tmp.path / "file").string(), "Not a directory"},
+      {(tmp.path / "file" / "below").string(), "Not a directory"},
+      {"", "KORVANDEL_BACKUP_DIR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir);
+    const BackupResult r = WriteBackup(BackupPlace{c.dir, 200}, "KP-100", BackupKind::Read, Pattern(0), kChristmasEve);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.path.empty());
+    EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+  }
+  if (geteuid() != 0) {  // root writes anywhere
+    const fs::path locked = tmp.path / "locked";
+    fs::create_directory(locked);
+    chmod(locked.c_str(), 0500);
+    const BackupResult r = WriteBackup(BackupPlace{locked.string(), 200}, "KP-100", BackupKind::Read, Pattern(0), 1);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("Permission denied"), std::string::npos) << r.error;
+    chmod(locked.c_str(), 0700);
+  }
+}
+
+// ---- the backups the dialog keeps ----------------------------------------------------
+
+struct BackupRig {
+  BackupRig() : ui(screen, keys), session(ui, clock) {
+    session.map = &map;
+    session.image = &image;
+    session.codec = &codec;
+    ok = LoadTestMap(map, mapSink);
+    std::string why;
+    ok = ok && ConfigFromMap(map, "\"TESTPAGER\"", &config, &why);
+    config.scrambleMask = 0x3C;
+    for (size_t i = 0; i < config.memory.size(); ++i) config.memory[i] = static_cast<uint8_t>(i * 7 + 3);
+    session.run.modelName = "TESTPAGER";
+    session.settings.backupDir = (tmp.path / "backups").string();
+  }
+  bool Connect() {
+    link = std::make_unique<LinkRig>(config);
+    if (!link->Open() || !link->Connect(TestProfile())) return false;
+    EnablePortInterrupt(*link->link, 0);
+    session.link = link->link.get();
+    session.linkScreens = &link->screens;
+    return true;
+  }
+  std::vector<std::string> Backups() const { return ListBackups(session.settings.backupDir); }
+  std::vector<uint8_t> Backup(const std::string& name) const {
+    return FileBytes(fs::path(session.settings.backupDir) / name);
+  }
+
+  TempDir tmp{"korv_backup"};
+  CellScreen screen;
+  SnapshotKeys keys{screen};
+  VirtualClock clock;
+  Ui ui;
+  Session session;
+  RomMap map;
+  RomImage image;
+  CodecTables codec;
+  RecordingSink mapSink;
+  PagerSimConfig config;
+  std::unique_ptr<LinkRig> link;
+  bool ok = false;
+};
+
+TEST(TransferBackups, ReadKeepsWhatThePagerHeldAndEachWriteWhatItSends) {
+  BackupRig r;
+  ASSERT_TRUE(r.ok);
+  ASSERT_TRUE(r.Connect());
+  r.keys.script.Push(key::Enter);
+  ConfirmOperation(r.session, kOpRead, kStatePocsagMain);
+  ASSERT_EQ(r.Backups().size(), 1u);
+  const std::string read = r.Backups()[0];
+  EXPECT_NE(read.find("TESTPAGER.read."), std::string::npos) << read;
+  // What the pager sent for ROM_AREA 0x00..0x7F; the rest of the image is the fill value.
+  const std::vector<uint8_t> held = r.Backup(read);
+  ASSERT_EQ(held.size(), kRomSize);
+  for (size_t a = 0; a <= 0x7F; ++a) EXPECT_EQ(held[a], r.config.memory[a]) << a;
+  EXPECT_EQ(r.session.run.readBackup, r.session.settings.backupDir + "/" + read);
+
+  for (int op : {kOpWriteFunction, kOpWriteAll}) {
+    SCOPED_TRACE(op);
+    r.clock.Advance(1000);  // the backups' stamps come from the system clock; names stay apart anyway
+    r.keys.script.Push(key::Enter);
+    const size_t before = r.Backups().size();
+    ConfirmOperation(r.session, op, kStatePocsagMain);
+    CloseAllWindows(r.ui);
+    const std::vector<std::string> now = r.Backups();
+    ASSERT_EQ(now.size(), before + 1);
+    const std::string kind = op == kOpWriteAll ? ".before-write-all." : ".before-write-f.";
+    const auto it = std::find_if(now.begin(), now.end(), [&](const std::string& n) { return n.find(kind) != n.npos; });
+    ASSERT_NE(it, now.end());
+    // Exactly the image that was sent, checksum byte included: what the pager now holds there.
+    const std::vector<uint8_t> sent = r.Backup(*it);
+    ASSERT_EQ(sent.size(), kRomSize);
+    EXPECT_TRUE(std::equal(sent.begin(), sent.end(), r.image.rom.begin()));
+    for (size_t a = 0x20; a <= 0x2F; ++a) EXPECT_EQ(sent[a], r.link->sim.Memory()[a]) << a;
+    EXPECT_EQ(r.session.run.writeBackup, r.session.settings.backupDir + "/" + *it);
+  }
+  EXPECT_EQ(r.link->sim.Stored(), (std::vector<char>{'E', 'E', 'N', 'G'}));
+}
+
+TEST(TransferBackups, AFailingDirectoryIsShownAndTheWriteGoesOn) {
+  BackupRig r;
+  ASSERT_TRUE(r.ok);
+  std::ofstream(r.tmp.path / "backups") << "a file where the directory should be";
+  ASSERT_TRUE(r.Connect());
+  r.keys.script.Push(key::Enter);  // OK in the dialog
+  r.keys.script.Push(key::Enter);  // the backup's message
+  ConfirmOperation(r.session, kOpWriteAll, kStatePocsagMain);
+  // The message was on the screen when its key was asked for.
+  ASSERT_GE(r.keys.snaps.size(), 2u);
+  EXPECT_NE(r.keys.snaps[1].Row(11).find("Backup not written:"), std::string::npos) << r.keys.snaps[1].Row(11);
+  EXPECT_EQ(r.link->sim.Stored(), (std::vector<char>{'E', 'N', 'G'}));
+  EXPECT_EQ(r.link->sink.messages.back(), "ROM Write completed");
+  EXPECT_EQ(r.session.run.writeBackup, "");
+}
+
+}  // namespace
+}  // namespace korv::test
