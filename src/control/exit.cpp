@@ -13,6 +13,8 @@ void ExitProgram(Session& s) {
   // A prompt during the hang-up may end the program again; the link is then left as it is.
   const bool first = !s.run.exiting;
   s.run.exiting = true;
+  ProgramExit exit{0, s.run.exitNotes};
+  if (s.link && PortLost(s.link->port)) exit.notes.push_back(PortGone(*s.link));
   if (first && s.link) {
     if (s.options.modemMode && s.linkScreens) {
       EnablePortInterrupt(*s.link, 1);
@@ -28,7 +30,7 @@ void ExitProgram(Session& s) {
   SetAttr(s.ui, attr::Normal);
   ClearArea(s.ui, 0, 0, kScreenCols, kScreenRows, attr::Normal);
   Present(s.ui);
-  throw ProgramExit{0};
+  throw exit;
 }
 
 int QuitPrompt(Session& s) {

@@ -1,6 +1,9 @@
 #include "control/main_loop.h"
 
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "control/options.h"
 #include "control/progress_box.h"
@@ -42,15 +45,27 @@ struct LinkInSession {
 
 void BlankScreen(Ui& ui) { ClearArea(ui, 0, 0, kScreenCols, kScreenRows, attr::Black); }
 
+// The serial devices there are, for the technician who named the wrong one.
+std::vector<std::string> DeviceAdvice() {
+  const std::vector<std::string> devices = SerialDevicesPresent();
+  if (devices.empty()) return {"no serial devices found (/dev/serial/by-id, /dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*)"};
+  std::vector<std::string> lines{"serial devices present (give one as KORVANDEL_COM1..3, chosen by -C1..-C3):"};
+  for (const std::string& d : devices) lines.push_back("  " + d);
+  return lines;
+}
+
 [[noreturn]] void PortUnusable(Session& s, const PagerLink& link) {
   ShowMessageText(s.ui, kMsgOk, kTextPortUnusable);
   const std::string note = OpenFailure(link);
   try {
     ExitProgram(s);
   } catch (const ProgramExit& e) {
+    // A port that cannot be opened is a failure, whatever the orderly exit reports.
     PortOpenExit exit;
-    exit.status = e.status;
+    exit.status = 1;
     exit.note = note;
+    exit.notes = e.notes;
+    for (std::string& line : DeviceAdvice()) exit.notes.push_back(std::move(line));
     throw exit;
   }
 }

@@ -10,9 +10,9 @@ namespace korv {
 
 struct Session;
 
-// Thrown instead of ProgramExit when the port could not be opened: the program's entry
-// prints `note` (device and reason, one line) on standard error once the terminal is
-// restored.
+// Thrown instead of ProgramExit when the port could not be opened (status 1): the
+// program's entry prints `note` (device and reason, one line) and then the notes (the
+// serial devices present) on standard error once the terminal is restored.
 struct PortOpenExit : ProgramExit {
   std::string note;
 };

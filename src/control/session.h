@@ -18,6 +18,7 @@
 //             (null before, and in tests that never open one)
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "RWROM/decode.h"
 #include "RWROM/image.h"
@@ -65,6 +66,7 @@ struct RunState {
   bool exiting = false;         // ExitProgram has begun (a prompt during hang-up cannot recurse)
   std::string readBackup;       // the backup of the last Read ("" none)
   std::string writeBackup;      // the backup of the image the last write sent ("" none)
+  std::vector<std::string> exitNotes;  // lines for standard error after the terminal is restored
 };
 
 struct Session {

@@ -128,7 +128,8 @@ int KorvandelMain(int argc, const char* const* argv) {
   s.codec = codec.get();
 
   int status = 0;
-  std::string text, note;
+  std::string text;
+  std::vector<std::string> notes;
   try {
     TerminalSize size = terminal->Size();
     if (!size.Holds(kScreenCols, kScreenRows)) {
@@ -138,9 +139,11 @@ int KorvandelMain(int argc, const char* const* argv) {
     RunProgram(s, size.cols, size.rows);
   } catch (const PortOpenExit& e) {
     status = e.status;
-    note = e.note;
+    notes = e.notes;
+    notes.insert(notes.begin(), e.note);
   } catch (const ProgramExit& e) {
     status = e.status;
+    notes = e.notes;
   } catch (const FatalExit& e) {
     status = e.status;
     text = e.text;
@@ -156,7 +159,7 @@ int KorvandelMain(int argc, const char* const* argv) {
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
   }
-  if (!note.empty()) std::fprintf(stderr, "korvandel: %s\n", note.c_str());
+  for (const std::string& line : notes) std::fprintf(stderr, "korvandel: %s\n", line.c_str());
   return status;
 }
 

@@ -104,6 +104,8 @@ uint32_t HandshakeMs(const PagerLink& link, const PagerProfile& p) {
 
 int Handshake(Connection& c) {
   PagerLink& link = c.link;
+  // An adapter plugged in again gets its line back here.
+  if (PortLost(link.port)) ReopenPort(link.port);
   const ProgressScope watch(link, 0, HandshakeMs(link, c.profile));
   EnablePortInterrupt(link, 1);
   LinkWait(link, kEnableSettleMs);

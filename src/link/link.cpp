@@ -1,6 +1,7 @@
 #include "link/link.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "rommap/rommap.h"
 
@@ -48,6 +49,8 @@ ProgressScope::~ProgressScope() {
 }
 
 void LinkWait(PagerLink& link, uint32_t ms) {
+  // Pacing a line that is gone only keeps the technician waiting.
+  if (PortLost(link.port)) return;
   if (!link.meter.active) {
     link.clock.WaitMs(ms);
     return;
@@ -107,6 +110,7 @@ int SendByte(PagerLink& link, uint8_t byte) {
   PutByte(link.port, byte);
   ++run.bytes;
   Count(link);  // inside the pause, which is measured from the run's start
+  if (PortLost(link.port)) return 1;
   const uint64_t due = run.startMs + run.bytes * link.options.byteDelayMs;
   const uint64_t after = link.clock.NowMs();
   if (due > after) link.clock.WaitMs(static_cast<uint32_t>(due - after));
@@ -125,6 +129,21 @@ int SendBytes(PagerLink& link, std::string_view text) {
   return 1;
 }
 
+namespace {
+
+int Gone(PagerLink& link) {
+  char text[160];
+  std::snprintf(text, sizeof text, kTextPortGone, PortGone(link).c_str());
+  link.sink.Message(kMsgOk, text);
+  return -1;
+}
+
+}  // namespace
+
+std::string PortGone(const PagerLink& link) {
+  return PortLost(link.port) ? link.port.device + ": " + link.port.lost : std::string();
+}
+
 int ReceiveByte(PagerLink& link) {
   for (int tries = 0; tries < link.options.receiveTries; ++tries) {
     if (ReceiveCount(link.port) != 0) {
@@ -134,6 +153,8 @@ int ReceiveByte(PagerLink& link) {
         return b;
       }
     }
+    // What arrived before the line went away is still taken.
+    if (PortLost(link.port)) return Gone(link);
     WaitForInput(link.port, kReceiveTryMs);
     Tell(link);
   }

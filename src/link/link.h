@@ -44,6 +44,8 @@ inline constexpr size_t kIdLength = 4;                               // CPU and 
 inline constexpr uint32_t kReceiveTryMs = 10;
 
 inline constexpr std::string_view kTextAuxTimeOut = " AUX Time Out Error";
+// Shown instead of waiting out a time-out when the port has gone away.
+inline constexpr char kTextPortGone[] = "Serial port gone: %s";
 
 // From the command line.
 struct LinkOptions {
@@ -128,11 +130,14 @@ int SendByte(PagerLink& link, uint8_t byte);
 int SendBytes(PagerLink& link, std::span<const uint8_t> bytes);
 int SendBytes(PagerLink& link, std::string_view text);
 // The next byte, or -1 after options.receiveTries empty tries (the " AUX Time Out
-// Error" box has been shown then).
+// Error" box has been shown then). On a port that has gone away -1 at once, after a
+// box that says so (PortGone).
 int ReceiveByte(PagerLink& link);
 // 1 when n bytes arrived, 0 at the first time-out.
 int ReceiveBytes(PagerLink& link, uint8_t* buffer, size_t n);
 void FlushReceive(PagerLink& link);
+// "<device>: <why>" once the port has gone away, else "".
+std::string PortGone(const PagerLink& link);
 void EnablePortInterrupt(PagerLink& link, int flag);
 // STX, the four bytes of the password buffer, ETX.
 int SendPassword(PagerLink& link);

@@ -34,6 +34,11 @@ void DiscardLine(SerialPort& port) {
   port.interruptEnabled = enabled;
 }
 
+// Takes note of a line that has gone away.
+void NoteLoss(SerialPort& port) {
+  if (port.lost.empty() && port.line) port.lost = port.line->Gone();
+}
+
 void WriteModemControl(SerialPort& port) {
   if (port.line) port.line->SetModemControl((port.modemControl & kModemDtr) != 0, (port.modemControl & kModemRts) != 0);
 }
@@ -52,6 +57,7 @@ int OpenPort(SerialPort& port, int slot, size_t bufferSize) {
     return 2;
   }
   port.line = std::move(line);
+  port.lost.clear();
   port.buffer.assign(bufferSize, 0);
   ResetRing(port);
   port.dropped = 0;
@@ -93,7 +99,7 @@ void ServicePort(SerialPort& port) {
   std::array<uint8_t, 256> chunk{};
   for (;;) {
     const size_t n = port.line->Read(chunk.data(), chunk.size());
-    if (n == 0) return;
+    if (n == 0) return NoteLoss(port);
     if (port.interruptEnabled && !port.buffer.empty()) {
       for (size_t i = 0; i < n; ++i) {
         if (port.count >= port.buffer.size()) {
@@ -127,7 +133,9 @@ int GetByte(SerialPort& port) {
 int PutByte(SerialPort& port, uint8_t byte) {
   if (!port.open) return -1;
   const auto masked = static_cast<uint8_t>(byte & DataMask(port.settings.dataBits));
-  return port.line->Write(masked) ? masked : -1;
+  if (port.line->Write(masked)) return masked;
+  NoteLoss(port);
+  return -1;
 }
 
 void SetModemControl(SerialPort& port, int bits) {
@@ -156,10 +164,27 @@ void EnablePortInterrupt(SerialPort& port, int flag) {
 }
 
 void WaitForInput(SerialPort& port, uint32_t ms) {
-  if (port.open)
+  if (port.open) {
     port.line->WaitReadable(ms);
-  else
+    NoteLoss(port);
+  } else {
     port.clock->WaitMs(ms);
+  }
+}
+
+bool PortLost(const SerialPort& port) { return !port.lost.empty(); }
+
+bool ReopenPort(SerialPort& port) {
+  const std::string was = port.lost;
+  const int slot = port.slot;
+  const size_t size = port.buffer.empty() ? kReceiveBufferSize : port.buffer.size();
+  const PortSettings settings = port.settings;
+  ClosePort(port);
+  if (OpenPort(port, slot, size) != 0 || ConfigurePort(port, settings) != 0) {
+    if (port.lost.empty()) port.lost = was;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace korv

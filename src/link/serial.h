@@ -49,6 +49,7 @@ struct SerialPort {
   int modemControl = 0;            // kModem* bits last written
   std::string device;              // what the slot names, for messages
   std::string error;               // why the last open or configure failed
+  std::string lost;                // why the open line went away ("" while it is there)
 };
 
 // 0 success, 1 slot outside 0..2, 2 the line could not be opened (see port.error).
@@ -76,6 +77,12 @@ void EnablePortInterrupt(SerialPort& port, int flag);
 void ServicePort(SerialPort& port);
 // Waits up to `ms` for input (returns early when a byte arrives).
 void WaitForInput(SerialPort& port, uint32_t ms);
+
+// Whether the line went away while open (see port.lost); it stays so until a reopen.
+bool PortLost(const SerialPort& port);
+// Closes a lost port and opens and configures its slot again with the settings it had.
+// True when the line is back; else port.lost says why not.
+bool ReopenPort(SerialPort& port);
 
 // Data bits as the driver uses them: 5..8, anything else taken as 8 (0..4 as 5,
 // the narrowest word the line can carry).

@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <dirent.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -110,23 +114,30 @@ void SleepMs(uint32_t ms) {
   }
 }
 
-// Waits for `events` on fd; a hung-up or failed descriptor still takes the full time
-// so that a dead peer behaves like a silent one instead of spinning.
-void WaitFor(int fd, short events, uint32_t ms) {
+// Errors with which a device says it is no longer there.
+bool DeviceGone(int err) { return err == EIO || err == ENXIO || err == ENODEV; }
+
+// Waits for `events` on fd. A hung-up or failed descriptor still takes the full time
+// so that it never spins; true when it reported a hang-up or an error.
+bool WaitFor(int fd, short events, uint32_t ms) {
   pollfd p{fd, events, 0};
   int r;
   do r = poll(&p, 1, static_cast<int>(ms));
   while (r < 0 && errno == EINTR);
-  if (r > 0 && ((p.revents & events) == 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)) SleepMs(ms);
+  const bool broken = r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  if (r > 0 && ((p.revents & events) == 0 || broken)) SleepMs(ms);
+  return broken;
 }
 
-// What is waiting on a non-blocking descriptor; nothing waiting and a gone peer (EIO)
-// both read as silence.
-size_t ReadSome(int fd, uint8_t* buffer, size_t n) {
+// What is waiting on a non-blocking descriptor; 0 when nothing is. *err gets the
+// error of a failed read (0 when none).
+size_t ReadSome(int fd, uint8_t* buffer, size_t n, int* err = nullptr) {
+  if (err) *err = 0;
   for (;;) {
     const ssize_t r = read(fd, buffer, n);
     if (r > 0) return static_cast<size_t>(r);
     if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && err) *err = errno;
     return 0;
   }
 }
@@ -189,9 +200,16 @@ class SerialDevice : public ByteLine {
     if (clear) ioctl(fd_, TIOCMBIC, &clear);
   }
 
-  size_t Read(uint8_t* buffer, size_t n) override { return ReadSome(fd_, buffer, n); }
+  size_t Read(uint8_t* buffer, size_t n) override {
+    if (!gone_.empty()) return 0;
+    int err = 0;
+    const size_t got = ReadSome(fd_, buffer, n, &err);
+    if (DeviceGone(err)) Lose(std::strerror(err));
+    return got;
+  }
 
   bool Write(uint8_t byte) override {
+    if (!gone_.empty()) return false;
     // A full output queue gets one bounded wait; once the line has stalled, later
     // bytes are only offered, so a dead device costs time once, not per byte.
     for (int waited = 0;;) {
@@ -201,6 +219,10 @@ class SerialDevice : public ByteLine {
         return true;
       }
       if (r < 0 && errno == EINTR) continue;
+      if (r < 0 && DeviceGone(errno)) {
+        Lose(std::strerror(errno));
+        return false;
+      }
       if ((r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) || stalled_ || waited >= kStallMs) {
         stalled_ = true;
         return false;
@@ -210,11 +232,20 @@ class SerialDevice : public ByteLine {
     }
   }
 
-  void WaitReadable(uint32_t ms) override { WaitFor(fd_, POLLIN, ms); }
+  void WaitReadable(uint32_t ms) override {
+    if (!gone_.empty()) return;
+    if (WaitFor(fd_, POLLIN, ms)) Lose("the device hung up");
+  }
 
   void Purge() override { tcflush(fd_, TCIOFLUSH); }
 
+  std::string Gone() const override { return gone_; }
+
  private:
+  void Lose(const std::string& why) {
+    if (gone_.empty()) gone_ = why + " (unplugged?)";
+  }
+
   bool Fail(std::string* why) {
     if (why) *why = Reason(errno);
     return false;
@@ -224,6 +255,7 @@ class SerialDevice : public ByteLine {
   int fd_;
   termios saved_;
   bool stalled_ = false;
+  std::string gone_;
 };
 
 class PtyMaster : public PseudoTerminal {
@@ -277,9 +309,71 @@ bool SupportedBitRate(long bitRate) {
   return KORV_CUSTOM_RATES && bitRate > 0 && bitRate <= kHighestRate;
 }
 
+std::string PermissionReason(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    std::array<char, 1024> buf{};
+    group g{};
+    group* found = nullptr;
+    if (getgrgid_r(st.st_gid, &g, buf.data(), buf.size(), &found) == 0 && found)
+      return std::string("permission denied (the device belongs to group '") + found->gr_name +
+             "'; is the user in it?)";
+  }
+  return Reason(EACCES);
+}
+
+namespace {
+
+// "ttyUSB10" after "ttyUSB9": the digits at the end compare as numbers.
+bool NaturalLess(const std::string& a, const std::string& b) {
+  auto split = [](const std::string& s) {
+    size_t i = s.size();
+    while (i > 0 && s[i - 1] >= '0' && s[i - 1] <= '9') --i;
+    return std::pair<std::string, long>(s.substr(0, i), i < s.size() ? std::stol(s.substr(i)) : -1);
+  };
+  return split(a) < split(b);
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> SerialDevicesPresent(const std::string& devRoot) {
+  std::vector<std::string> out;
+  const std::string byId = devRoot + "/serial/by-id";
+  std::vector<std::string> links = Names(byId);
+  std::sort(links.begin(), links.end());
+  for (const std::string& l : links) {
+    const std::string path = byId + "/" + l;
+    std::string shown = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+      shown += std::string(" -> ") + real;
+      std::free(real);
+    }
+    out.push_back(shown);
+  }
+  std::vector<std::string> ttys;
+  for (const std::string& n : Names(devRoot))
+    for (const char* prefix : {"ttyS", "ttyUSB", "ttyACM"})
+      if (n.rfind(prefix, 0) == 0 && n.size() > std::strlen(prefix) &&
+          n.find_first_not_of("0123456789", std::strlen(prefix)) == std::string::npos)
+        ttys.push_back(n);
+  std::sort(ttys.begin(), ttys.end(), NaturalLess);
+  for (const std::string& t : ttys) out.push_back(devRoot + "/" + t);
+  return out;
+}
+
 std::unique_ptr<ByteLine> OpenSerialDevice(const std::string& path, std::string* why) {
   auto fail = [&](int err) -> std::unique_ptr<ByteLine> {
-    if (why) *why = Reason(err);
+    if (why) *why = err == EACCES || err == EPERM ? PermissionReason(path) : Reason(err);
     return nullptr;
   };
   // Non-blocking from the start: opening must not wait for a carrier.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korv {
 
@@ -36,6 +37,9 @@ class ByteLine {
   virtual void WaitReadable(uint32_t ms) = 0;
   // Drops what is queued in either direction.
   virtual void Purge() = 0;
+  // Why the device has gone away (unplugged, hung up), or "" while it is there. A gone
+  // line reads nothing, refuses every byte and waits no more.
+  virtual std::string Gone() const { return {}; }
 };
 
 // Opens a serial device for this program alone: raw, non-blocking, carrier ignored,
@@ -43,6 +47,14 @@ class ByteLine {
 // ("permission denied (is the user in the dialout group?)", "in use by another
 // program", ...) when it cannot be used.
 std::unique_ptr<ByteLine> OpenSerialDevice(const std::string& path, std::string* why);
+
+// The serial devices under devRoot: the links in serial/by-id (each as
+// "<link> -> <device>"), then ttyS*, ttyUSB* and ttyACM*, in natural order.
+std::vector<std::string> SerialDevicesPresent(const std::string& devRoot = "/dev");
+
+// Why the device at path refuses us: "permission denied", with the group that owns
+// it when it can be found.
+std::string PermissionReason(const std::string& path);
 
 // Whether the system can run a line at this bit rate: the termios table, and on
 // Linux any other rate up to 4 Mbit/s (the device may still refuse it).

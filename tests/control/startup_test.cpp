@@ -105,7 +105,7 @@ TEST(Startup, SampleMapLoadsThenAPortThatCannotOpenEnds) {
       RunProgram(f.s, 80, 25);
       FAIL() << "no exit";
     } catch (const PortOpenExit& e) {
-      EXPECT_EQ(e.status, 0);
+      EXPECT_EQ(e.status, 1);  // a failure, not a success
     }
     EXPECT_EQ(f.s.run.romMapPath, f.dir + "/OSPREY.ROM");
     EXPECT_NE(f.s.map->protocol, kProtocolNone);

@@ -124,24 +124,35 @@ TEST_F(Pty, RatesOutsideTheTermiosTable) {
 }
 
 // A peer that has gone reads as silence: the receive times out with its message.
-TEST_F(Pty, ClosedPeerEndsInTheTimeOut) {
+// The other end going away (a pulled adapter; here the pseudo-terminal's master closes)
+// is seen at once: no time-out is waited out, now or later, and the reason is kept.
+TEST_F(Pty, ClosedPeerIsSeenAtOnceAndStaysGone) {
   Settings settings;
   settings.ports[0] = pty->PeerPath();
   RealClock clock;
   RecordingSink sink;
   SerialPort port(clock, DeviceLineOpener(settings));
   LinkOptions options;
-  options.receiveTries = 5;
-  options.byteDelayMs = 0;
+  options.receiveTries = 1000;  // 10 s each
+  options.byteDelayMs = 15;
   PagerLink link(port, clock, sink, settings, options);
   ASSERT_EQ(OpenLink(link, PortSettings{}), 1);
   EnablePortInterrupt(link, 1);
+  EXPECT_EQ(PortGone(link), "");
   pty.reset();  // the other end closes
   const uint64_t t0 = clock.NowMs();
   EXPECT_EQ(ReceiveByte(link), -1);
-  EXPECT_GE(clock.NowMs() - t0, 5 * kReceiveTryMs - 5);  // every try takes its time: no spinning
-  EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(kTextAuxTimeOut)});
-  SendByte(link, 'x');  // a dead line takes the byte without hanging
+  EXPECT_EQ(ReceiveByte(link), -1);
+  for (int i = 0; i < 20; ++i) SendByte(link, 'x');  // nor are byte pauses kept on a dead line
+  EXPECT_LT(clock.NowMs() - t0, 1000u);
+  ASSERT_TRUE(PortLost(port));
+  const std::string gone = PortGone(link);
+  EXPECT_EQ(gone.rfind(settings.ports[0] + ": ", 0), 0u) << gone;
+  EXPECT_NE(gone.find("(unplugged?)"), std::string::npos) << gone;
+  EXPECT_EQ(sink.messages, std::vector<std::string>(2, "Serial port gone: " + gone));
+  // A reopen of a device that is not back keeps the port lost with its first reason.
+  EXPECT_FALSE(ReopenPort(port));
+  EXPECT_EQ(PortGone(link), gone);
   CloseLink(link);
 }
 

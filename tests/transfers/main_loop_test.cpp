@@ -61,8 +61,10 @@ struct LoopRig {
       RunPagerSteps(session, opener);
     } catch (const PortOpenExit& e) {
       note = e.note;
+      notes = e.notes;
       return e.status;
     } catch (const ProgramExit& e) {
+      notes = e.notes;
       return e.status;
     }
   }
@@ -84,6 +86,7 @@ struct LoopRig {
   std::unique_ptr<SimBench> bench;
   bool ok = false;
   std::string note;
+  std::vector<std::string> notes;
 };
 
 FunctionEntry Extra(const char* key, const char* value) {
@@ -191,9 +194,13 @@ TEST(PagerLoop, PortThatCannotOpenIsNamedAfterTheMessage) {
     r.session.options.portIndex = tc.portIndex;
     r.session.settings.ports[1] = "/dev/ttyS1";
     r.Keys({key::Enter});
-    EXPECT_EQ(tc.held ? r.Run(inUse) : r.Run(), 0);
+    EXPECT_EQ(tc.held ? r.Run(inUse) : r.Run(), 1);
     EXPECT_TRUE(r.keys.Showed(" Memory Empty (Rs Buffer)"));
     EXPECT_EQ(r.note, tc.note);
+    // Then the devices there are (whatever this machine has), or that there are none.
+    ASSERT_FALSE(r.notes.empty());
+    EXPECT_TRUE(r.notes[0].rfind("serial devices present", 0) == 0 || r.notes[0].rfind("no serial devices", 0) == 0)
+        << r.notes[0];
     EXPECT_FALSE(r.keys.Showed("Connect your pager"));  // nothing after the message
     EXPECT_TRUE(r.sim->Commands().empty());
     EXPECT_TRUE(r.keys.keys.Empty());
