@@ -12,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e_pocsag/default_image.h"
-#include "support/pagersim_process.h"
-#include "support/tmux_session.h"
+#include "support/pager_job.h"
 
 namespace korv::test {
 namespace {
@@ -22,89 +20,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using K = TermStep;
-using Image = std::array<uint8_t, 512>;
+using Image = PagerImage;
 
 void PutWord(Image& image, int at, uint32_t w) {
   for (int i = 0; i < 4; ++i) image[static_cast<size_t>(at + i)] = static_cast<uint8_t>(w >> (24 - 8 * i));
 }
 
 // The function area 0x000..0x0FF sums to 0 with its last byte.
-void PutChecksum(Image& image) {
-  unsigned sum = 0;
-  for (int i = 0; i < 0xFF; ++i) sum += image[static_cast<size_t>(i)];
-  image[0xFF] = static_cast<uint8_t>((256 - sum % 256) % 256);
-}
+void PutChecksum(Image& image) { korv::test::PutChecksum(image, 0xFF); }
 
-// One sample family against the simulated pager: the map alone in a scratch directory,
-// the pager starting from the map's defaults, the tool with `options`.
-struct ErmesJob {
-  ErmesJob(const std::string& mapFile, const std::string& model, const std::string& options) : map(tmp.path / mapFile) {
-    if (tmp.path.empty()) return;
-    fs::copy_file(fs::path(KORV_SOURCE_DIR) / "examples" / mapFile, map);
-    std::string why;
-    if (!DefaultImage(map.string(), start, why)) {
-      ADD_FAILURE() << why;
-      return;
-    }
-    std::ofstream(tmp.path / "start.bin", std::ios::binary).write(reinterpret_cast<const char*>(start.data()), 512);
-    if (!sim.Start(KORV_PAGERSIM, {"--map", map.string(), "--model", model, "--image", (tmp.path / "start.bin").string(),
-                                   "--save", (tmp.path / "saved.bin").string()}))
-      return;
-    // -W1: a 1 ms pause after each byte sent instead of 15 keeps the transfers short.
-    started = term.Start(RestoreReport("TERM=xterm KORVANDEL_COM1=" + ShellQuote(sim.Terminal()) + " " +
-                                       ShellQuote(KORV_KORVANDEL) + " -W1 " + options),
-                         tmp.path.string());
-  }
-  // The pager's memory after the simulator has stopped and saved it.
-  Image Saved() {
-    Image saved{};
-    EXPECT_EQ(sim.Stop(), 0);
-    const std::vector<uint8_t> bytes = FileBytes(tmp.path / "saved.bin");
-    EXPECT_EQ(bytes.size(), 512u);
-    if (bytes.size() == 512u) std::copy(bytes.begin(), bytes.end(), saved.begin());
-    return saved;
-  }
-
-  TempDir tmp{"korv_e2e_ermes"};
-  fs::path map;
-  Image start{};
-  PagersimProcess sim;
-  TmuxSession term{"korv_e2e_ermes"};
-  bool started = false;
-};
-
-void ExpectImage(const Image& saved, const Image& want) {
-  for (size_t i = 0; i < want.size(); ++i)
-    EXPECT_EQ(static_cast<int>(saved[i]), static_cast<int>(want[i])) << "byte 0x" << std::hex << i;
-}
-
-// The map from the picker, the model, the pager, then F1 Read: the list of what was read.
-bool ReadThePager(const ErmesJob& job, const std::string& mapFile, const std::string& model) {
-  std::string screen;
-  if (!job.term.WaitFor(mapFile + "    ", &screen)) {
-    ADD_FAILURE() << screen;
-    return false;
-  }
-  return Play(job.term, {
-      {K::Keys, "Down Enter", model},
-      {K::Keys, "Enter", "HIT ANY KEY"},
-      {K::Keys, "Enter", "F1  Read"},
-      {K::Keys, "F1", " Read "},
-      {K::Keys, "Enter", "Successful", 60s},
-  });
-}
-
-// F3 Write-All, then F10 and OK: the program ends and gives the terminal back.
-void WriteAllAndLeave(const ErmesJob& job) {
-  ASSERT_TRUE(Play(job.term, {
-      {K::Keys, "F3", " Write-All data "},
-      {K::Keys, "Enter", "ROM Write completed", 60s},
-      {K::Keys, "Enter", "F1  Read"},
-      {K::Keys, "F10", " Quit "},
-      {K::Keys, "Enter", ""},
-  }));
-  ExpectTerminalRestored(job.term, 0, "[ERMES MODE]");
-}
+using ErmesJob = PagerJob;
+void WriteAllAndLeave(const ErmesJob& job) { korv::test::WriteAllAndLeave(job, "[ERMES MODE]"); }
 
 // PLOVER, shown in the TOKYO form: the basic address 12345 (shown 0048d14) becomes 12346
 // (typed as 48d18), which moves the second address 22345 into batch 6 as well.
