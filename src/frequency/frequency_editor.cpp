@@ -21,11 +21,13 @@ constexpr int kBandLabelWidth = 18;
 
 std::string Mhz(long double f) { return FormatText("%08.04Lf", f); }
 
-// A band's label: the range line's name ("BAND A"). The text after the sixth comma is
-// the selector value written with the band ("0", "1"), or nothing on a model without a
-// selector, so it names no band.
+// A band's label: the range label, the text after the sixth comma of the range's
+// value (KESTREL's "0" and "1"). A range without one (a model without a frequency
+// selector) shows its RANGE line's name instead, so that its bands stay told apart.
 std::string BandLabel(const FunctionEntry& entry, const Band& band) {
-  return FormatText("%-18.18s", entry.choices[static_cast<size_t>(band.range)].label.c_str());
+  const DataChoice& range = entry.choices[static_cast<size_t>(band.range)];
+  const std::string label = RangeLabel(range.value);
+  return FormatText("%-18.18s", (label.empty() ? range.label : label).c_str());
 }
 
 bool RangeOf(const FunctionEntry& entry, int choice, FrequencyRange& range) {

@@ -125,8 +125,8 @@ TEST(EndToEnd, PocsagPagerReadEditWrite) {
       {K::Type, "1000000", ""},
       {K::Keys, "Enter", "Address Display"},
       {K::Keys, "Enter", "Address 1     1000000 *"},
-      // The receive frequency becomes 285.0000 MHz in band A.
-      {K::Keys, "Tab Enter", "BAND A"},
+      // The receive frequency becomes 285.0000 MHz in band A (range label 0).
+      {K::Keys, "Tab Enter", "0                 1          "},
       {K::Keys, "Enter", "Data(270.0000~290.0000):"},
       {K::Type, "285", ""},
       {K::Keys, "Enter", "Frequency Display"},

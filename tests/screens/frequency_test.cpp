@@ -251,7 +251,7 @@ TEST(ChooseBand, PairsShownAsOneBandAndTheViewMoves) {
   rig.Keys({key::Enter, key::Right, key::Esc, key::Tab});
   EditPanel(rig);
   const CellScreen& open = rig.keys.snaps[1];
-  // The range lines' names; their values end after the sixth number (no selector).
+  // No range label after the sixth number (no selector): the range lines' names.
   EXPECT_EQ(open.Row(18, 42, 18), "LOW               ");
   EXPECT_EQ(open.Row(18, 60, 18), "HIGH              ");
   EXPECT_EQ(open.At(42, 18).attr, 0x07);
@@ -259,6 +259,18 @@ TEST(ChooseBand, PairsShownAsOneBandAndTheViewMoves) {
   EXPECT_EQ(moved.At(42, 18).attr, 0x70);
   EXPECT_EQ(moved.At(60, 18).attr, 0x07);
   EXPECT_EQ(BandsOf(rig.Entry(kSlotFrequency, "FRQ1")).size(), 2u);
+}
+
+TEST(ChooseBand, ShowsTheRangeLabels) {
+  // KESTREL's ranges end in the selector value after their sixth number: those are
+  // the labels, not the RANGE lines' names ("BAND A", "BAND B").
+  ScreenRig rig(PlainExample("KESTREL.ROM"));
+  rig.map.frequencySlots[0].selectedRange = 0;
+  rig.Keys({key::Enter, key::Esc, key::Tab});
+  EditPanel(rig);
+  const CellScreen& open = rig.keys.snaps[1];
+  EXPECT_EQ(open.Row(18, 42, 18), "0                 ");
+  EXPECT_EQ(open.Row(18, 60, 18), "1                 ");
 }
 
 TEST(ChooseBand, OpensOnTheBandOfTheFrequency) {
