@@ -6,7 +6,7 @@
 
 namespace korv {
 
-int RunProtocolStartChecks(RomMap& map, RomImage& image, CodecTables& tables, int multiGroup, MessageSink& sink) {
+StartCheckResult RunProtocolStartChecks(RomMap& map, RomImage& image, CodecTables& tables, int multiGroup, MessageSink& sink) {
   switch (map.protocol) {
     case kPocsag:
       // The group-code check only informs; start-up goes on either way.

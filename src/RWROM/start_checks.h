@@ -16,7 +16,7 @@ enum StartCheckResult : int {
 
 // POCSAG: the group-code check (its result does not stop start-up). FLEX: the
 // defaults check. ERMES: the batch check.
-int RunProtocolStartChecks(RomMap& map, RomImage& image, CodecTables& tables, int multiGroup,
+StartCheckResult RunProtocolStartChecks(RomMap& map, RomImage& image, CodecTables& tables, int multiGroup,
                            MessageSink& sink);
 
 }  // namespace korv

@@ -36,7 +36,7 @@ constexpr int kMaxDataRecords = kRomSize;
 void FailureWindow(Transfer& t, std::string_view text) { t.screens.Notice(text, kTextHitAnyKey, kTextReturnToIdSet); }
 
 // The failure text of a receive result other than success.
-std::string_view ReceiveFailureText(int r) { return r == kTransferBadChecksum ? kTextChecksumError : kTextReadingError; }
+std::string_view ReceiveFailureText(TransferResult r) { return r == kTransferBadChecksum ? kTextChecksumError : kTextReadingError; }
 
 // A scratch image none of whose bytes equals the image's in `area`: a byte the pager
 // does not send back can never pass the comparison.
@@ -94,7 +94,7 @@ std::string_view WriteArea(Transfer& t, uint8_t command, uint8_t verifyCommand, 
                            std::string_view mismatchText) {
   MessageSink& sink = t.link.sink;
   sink.BeginWait(programmingText);
-  int r;
+  TransferResult r;
   {
     const ProgressScope watch = WatchSend(t.link, area);
     r = SendArea(t.link, command, t.image, area.first, area.last, kRecordDelayMs);
@@ -133,7 +133,7 @@ int Finish(Transfer& t, std::string_view failure) {
 
 }  // namespace
 
-int ReceiveRecords(PagerLink& link, uint8_t command, std::array<uint8_t, kRomSize>& target,
+TransferResult ReceiveRecords(PagerLink& link, uint8_t command, std::array<uint8_t, kRomSize>& target,
                    const ImageArea& allowed) {
   SendByte(link, command);
   if (ReceiveByte(link) != kAck) return kTransferNoAck;
@@ -159,7 +159,7 @@ int ReceiveRecords(PagerLink& link, uint8_t command, std::array<uint8_t, kRomSiz
   }
 }
 
-int SendArea(PagerLink& link, uint8_t command, RomImage& image, int first, int last, uint32_t recordDelayMs) {
+TransferResult SendArea(PagerLink& link, uint8_t command, RomImage& image, int first, int last, uint32_t recordDelayMs) {
   if (first < 0 || last >= kRomSize || first > last) return kTransferBadRecord;
   SendByte(link, command);
   if (ReceiveByte(link) != kAck) return kTransferNoAck;
@@ -185,7 +185,7 @@ int ReadAll(Transfer& t) {
   for (uint8_t command : passes) {
     if (command == kCmdReadPreform && !t.image.areas.preform.defined) continue;
     sink.BeginWait(kTextReading);
-    int r;
+    TransferResult r;
     {
       const ProgressScope watch =
           WatchReceive(t.link, command == kCmdReadPreform ? t.image.areas.preform : t.image.areas.rom);

@@ -28,13 +28,13 @@ enum TransferResult : int {
 // Sends `command` and takes the pager's records into `target` until the end record.
 // Every data byte must land inside `allowed` (clipped to the image); one that does not
 // ends the transfer as a bad record. A TransferResult.
-int ReceiveRecords(PagerLink& link, uint8_t command, std::array<uint8_t, kRomSize>& target,
+TransferResult ReceiveRecords(PagerLink& link, uint8_t command, std::array<uint8_t, kRomSize>& target,
                    const ImageArea& allowed);
 // Sends `command`, then image[first..last] as records with `recordDelayMs` after each,
 // then the end record. For 'E' the function area's last byte becomes its checksum first.
 // A TransferResult (-2: no ACK after the end record, or a range outside the image,
 // when nothing is sent). 'E' sends image.areas.function.
-int SendArea(PagerLink& link, uint8_t command, RomImage& image, int first, int last,
+TransferResult SendArea(PagerLink& link, uint8_t command, RomImage& image, int first, int last,
              uint32_t recordDelayMs);
 
 // Watch one receive (the command, its ACK and the records of `area`) or one send of

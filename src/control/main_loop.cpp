@@ -82,7 +82,7 @@ void RunPagerSteps(Session& s, const LineOpener& opener) {
   link.progress = &progress;
   LinkInSession inSession(s, link, screens);
 
-  if (OpenLink(link, s.map->line) == -1) PortUnusable(s, link);
+  if (OpenLink(link, s.map->line) == kLinkNotOpened) PortUnusable(s, link);
   ChooseModel(s);
   RunPagerLoop(s);
 }

@@ -414,28 +414,28 @@ void TakeGroupBscFromSlots(const RomMap& map, FlexTables& flex) {
     if (FlexSlotSet(map, slots[i]) && flex.GRP_F[i] < flex.groupBSC.size()) flex.groupBSC[flex.GRP_F[i]] = flex.BSC[i];
 }
 
-int LoadDataFileBytes(DataFileModel& model, std::string_view bytes, MessageSink& sink) {
+DataFileResult LoadDataFileBytes(DataFileModel& model, std::string_view bytes, MessageSink& sink) {
   const LoadUndo undo(model);
   if (Loader(model, bytes, sink).Run() != 1) {
     undo.Restore(model);
-    return 0;
+    return kDataFileStopped;
   }
   sink.Message(kMsgOk, kTextSuccessful);
-  return 1;
+  return kDataFileDone;
 }
 
-int LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink) {
+DataFileResult LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink) {
   std::optional<std::string> bytes = ReadWholeFile(path);
   if (!bytes) return kDataFileCannotOpen;
   return LoadDataFileBytes(model, *bytes, sink);
 }
 
-int SaveDataFile(const DataFileModel& model, const std::string& path, MessageSink& sink) {
+DataFileResult SaveDataFile(const DataFileModel& model, const std::string& path, MessageSink& sink) {
   std::optional<std::string> data = BuildDataFile(model, sink);
-  if (!data) return 0;
+  if (!data) return kDataFileStopped;
   if (!WriteFileAtomic(path, *data)) return kDataFileCannotOpen;
   sink.Message(kMsgOk, kTextSuccessful);
-  return 1;
+  return kDataFileDone;
 }
 
 }  // namespace korv

@@ -33,14 +33,14 @@ inline constexpr std::string_view kTextCannotOpenInputFile = "Cannot open input 
 // Writes the data file at path: a DataFileResult. The file appears under its name
 // only when complete; an earlier file of that name is kept until then. For a CapcodeE
 // model the caller first propagates the group BSC values.
-int SaveDataFile(const DataFileModel& model, const std::string& path, MessageSink& sink);
+DataFileResult SaveDataFile(const DataFileModel& model, const std::string& path, MessageSink& sink);
 
 // Reads the data file at path into the model: a DataFileResult. All or nothing: only a
 // file that reaches its "[END]" line with no stopping error changes the model; an
 // empty, cut-off or stopped file leaves it as it was.
-int LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink);
+DataFileResult LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink);
 // The same over the file's bytes (tests, fuzzing).
-int LoadDataFileBytes(DataFileModel& model, std::string_view bytes, MessageSink& sink);
+DataFileResult LoadDataFileBytes(DataFileModel& model, std::string_view bytes, MessageSink& sink);
 
 // After a load into a CapcodeE model: each set capcode slot gives its BSC back to the
 // group its GRP_F names.

@@ -26,7 +26,7 @@ bool CapcodeEGroups(Session& session) { return FlexTablesOf(session) != nullptr 
 
 }  // namespace
 
-int SaveDataFileDialog(Session& session, FlexTables* flex) {
+DataFileResult SaveDataFileDialog(Session& session, FlexTables* flex) {
   Ui& ui = session.ui;
   // The field holds the screen's bytes; the file system gets UTF-8, matched to the
   // names on disk the way the picker matches them.
@@ -40,19 +40,19 @@ int SaveDataFileDialog(Session& session, FlexTables* flex) {
   PutText(ui, kIncludingPath, kTextX, kWinY + 2, attr::Popup);
   const int k = FileNameField(ui, false, path, kPathFieldWidth, kTextX, kWinY + 3);
   CloseWindow(ui);
-  if (k != key::Enter) return 0;
+  if (k != key::Enter) return kDataFileStopped;
   DataFileModel model{*session.map, session.run.modelName, flex};
-  const int r = SaveDataFile(model, FullPath(ResolvePathCase(FieldToSystem(path, offered, dir, ui.doubleByte, sjis))),
+  const DataFileResult r = SaveDataFile(model, FullPath(ResolvePathCase(FieldToSystem(path, offered, dir, ui.doubleByte, sjis))),
                              session.sink);
   if (r == kDataFileCannotOpen) ShowCannotOpenWindow(ui, kSaveFailH);
-  return r == kDataFileDone ? 1 : 0;
+  return r == kDataFileDone ? kDataFileDone : kDataFileStopped;
 }
 
-int LoadDataFileDialog(Session& session, const std::string& path, FlexTables* flex) {
+DataFileResult LoadDataFileDialog(Session& session, const std::string& path, FlexTables* flex) {
   DataFileModel model{*session.map, session.run.modelName, flex};
-  const int r = LoadDataFile(model, path, session.sink);
+  const DataFileResult r = LoadDataFile(model, path, session.sink);
   if (r == kDataFileCannotOpen) ShowCannotOpenWindow(session.ui, kLoadFailH);
-  return r == kDataFileDone ? 1 : 0;
+  return r == kDataFileDone ? kDataFileDone : kDataFileStopped;
 }
 
 void ShowCannotOpenWindow(Ui& ui, int height) {
@@ -69,7 +69,7 @@ void GroupBscIntoSlots(Session& session) {
 
 bool SaveDataFromScreen(Session& session) {
   GroupBscIntoSlots(session);
-  return SaveDataFileDialog(session, FlexTablesOf(session)) == 1;
+  return SaveDataFileDialog(session, FlexTablesOf(session)) == kDataFileDone;
 }
 
 bool LoadDataFromScreen(Session& session) {
@@ -78,7 +78,7 @@ bool LoadDataFromScreen(Session& session) {
   std::string path;
   const std::string base = session.run.startDirectory.empty() ? CurrentDirectory() : session.run.startDirectory;
   if (FilePicker(session.ui, path, dir, "*", ".*", base) != 1) return false;
-  if (LoadDataFileDialog(session, path, FlexTablesOf(session)) != 1) return false;
+  if (LoadDataFileDialog(session, path, FlexTablesOf(session)) != kDataFileDone) return false;
   if (CapcodeEGroups(session)) TakeGroupBscFromSlots(*session.map, *FlexTablesOf(session));
   return true;
 }

@@ -11,13 +11,13 @@ struct Session;
 struct Ui;
 
 // Offers the current directory in the file-name field ("Enter file name"); Enter saves
-// to the typed path with the FLEX tables `flex` (null for other protocols). 1 saved, 0
-// cancelled or failed (shown).
-int SaveDataFileDialog(Session& session, FlexTables* flex);
+// to the typed path with the FLEX tables `flex` (null for other protocols). Done, or
+// Stopped when cancelled or failed (shown).
+DataFileResult SaveDataFileDialog(Session& session, FlexTables* flex);
 
-// Loads the data file at path (chosen in the picker) with the FLEX tables `flex`: 1
-// loaded, 0 stopped or not readable (shown).
-int LoadDataFileDialog(Session& session, const std::string& path, FlexTables* flex);
+// Loads the data file at path (chosen in the picker) with the FLEX tables `flex`: Done,
+// or Stopped when stopped or not readable (shown).
+DataFileResult LoadDataFileDialog(Session& session, const std::string& path, FlexTables* flex);
 
 // "Cannot open input file." and "HIT ANY KEY !" in a window at column 20, row 19, 40
 // wide and `height` high (5 for the save, 4 for the load); waits for a key.

@@ -8,7 +8,7 @@ namespace {
 constexpr int64_t kLongBase = 2068481;
 }
 
-int ClassifyCapcode(int64_t v, int64_t min, int64_t max) {
+CapcodeClass ClassifyCapcode(int64_t v, int64_t min, int64_t max) {
   if (v < min || v > max) return kCapcodeInvalid;
   if (v >= kFlexShortMin && v <= kFlexShortMax) return kCapcodeShort;
   if (v >= kFlexLongMin && v <= kFlexLongMax) return kCapcodeLong;

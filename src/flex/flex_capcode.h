@@ -15,7 +15,7 @@ inline constexpr uint32_t kFlexWordMax = 0x1FFFFF;
 enum CapcodeClass : int { kCapcodeInvalid = 0, kCapcodeShort = 1, kCapcodeLong = 2 };
 
 // 0 invalid, 1 short, 2 long; values outside [min, max] are invalid.
-int ClassifyCapcode(int64_t v, int64_t min, int64_t max);
+CapcodeClass ClassifyCapcode(int64_t v, int64_t min, int64_t max);
 
 uint32_t FlexShortWord(int64_t capcode);
 // The two words of a long capcode (first, second).

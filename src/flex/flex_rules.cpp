@@ -86,7 +86,7 @@ int DeriveFrame(const RomMap& map, FlexTables& t, int a, int b) {
   return t.frame;
 }
 
-int CheckFlexType(RomMap& map, FlexTables& t, int i, MessageSink& sink) {
+FlexTypeResult CheckFlexType(RomMap& map, FlexTables& t, int i, MessageSink& sink) {
   const SlotView slots(map);
   if (i < 0 || i >= slots.count() || i >= kFlexSlotsMax || !FlexSlotHasText(map, slots.refs[U(i)])) {
     return kFlexNotCapcode;

@@ -56,7 +56,7 @@ int DeriveFrame(const RomMap& map, FlexTables& t, int a, int b);
 enum FlexTypeResult : int { kFlexNotCapcode = 0, kFlexShort = 1, kFlexLong = 2, kFlexPairDissolved = 3 };
 // Type check for slot i after its capcode changed; the long-in-last-slot notice goes
 // to the sink.
-int CheckFlexType(RomMap& map, FlexTables& t, int i, MessageSink& sink);
+FlexTypeResult CheckFlexType(RomMap& map, FlexTables& t, int i, MessageSink& sink);
 
 // The second slot of a long pair (a model without LongCapcodes): it holds no number
 // of its own.

@@ -54,7 +54,7 @@ bool ExpectAnswer(PagerLink& link, std::string_view answer) {
   return got == answer;
 }
 
-int ReaderFailed(LinkScreens& screens) {
+HandshakeResult ReaderFailed(LinkScreens& screens) {
   screens.ShowStatus(StatusScreen::ReaderNotConnected);
   screens.GetKey();
   return kReaderFailed;
@@ -102,7 +102,7 @@ uint32_t HandshakeMs(const PagerLink& link, const PagerProfile& p) {
   return static_cast<uint32_t>(ms + 0.5);
 }
 
-int Handshake(Connection& c) {
+HandshakeResult Handshake(Connection& c) {
   PagerLink& link = c.link;
   // An adapter plugged in again gets its line back here.
   if (PortLost(link.port)) ReopenPort(link.port);
@@ -145,7 +145,7 @@ int Handshake(Connection& c) {
   }
 }
 
-int ConnectAttempt(Connection& c) {
+HandshakeResult ConnectAttempt(Connection& c) {
   c.screens.CloseTop();
   c.screens.ShowStatus(StatusScreen::ConnectPager);
   if (c.screens.GetKey() == key::Esc) c.screens.QuitPrompt();
@@ -158,10 +158,10 @@ int ConnectAttempt(Connection& c) {
     return kReaderFailed;
   }
 
-  int r = Handshake(c);
+  const HandshakeResult r = Handshake(c);
   if (r != kPasswordWanted) c.screens.CloseTop();
   static constexpr struct {
-    int result;
+    HandshakeResult result;
     StatusScreen screen;
   } kFailureScreens[] = {
       {kLinkLocked, StatusScreen::LockedUp},
@@ -181,7 +181,7 @@ void ShowNotPermitted(LinkScreens& screens) {
 }
 
 void ConnectLoop(Connection& c) {
-  int r;
+  HandshakeResult r;
   do {
     r = ConnectAttempt(c);
     if (r == kPasswordWanted) r = EnterPassword(c);
@@ -190,7 +190,7 @@ void ConnectLoop(Connection& c) {
   c.screens.ClearScreen();
 }
 
-int ModemDial(PagerLink& link, LinkScreens& screens) {
+HandshakeResult ModemDial(PagerLink& link, LinkScreens& screens) {
   FlushReceive(link);
   SendBytes(link, kAtReset);
   if (!ExpectAnswer(link, kAnswerOk)) return ReaderFailed(screens);
@@ -200,10 +200,10 @@ int ModemDial(PagerLink& link, LinkScreens& screens) {
   SendBytes(link, dial);
   link.clock.WaitMs(kDialPauseMs);
   if (!ExpectAnswer(link, kAnswerConnect)) return ReaderFailed(screens);
-  return 0;
+  return kReaderOk;
 }
 
-int ModemHangUp(PagerLink& link, LinkScreens& screens) {
+HandshakeResult ModemHangUp(PagerLink& link, LinkScreens& screens) {
   FlushReceive(link);
   link.clock.WaitMs(kEscapeGuardMs);
   // What arrived during the guard time (the rest of an answer cut short by a failed
@@ -214,7 +214,7 @@ int ModemHangUp(PagerLink& link, LinkScreens& screens) {
   if (!ExpectAnswer(link, kAnswerOk)) return ReaderFailed(screens);
   SendBytes(link, kAtHangUp);
   if (!ExpectAnswer(link, kAnswerOk)) return ReaderFailed(screens);
-  return 0;
+  return kReaderOk;
 }
 
 }  // namespace korv

@@ -44,6 +44,7 @@ enum HandshakeResult : int {
   kLinkNoAnswer = -2,
   kLinkLocked = -3,
   kReaderFailed = -4,  // the read/writer did not connect
+  kReaderOk = 0,       // the read/writer answered (dial, hang-up)
 };
 
 // Until a connection is open: attempt, password, status screens. Returns when the
@@ -51,8 +52,8 @@ enum HandshakeResult : int {
 void ConnectLoop(Connection& c);
 // One attempt: the connect screen, a key, dialling in read/writer mode, the handshake
 // and its status screen. A HandshakeResult.
-int ConnectAttempt(Connection& c);
-int Handshake(Connection& c);
+HandshakeResult ConnectAttempt(Connection& c);
+HandshakeResult Handshake(Connection& c);
 // What a handshake with this profile takes by its fixed waits, pauses and line time.
 uint32_t HandshakeMs(const PagerLink& link, const PagerProfile& profile);
 
@@ -62,9 +63,9 @@ bool IdListed(std::string_view list, std::string_view id);
 // The window that tells the technician this pager may not be written; waits for a key.
 void ShowNotPermitted(LinkScreens& screens);
 
-// Read/writer mode. 0 connected / hung up, kReaderFailed after its status screen
+// Read/writer mode. kReaderOk connected / hung up, kReaderFailed after its status screen
 // (which stays up) and a key.
-int ModemDial(PagerLink& link, LinkScreens& screens);
-int ModemHangUp(PagerLink& link, LinkScreens& screens);
+HandshakeResult ModemDial(PagerLink& link, LinkScreens& screens);
+HandshakeResult ModemHangUp(PagerLink& link, LinkScreens& screens);
 
 }  // namespace korv

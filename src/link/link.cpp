@@ -78,17 +78,17 @@ PortSettings PortSettingsFrom(const LineSettings& line) {
   return s;
 }
 
-int OpenLink(PagerLink& link, const PortSettings& settings) {
+LinkOpenResult OpenLink(PagerLink& link, const PortSettings& settings) {
   const int slot = link.options.slot;
   const bool named = slot >= 0 && slot < kPortSlots && static_cast<size_t>(slot) < link.settings.ports.size();
   link.port.device = named ? link.settings.ports[static_cast<size_t>(slot)] : "-C" + std::to_string(slot + 1);
-  const int r = OpenPort(link.port, slot, kReceiveBufferSize);
-  if (r == 1) link.port.error = "no such serial port";
-  if (r != 0) return -1;
-  return ConfigurePort(link.port, settings) == 0 ? 1 : 0;
+  const PortOpenResult r = OpenPort(link.port, slot, kReceiveBufferSize);
+  if (r == kPortNoSuchSlot) link.port.error = "no such serial port";
+  if (r != kPortOpened) return kLinkNotOpened;
+  return ConfigurePort(link.port, settings) == kPortConfigured ? kLinkOpened : kLinkNotConfigured;
 }
 
-int OpenLink(PagerLink& link, const LineSettings& line) { return OpenLink(link, PortSettingsFrom(line)); }
+LinkOpenResult OpenLink(PagerLink& link, const LineSettings& line) { return OpenLink(link, PortSettingsFrom(line)); }
 
 std::string OpenFailure(const PagerLink& link) { return link.port.device + ": " + link.port.error; }
 

@@ -115,10 +115,15 @@ double CharacterMs(const PortSettings& settings);
 // Line settings of a ROM map as the port takes them.
 PortSettings PortSettingsFrom(const LineSettings& line);
 
-// Opens options.slot with a 512-byte buffer and configures it. 1 ok, 0 configure
-// failed, -1 open failed. OpenFailure then names the device and the reason.
-int OpenLink(PagerLink& link, const PortSettings& settings);
-int OpenLink(PagerLink& link, const LineSettings& line);
+// Opens options.slot with a 512-byte buffer and configures it. OpenFailure then names
+// the device and the reason of a failure.
+enum LinkOpenResult : int {
+  kLinkOpened = 1,
+  kLinkNotConfigured = 0,  // opened, but the line refused the settings
+  kLinkNotOpened = -1,
+};
+LinkOpenResult OpenLink(PagerLink& link, const PortSettings& settings);
+LinkOpenResult OpenLink(PagerLink& link, const LineSettings& line);
 // One line for standard error after a failed OpenLink: "<device>: <reason>".
 std::string OpenFailure(const PagerLink& link);
 void CloseLink(PagerLink& link);

@@ -76,7 +76,7 @@ void RetryWindow(LinkScreens& screens, std::string_view text) {
   screens.Notice(text, kTextHitAnyKey, kTextTryAgain);
 }
 
-int EnterPassword(Connection& c) {
+HandshakeResult EnterPassword(Connection& c) {
   PagerLink& link = c.link;
   link.clock.WaitMs(kPasswordPauseMs);
   if (SendAndAnswer(link, PasswordFrom(link.settings.defaultPassword)) == kAck) {

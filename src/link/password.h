@@ -10,8 +10,8 @@ namespace korv {
 // After the pager asked for its password: the default, the FLEX3 second default,
 // the map's model password, and else what the technician types (until the pager takes
 // it). 1 when a password was accepted or the model password was tried (see
-// Connection::modelPasswordRefused).
-int EnterPassword(Connection& c);
+// Connection::modelPasswordRefused): kLinkOpen.
+HandshakeResult EnterPassword(Connection& c);
 
 // The 'B' exchange with the password buffer: 1 accepted, -1 no ACK to the command,
 // -2 no request for confirmation or no ACK after it.

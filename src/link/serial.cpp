@@ -45,8 +45,8 @@ void WriteModemControl(SerialPort& port) {
 
 }  // namespace
 
-int OpenPort(SerialPort& port, int slot, size_t bufferSize) {
-  if (slot < 0 || slot >= kPortSlots) return 1;
+PortOpenResult OpenPort(SerialPort& port, int slot, size_t bufferSize) {
+  if (slot < 0 || slot >= kPortSlots) return kPortNoSuchSlot;
   if (port.open) ClosePort(port);
   port.error.clear();
   port.slot = slot;
@@ -54,7 +54,7 @@ int OpenPort(SerialPort& port, int slot, size_t bufferSize) {
   if (port.opener) line = port.opener(slot, &port.error);
   if (!line) {
     if (port.error.empty()) port.error = "cannot be opened";
-    return 2;
+    return kPortUnavailable;
   }
   port.line = std::move(line);
   port.lost.clear();
@@ -63,23 +63,23 @@ int OpenPort(SerialPort& port, int slot, size_t bufferSize) {
   port.dropped = 0;
   port.interruptEnabled = false;
   port.open = true;
-  return 0;
+  return kPortOpened;
 }
 
-int ConfigurePort(SerialPort& port, const PortSettings& settings) {
-  if (!port.open) return 1;
+PortConfigureResult ConfigurePort(SerialPort& port, const PortSettings& settings) {
+  if (!port.open) return kPortNotOpen;
   port.settings = settings;
   port.settings.dataBits = EffectiveDataBits(settings.dataBits);
   port.modemControl = kModemDtr | kModemRts | kModemOut2;
   std::string why;
   if (!port.line->Configure(port.settings, &why)) {
     port.error = why.empty() ? "line settings refused" : why;
-    return 2;
+    return kPortSettingsRefused;
   }
   WriteModemControl(port);
   // The line is held still for a moment so the device on the other end settles.
   port.clock->WaitMs(kConfigureSettleMs);
-  return 0;
+  return kPortConfigured;
 }
 
 int ClosePort(SerialPort& port) {

@@ -52,11 +52,21 @@ struct SerialPort {
   std::string lost;                // why the open line went away ("" while it is there)
 };
 
-// 0 success, 1 slot outside 0..2, 2 the line could not be opened (see port.error).
-int OpenPort(SerialPort& port, int slot, size_t bufferSize);
-// Programs the line (DTR and RTS on) and waits kConfigureSettleMs. 0 success,
-// 1 port not open, 2 the line refused the settings (see port.error).
-int ConfigurePort(SerialPort& port, const PortSettings& settings);
+// The driver's answers count success as 0 (the link's count it as 1).
+enum PortOpenResult : int {
+  kPortOpened = 0,
+  kPortNoSuchSlot = 1,   // slot outside 0..2
+  kPortUnavailable = 2,  // the line could not be opened (see port.error)
+};
+enum PortConfigureResult : int {
+  kPortConfigured = 0,
+  kPortNotOpen = 1,
+  kPortSettingsRefused = 2,  // see port.error
+};
+
+PortOpenResult OpenPort(SerialPort& port, int slot, size_t bufferSize);
+// Programs the line (DTR and RTS on) and waits kConfigureSettleMs.
+PortConfigureResult ConfigurePort(SerialPort& port, const PortSettings& settings);
 // Releases the line without waiting for unsent output; DTR and RTS off. Always 0.
 int ClosePort(SerialPort& port);
 // The next received byte masked to the data bits, or -1 when none is waiting.
