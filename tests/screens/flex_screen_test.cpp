@@ -266,6 +266,28 @@ TEST(FlexFourSlots, TabRunsTheFrequencyEditor) {
   EXPECT_EQ(Last(rig).At(4, 15).attr, 0x70);
 }
 
+TEST(FlexFourSlots, ShortCapcodeOutsideItsRangeIsClearedWhenDrawn) {
+  ScreenRig rig(PlainExample("OSPREY.ROM"));
+  Slot(rig, 0).choices.front().value = "2000000,2031614";
+  RunScreen(rig, {});
+  EXPECT_EQ(Slot(rig, 0).flags, kEntryAddressUnset);
+  EXPECT_EQ(Last(rig).Row(5, 17, 11), "No Function");
+  EXPECT_EQ(Last(rig).Row(6, 17, 10), "0001234583") << "the next slot is in its range";
+}
+
+TEST(FlexFourSlots, LongCapcodeInTheLastSlotWaitsForAKey) {
+  ScreenRig rig(WithoutCapcodeRanges(PlainExample("OSPREY.ROM")));
+  Slot(rig, 3).value = "2101249";  // a default the last of four slots cannot pair
+  Slot(rig, 3).flags = kEntryValueText;
+  RunScreen(rig, {key::Enter});
+  const CellScreen* notice = rig.FirstShowing("Cann't set long type CAPCODE ! ");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(rig.keys.snaps.size(), 2u) << "the notice took a key of its own";
+  EXPECT_EQ(rig.FirstShowing("Cann't set long type CAPCODE ! "), &rig.keys.snaps[0]);
+  EXPECT_EQ(rig.codec.flex.TYPE[3], 0);
+  EXPECT_EQ(Last(rig).Row(8, 17, 10), "0002101249") << "kept, as a long slot";
+}
+
 // The edit-only start must show and write the tables derived from the defaults.
 TEST(FlexSixteenSlots, EditOnlyStartPreparesTheTablesBeforeAWrite) {
   ScreenRig rig(PlainExample("MERLIN.ROM"), /*onLine=*/false);
@@ -323,6 +345,35 @@ TEST(FlexSixteenSlots, TableAndBscBox) {
   EXPECT_EQ(s.Row(16, 1 + 11, 4), "Item") << "the frequency panel at column 1, row 15";
 }
 
+TEST(FlexSixteenSlots, AddressAndPhaseColumns) {
+  ScreenRig rig(PlainExample("MERLIN.ROM"));
+  // Address column: "Y" before the number asks for any phase; the Address Display
+  // question follows (MERLIN has display codes).
+  rig.Keys({key::Right, key::Enter, key::Enter});
+  rig.Type("y1234599");
+  rig.Keys({key::Enter, key::Enter});
+  // Phase column: the chooser opens on "A N Y"; five Lefts reach None.
+  rig.Keys({key::Right, key::Enter, key::Left, key::Left, key::Left, key::Left, key::Left, key::Enter});
+  RunScreen(rig, {});
+  const CellScreen* prompt = rig.FirstShowing("Data(0000000001~1075843072):");
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(prompt->Row(16, 5, 28), "Data(0000000001~1075843072):") << "row 15 with [CAPCODE_E]";
+  EXPECT_TRUE(rig.EverShown("Address Display"));
+  const CellScreen* any = rig.FirstShowing("00Y1234599");
+  ASSERT_NE(any, nullptr) << rig.LastScreen();
+  EXPECT_EQ(any->Row(5, 26, 10), "00Y1234599");
+  EXPECT_EQ(any->Row(5, 48, 3), "ANY");
+  EXPECT_EQ(any->Row(5, 56, 3), FormatText("%03d", FrameOf(1234599))) << "the frame of the new capcode";
+  const CellScreen* chooser = rig.FirstShowing(" None    A      B      C      D    A N Y  ");
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->Row(14, 5, 6), " None ") << "the chooser at column 4, row 13";
+  EXPECT_EQ(chooser->At(5 + 7 * 5, 14).attr, 0x07);
+  EXPECT_EQ(rig.codec.flex.PHASE[0], 0);
+  EXPECT_EQ(Last(rig).Row(5, 48, 3), " No");
+  EXPECT_EQ(rig.codec.flex.CapcodeLetter[0], 'Y');
+  EXPECT_EQ(Slot(rig, 0).value, "1234599");
+}
+
 TEST(FlexSixteenSlots, FrameReachesTheOtherSlotsOfTheGroup) {
   ScreenRig rig(PlainExample("MERLIN.ROM"));
   // Slot 3 (long capcode) goes to group Multi first: it keeps its own frame.
@@ -376,6 +427,12 @@ TEST(FlexSixteenSlots, ScrollingAndMovesOnlyOntoCapcodes) {
   EXPECT_EQ(scrolled.Row(12, 26, 10), "0000009000");
   EXPECT_EQ(scrolled.Row(5, 2, 13), " Capcode 2   ");
   EXPECT_EQ(scrolled.At(2, 12).attr, 0x07);
+
+  // Slot 10 lies out of view: its range is kept all the same.
+  ScreenRig ranges(MerlinTenSlots());
+  Slot(ranges, 9).choices.front().value = "20000,30000";
+  RunScreen(ranges, {});
+  EXPECT_EQ(Slot(ranges, 9).flags, kEntryAddressUnset);
 
   // Address column: the fourth slot holds no capcode, so Down stops on the third.
   ScreenRig moves(MerlinTenSlots());
