@@ -142,10 +142,7 @@ void DrawRow4(Flex& f, int i) {
 void DrawScreen4(Flex& f) {
   Ui& ui = f.ui();
   ColumnBox(ui, 1, kListFirstRow - 3, {13, 13, 5, 8}, kSlots4);
-  PutText(ui, "Item", 6, 3, attr::Popup);
-  PutText(ui, "Address", 18, 3, attr::Popup);
-  PutText(ui, "Type", 31, 3, attr::Popup);
-  PutText(ui, "Phase", 38, 3, attr::Popup);
+  ColumnHeadings(ui, 3, {{6, "Item"}, {18, "Address"}, {31, "Type"}, {38, "Phase"}});
 
   PutText(ui, BoxLine(ui, "L" + Rep('-', kFrameBoxInside) + "R"), kFrameBoxX, kFrameBoxY, attr::Popup);
   PutText(ui, "Frame_data", kFrameBoxX + 2, kFrameBoxY, attr::Popup);
@@ -177,12 +174,7 @@ void DrawRow16(Flex& f, int i) {
 void DrawScreen16(Flex& f) {
   Ui& ui = f.ui();
   ColumnBox(ui, 1, kListFirstRow - 3, {13, 7, 14, 5, 7, 8}, kFlexPageSlots);
-  PutText(ui, "Item", 6, 3, attr::Popup);
-  PutText(ui, "Group", 18, 3, attr::Popup);
-  PutText(ui, "Address", 27, 3, attr::Popup);
-  PutText(ui, "Type", 40, 3, attr::Popup);
-  PutText(ui, "Phase", 47, 3, attr::Popup);
-  PutText(ui, "Frame", 55, 3, attr::Popup);
+  ColumnHeadings(ui, 3, {{6, "Item"}, {18, "Group"}, {27, "Address"}, {40, "Type"}, {47, "Phase"}, {55, "Frame"}});
   for (int r = 0; r < kFlexPageSlots; ++r) PaintAttr(ui, kCells16[0].x, kListFirstRow + r, kRowWidth16, attr::List);
   // The slots out of view obey their ranges as well as those shown.
   for (int i = 0; i < f.count(); ++i)
@@ -190,8 +182,7 @@ void DrawScreen16(Flex& f) {
   for (int i = f.cursor.top; i < f.count() && i < f.cursor.top + kFlexPageSlots; ++i) DrawRow16(f, i);
 
   ColumnBox(ui, kBscBoxX, kBscBoxY, {10, 5}, kFlexGroups);
-  PutText(ui, "Group", 46, kBscBoxY + 1, attr::Popup);
-  PutText(ui, "BSC", 56, kBscBoxY + 1, attr::Popup);
+  ColumnHeadings(ui, kBscBoxY + 1, {{46, "Group"}, {56, "BSC"}});
   for (int g = 0; g < kFlexGroups; ++g) {
     const int y = kBscFirstRow + g;
     PaintAttr(ui, kBscBoxX + 1, y, 16, attr::List);

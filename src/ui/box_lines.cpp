@@ -42,6 +42,10 @@ void ColumnBox(Ui& ui, int x, int y, std::initializer_list<int> columns, int bod
   PutText(ui, BoxLine(ui, "l" + Rep('-', inside) + "r"), x, y, attr::Popup);
 }
 
+void ColumnHeadings(Ui& ui, int y, std::initializer_list<ColumnHeading> headings) {
+  for (const ColumnHeading& h : headings) PutText(ui, h.text, h.x, y, attr::Popup);
+}
+
 void ErrorNotice(Ui& ui, int x, int y, const std::array<std::string_view, 3>& lines, int width) {
   OpenWindow(ui, x, y, width, 5, attr::Popup);
   for (size_t i = 0; i < lines.size(); ++i) PutText(ui, lines[i], x + 4, y + 1 + static_cast<int>(i), attr::Popup);

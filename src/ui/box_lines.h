@@ -23,6 +23,13 @@ inline std::string Rep(char c, int count) { return std::string(static_cast<size_
 // bottom line. The caller writes the headings.
 void ColumnBox(Ui& ui, int x, int y, std::initializer_list<int> columns, int bodyRows);
 
+// The headings of a box's columns: each text at its column of row y, in 0x30.
+struct ColumnHeading {
+  int x;
+  std::string_view text;
+};
+void ColumnHeadings(Ui& ui, int y, std::initializer_list<ColumnHeading> headings);
+
 // A width x 5 window at (x, y), attribute 0x30, with three lines from window column 4;
 // waits for a key and closes.
 void ErrorNotice(Ui& ui, int x, int y, const std::array<std::string_view, 3>& lines, int width = 39);
