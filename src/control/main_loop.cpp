@@ -1,5 +1,6 @@
 #include "control/main_loop.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,8 @@
 #include "control/status_screens.h"
 #include "link/handshake.h"
 #include "link/link.h"
+#include "link/serial_trace.h"
+#include "rommap/reader.h"
 #include "screens/main_screen.h"
 #include "ui/ui.h"
 
@@ -70,10 +73,24 @@ std::vector<std::string> DeviceAdvice() {
   }
 }
 
+constexpr char kTextTraceFailed[] = "Trace not written: %s";
+
+// The serial trace the settings ask for; a trace that cannot be started is shown and
+// the program goes on without it.
+std::unique_ptr<SerialTrace> StartTrace(Session& s) {
+  if (s.settings.tracePath.empty()) return nullptr;
+  std::string why;
+  auto trace = SerialTrace::Open(s.settings.tracePath, s.clock, &why);
+  if (!trace) ShowMessageText(s.ui, kMsgOk, FormatText(kTextTraceFailed, why.c_str()));
+  return trace;
+}
+
 }  // namespace
 
 void RunPagerSteps(Session& s, const LineOpener& opener) {
   SerialPort port(s.clock, opener);
+  const std::unique_ptr<SerialTrace> trace = StartTrace(s);
+  port.trace = trace.get();
   PagerLink link(port, s.clock, s.sink, s.settings, LinkOptionsFrom(s.options));
   // Until a handshake says otherwise the part counts as listed (so -T warns every pass).
   link.partIdListed = true;

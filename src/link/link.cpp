@@ -158,6 +158,8 @@ int ReceiveByte(PagerLink& link) {
     WaitForInput(link.port, kReceiveTryMs);
     Tell(link);
   }
+  TraceEvent(link.port, "time-out after " + std::to_string(link.options.receiveTries) + " tries of " +
+                            std::to_string(kReceiveTryMs) + " ms");
   link.sink.Message(kMsgOk, kTextAuxTimeOut);
   return -1;
 }
@@ -185,7 +187,13 @@ std::array<uint8_t, kPasswordFrameLength> PasswordFrame(std::span<const uint8_t,
 
 int SendPassword(PagerLink& link) {
   const auto frame = PasswordFrame(link.password);
-  return SendBytes(link, frame);
+  // The four password bytes never reach a trace in the clear.
+  SendByte(link, frame.front());
+  link.port.secret = true;
+  SendBytes(link, std::span<const uint8_t>(frame.data() + 1, kPasswordLength));
+  link.port.secret = false;
+  SendByte(link, frame.back());
+  return 1;
 }
 
 }  // namespace korv

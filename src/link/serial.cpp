@@ -1,6 +1,7 @@
 #include "link/serial.h"
 
 #include <array>
+#include <cstdio>
 
 namespace korv {
 
@@ -36,7 +37,13 @@ void DiscardLine(SerialPort& port) {
 
 // Takes note of a line that has gone away.
 void NoteLoss(SerialPort& port) {
-  if (port.lost.empty() && port.line) port.lost = port.line->Gone();
+  if (!port.lost.empty() || !port.line) return;
+  port.lost = port.line->Gone();
+  if (!port.lost.empty()) TraceEvent(port, "port lost: " + port.lost);
+}
+
+const char* ParityName(int parity) {
+  return parity == kParityOdd ? "odd" : parity == kParityEven ? "even" : "none";
 }
 
 void WriteModemControl(SerialPort& port) {
@@ -44,6 +51,10 @@ void WriteModemControl(SerialPort& port) {
 }
 
 }  // namespace
+
+void TraceEvent(SerialPort& port, std::string_view text) {
+  if (port.trace) port.trace->Event(text);
+}
 
 PortOpenResult OpenPort(SerialPort& port, int slot, size_t bufferSize) {
   if (slot < 0 || slot >= kPortSlots) return kPortNoSuchSlot;
@@ -54,8 +65,10 @@ PortOpenResult OpenPort(SerialPort& port, int slot, size_t bufferSize) {
   if (port.opener) line = port.opener(slot, &port.error);
   if (!line) {
     if (port.error.empty()) port.error = "cannot be opened";
+    TraceEvent(port, "open " + port.device + " failed: " + port.error);
     return kPortUnavailable;
   }
+  TraceEvent(port, "open " + port.device);
   port.line = std::move(line);
   port.lost.clear();
   port.buffer.assign(bufferSize, 0);
@@ -74,7 +87,14 @@ PortConfigureResult ConfigurePort(SerialPort& port, const PortSettings& settings
   std::string why;
   if (!port.line->Configure(port.settings, &why)) {
     port.error = why.empty() ? "line settings refused" : why;
+    TraceEvent(port, "settings refused: " + port.error);
     return kPortSettingsRefused;
+  }
+  if (port.trace) {
+    char text[96];
+    std::snprintf(text, sizeof text, "line %ld bit/s, %d data bits, parity %s, %d stop bits", port.settings.bitRate,
+                  port.settings.dataBits, ParityName(port.settings.parity), port.settings.stopBits == 1 ? 1 : 2);
+    port.trace->Event(text);
   }
   WriteModemControl(port);
   // The line is held still for a moment so the device on the other end settles.
@@ -84,6 +104,7 @@ PortConfigureResult ConfigurePort(SerialPort& port, const PortSettings& settings
 
 int ClosePort(SerialPort& port) {
   if (!port.open) return 0;
+  TraceEvent(port, "close");
   port.open = false;
   port.interruptEnabled = false;
   ResetRing(port);
@@ -100,10 +121,14 @@ void ServicePort(SerialPort& port) {
   for (;;) {
     const size_t n = port.line->Read(chunk.data(), chunk.size());
     if (n == 0) return NoteLoss(port);
+    if (port.trace)
+      for (size_t i = 0; i < n; ++i) port.trace->Received(chunk[i]);
+    if (!port.interruptEnabled && n > 0) TraceEvent(port, std::to_string(n) + " bytes discarded (not receiving)");
     if (port.interruptEnabled && !port.buffer.empty()) {
       for (size_t i = 0; i < n; ++i) {
         if (port.count >= port.buffer.size()) {
           ++port.dropped;
+          TraceEvent(port, "receive buffer full: byte dropped");
           continue;
         }
         port.buffer[port.writeIndex] = chunk[i];
@@ -133,7 +158,9 @@ int GetByte(SerialPort& port) {
 int PutByte(SerialPort& port, uint8_t byte) {
   if (!port.open) return -1;
   const auto masked = static_cast<uint8_t>(byte & DataMask(port.settings.dataBits));
+  if (port.trace) port.trace->Sent(masked, port.secret);
   if (port.line->Write(masked)) return masked;
+  TraceEvent(port, "byte not taken by the device");
   NoteLoss(port);
   return -1;
 }
@@ -147,6 +174,8 @@ void FlushBuffer(SerialPort& port) {
   if (!port.open) return;
   // What the line already holds belongs to the past as much as what the ring holds.
   DiscardLine(port);
+  if (port.count > 0) TraceEvent(port, "flush: " + std::to_string(port.count) + " unread bytes dropped");
+  else TraceEvent(port, "flush");
   ResetRing(port);
 }
 
@@ -157,9 +186,11 @@ void EnablePortInterrupt(SerialPort& port, int flag) {
     DiscardLine(port);
     SetModemControl(port, kModemDtr | kModemRts);
     port.interruptEnabled = true;
+    TraceEvent(port, "receive on");
   } else {
     ServicePort(port);  // keep what arrived while enabled
     port.interruptEnabled = false;
+    TraceEvent(port, "receive off");
   }
 }
 
@@ -180,7 +211,7 @@ bool ReopenPort(SerialPort& port) {
   const size_t size = port.buffer.empty() ? kReceiveBufferSize : port.buffer.size();
   const PortSettings settings = port.settings;
   ClosePort(port);
-  if (OpenPort(port, slot, size) != 0 || ConfigurePort(port, settings) != 0) {
+  if (OpenPort(port, slot, size) != kPortOpened || ConfigurePort(port, settings) != kPortConfigured) {
     if (port.lost.empty()) port.lost = was;
     return false;
   }

@@ -9,11 +9,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 #include "platform/settings.h"
+#include "link/serial_trace.h"
 
 namespace korv {
 
@@ -50,7 +52,12 @@ struct SerialPort {
   std::string device;              // what the slot names, for messages
   std::string error;               // why the last open or configure failed
   std::string lost;                // why the open line went away ("" while it is there)
+  SerialTrace* trace = nullptr;    // every byte and event, when a trace was asked for
+  bool secret = false;             // bytes sent now are a password's: traced masked
 };
+
+// A port event in the trace, if there is one.
+void TraceEvent(SerialPort& port, std::string_view text);
 
 // The driver's answers count success as 0 (the link's count it as 1).
 enum PortOpenResult : int {

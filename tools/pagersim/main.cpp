@@ -9,10 +9,13 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "link/serial_trace.h"
 #include "pagersim/pagersim.h"
+#include "platform/clock.h"
 #include "platform/sink.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
@@ -26,12 +29,13 @@ void OnStop(int) { gStop = 1; }
 constexpr const char* kUsage =
     "usage: pagersim --map FILE.ROM --model NAME [--image IN.BIN] [--save OUT.BIN]\n"
     "                [--password XXXX|default|flex3] [--locked] [--cpu-id XXXX] [--part-id XXXX]\n"
-    "                [--reader] [--rate BITS_PER_SECOND] [--fault KIND[@N]]...\n"
+    "                [--reader] [--rate BITS_PER_SECOND] [--trace FILE] [--fault KIND[@N]]...\n"
     "faults: checksum@N drop@N badchar@N outside@N (the N-th data record sent),\n"
     "        lose@N (the N-th byte received),\n"
     "        silent@C nak@C cut@C garbage@C flood@C (C a command: D H F E N G B M O A\n"
     "        STX MODEL PASSWORD END NEWPASS AT DIAL ESCAPE HANGUP), model[@XX]\n"
-    "without --image the pager starts with the map's defaults\n";
+    "without --image the pager starts with the map's defaults\n"
+    "--trace writes every byte the pager receives (RX) and sends (TX), password bytes as **\n";
 
 // Map messages go to standard error; there is nobody to answer them.
 class StderrSink : public korv::MessageSink {
@@ -63,7 +67,7 @@ int Fail(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string mapPath, modelName, imagePath, savePath, password, cpuId, partId;
+  std::string mapPath, modelName, imagePath, savePath, password, cpuId, partId, tracePath;
   bool locked = false, reader = false;
   long rate = 0;
   std::vector<korv::Fault> faults;
@@ -81,6 +85,7 @@ int main(int argc, char** argv) {
     else if (arg == "--model") ok = value(&modelName);
     else if (arg == "--image") ok = value(&imagePath);
     else if (arg == "--save") ok = value(&savePath);
+    else if (arg == "--trace") ok = value(&tracePath);
     else if (arg == "--password") ok = value(&password);
     else if (arg == "--cpu-id") ok = value(&cpuId);
     else if (arg == "--part-id") ok = value(&partId);
@@ -155,6 +160,13 @@ int main(int argc, char** argv) {
 
   auto pty = korv::OpenPseudoTerminal(&why);
   if (!pty) return Fail("no pseudo-terminal: " + why);
+  korv::RealClock clock;
+  std::unique_ptr<korv::SerialTrace> trace;
+  if (!tracePath.empty()) {
+    trace = korv::SerialTrace::Open(tracePath, clock, &why);
+    if (!trace) return Fail("cannot trace: " + why);
+    trace->Event("pager on " + pty->PeerPath());
+  }
 
   struct sigaction sa {};
   sa.sa_handler = OnStop;
@@ -170,7 +182,10 @@ int main(int argc, char** argv) {
   while (!gStop) {
     const uint64_t now = NowUs();
     for (size_t n; (n = pty->Read(input.data(), input.size())) > 0;)
-      for (size_t i = 0; i < n; ++i) sim.Receive(input[i], now);
+      for (size_t i = 0; i < n; ++i) {
+        if (trace) trace->Received(input[i], sim.NextByteIsSecret());
+        sim.Receive(input[i], now);
+      }
     sim.Tick(now);
     sim.TakeDue(now, &pending);
     // Until the other end is raw, anything written would be echoed and mangled; and
@@ -178,6 +193,8 @@ int main(int argc, char** argv) {
     if (!pty->PeerIsRaw()) pending.clear();
     if (!pending.empty()) {
       const size_t done = pty->Write(pending.data(), pending.size());
+      if (trace)
+        for (size_t i = 0; i < done; ++i) trace->Sent(pending[i]);
       pending.erase(pending.begin(), pending.begin() + static_cast<long>(done));
     }
     uint32_t waitMs = 5;
@@ -187,6 +204,7 @@ int main(int argc, char** argv) {
     if (waitMs > 0) pty->WaitReadable(waitMs);
   }
 
+  if (trace) trace->Event("stop");
   if (!savePath.empty()) {
     std::ofstream out(savePath, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(sim.Memory().data()), static_cast<std::streamsize>(sim.Memory().size()));

@@ -716,6 +716,11 @@ uint64_t PagerSim::NextDueUs() const {
 
 const std::array<uint8_t, kRomSize>& PagerSim::Memory() const { return s_->memory; }
 bool PagerSim::HasPassword() const { return s_->hasPassword; }
+bool PagerSim::NextByteIsSecret() const {
+  const bool framing = s_->phase == State::kAwaitPassword || s_->phase == State::kNewPassword1 ||
+                       s_->phase == State::kNewPassword2;
+  return framing && !s_->frame.empty() && s_->frame.size() <= kPasswordLength;
+}
 std::array<uint8_t, 4> PagerSim::Password() const { return s_->password; }
 bool PagerSim::Connected() const {
   return s_->phase == State::kConnected || s_->phase == State::kReceiving || s_->phase == State::kNewPassword1 ||

@@ -107,6 +107,8 @@ class PagerSim {
   bool HasPassword() const;
   std::array<uint8_t, 4> Password() const;
   bool Connected() const;  // model selected and password (if any) accepted
+  // Whether the next byte from the PC is one of a password frame's four password bytes.
+  bool NextByteIsSecret() const;
   // What the pager did and refused, one line each (for test failure output).
   const std::vector<std::string>& Log() const;
   // Commands seen, in order, as tokens (see Fault).

@@ -1,0 +1,46 @@
+#pragma once
+// The serial trace: every byte that crosses the line, one line each, with the time
+// since the trace began, its direction, hex and printable character, and the port's
+// events (open, settings, receive on and off, flushes, time-outs, loss) between them.
+// Password bytes are written as "**". Used by the program (KORVANDEL_TRACE) and by
+// pagersim (--trace); off unless asked for, and then only the writing costs.
+//
+//       2503 TX 02 .
+//       2510 RX 06 .
+//       2711 TX 3A :
+//      12511 -- time-out after 10000 ms
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+
+namespace korv {
+
+class SerialTrace {
+ public:
+  // Starts a trace into path (replaced); null with the system's reason.
+  static std::unique_ptr<SerialTrace> Open(const std::string& path, Clock& clock, std::string* why);
+  SerialTrace(std::FILE* out, Clock& clock);  // takes the stream and closes it
+  ~SerialTrace();
+  SerialTrace(const SerialTrace&) = delete;
+  SerialTrace& operator=(const SerialTrace&) = delete;
+
+  void Sent(uint8_t byte, bool secret = false);
+  void Received(uint8_t byte, bool secret = false);
+  void Event(std::string_view text);
+
+  // The line for one byte ("TX" sent, "RX" received), without the time.
+  static std::string ByteText(bool sent, uint8_t byte, bool secret);
+
+ private:
+  void Line(std::string_view text);
+
+  std::FILE* out_;
+  Clock& clock_;
+  uint64_t startMs_;
+};
+
+}  // namespace korv

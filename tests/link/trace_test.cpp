@@ -1,0 +1,90 @@
+// The serial trace as the port writes it: literal lines for a short exchange on a
+// scripted line, the password masked, a time-out and the port's events marked.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "link/fixtures.h"
+#include "link/link.h"
+#include "link/serial_trace.h"
+#include "platform/files.h"
+#include "support/pagersim_process.h"
+
+namespace korv::test {
+namespace {
+
+TEST(SerialTrace, ByteLines) {
+  const struct {
+    bool sent;
+    uint8_t byte;
+    bool secret;
+    const char* text;
+  } cases[] = {
+      {true, 0x02, false, "TX 02 ."}, {false, 0x06, false, "RX 06 ."}, {true, ':', false, "TX 3A :"},
+      {false, 'f', false, "RX 66 f"}, {false, 0x7F, false, "RX 7F ."}, {false, 0xFF, false, "RX FF ."},
+      {true, ' ', false, "TX 20  "},  {true, '7', true, "TX ** *"},   {false, 0x41, true, "RX ** *"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SerialTrace::ByteText(c.sent, c.byte, c.secret), c.text);
+}
+
+TEST(SerialTrace, AShortExchangeLineByLine) {
+  TempDir dir("korv_trace");
+  const std::string file = (dir.path / "line.trace").string();
+  VirtualClock clock;
+  clock.Advance(5000);  // times count from the trace's start
+  std::string why;
+  auto trace = SerialTrace::Open(file, clock, &why);
+  ASSERT_TRUE(trace) << why;
+
+  auto wire = std::make_shared<ScriptWire>();
+  Settings settings;
+  settings.ports[0] = "/dev/ttyUSB7";
+  RecordingSink sink;
+  SerialPort port(clock, ScriptOpener(wire, clock));
+  port.trace = trace.get();
+  LinkOptions options;
+  options.byteDelayMs = 15;
+  options.receiveTries = 3;
+  PagerLink link(port, clock, sink, settings, options);
+  ASSERT_EQ(OpenLink(link, PortSettings{9600, 2, kParityEven, 7}), 1);  // 1000 ms settling
+  EnablePortInterrupt(link, 1);
+  wire->answersAfter[1] = {kAck};
+  SendByte(link, kStx);
+  EXPECT_EQ(ReceiveByte(link), kAck);
+  link.password = {'1', '2', '3', '4'};
+  SendPassword(link);
+  EXPECT_EQ(ReceiveByte(link), -1);  // three tries of 10 ms
+  wire->Answer("ok");
+  FlushReceive(link);
+  CloseLink(link);
+  trace.reset();
+
+  const auto lines = ReadLines(file);
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(*lines, (std::vector<std::string>{
+                        "       0 -- open /dev/ttyUSB7",
+                        "       0 -- line 9600 bit/s, 7 data bits, parity even, 2 stop bits",
+                        "    1000 -- receive on",
+                        "    1000 TX 02 .",
+                        "    1015 RX 06 .",
+                        "    1015 TX 02 .",
+                        "    1030 TX ** *",
+                        "    1045 TX ** *",
+                        "    1060 TX ** *",
+                        "    1075 TX ** *",
+                        "    1090 TX 03 .",
+                        "    1135 -- time-out after 3 tries of 10 ms",
+                        "    1135 RX 6F o",
+                        "    1135 RX 6B k",
+                        "    1135 -- 2 bytes discarded (not receiving)",
+                        "    1135 -- flush",
+                        "    1135 -- receive off",
+                        "    1135 -- close",
+                    }));
+  EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(kTextAuxTimeOut)});
+}
+
+}  // namespace
+}  // namespace korv::test
