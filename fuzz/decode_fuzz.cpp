@@ -20,7 +20,7 @@ namespace {
 // Every box answers O.K. or CANCEL by turns, so both ways through a question run.
 class AlternatingSink : public korv::MessageSink {
  public:
-  int Message(int, std::string_view) override { return answer_ ^= 1; }
+  int Message(korv::MessageKind, std::string_view) override { return answer_ ^= 1; }
   void BeginWait(std::string_view) override {}
   void EndWait() override {}
 

@@ -52,7 +52,7 @@ std::string KeepBackup(Session& s, BackupKind kind, const RomImage& image) {
   return r.path;
 }
 
-int RunTransfer(Session& s, int op) {
+int RunTransfer(Session& s, ConfirmOp op) {
   if (!s.link || !s.linkScreens || !s.map || !s.image || !s.codec) return 0;
   using Operation = int (*)(Transfer&);
   static constexpr Operation kOperations[] = {ReadAll, WriteFunctionData, WriteAllData};
@@ -72,7 +72,7 @@ int RunTransfer(Session& s, int op) {
 
 }  // namespace
 
-int ConfirmOperation(Session& s, int op, int screenState) {
+int ConfirmOperation(Session& s, ConfirmOp op, int screenState) {
   Ui& ui = s.ui;
   BlankKeyBar(ui);
   const std::string_view title =

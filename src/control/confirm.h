@@ -9,7 +9,7 @@ enum ConfirmOp : int { kOpRead = 0, kOpWriteFunction = 1, kOpWriteAll = 2, kOpDe
 // 0 when OK was chosen (whatever the operation's own outcome), 1 when cancelled.
 // Numbers above 3 return 0 on OK without doing anything. `screenState` is the main
 // screen's ScreenState: it picks the function-key bar redrawn after a cancel.
-int ConfirmOperation(Session& session, int op, int screenState = 0);
+int ConfirmOperation(Session& session, ConfirmOp op, int screenState = 0);
 
 // Reloads the map chosen at start-up, which brings every value back to its default.
 // A map that can no longer be read or checked has been reported by then; the

@@ -214,7 +214,7 @@ class Loader {
   }
 
   // "Load File Error": false when the load stops (O.K.), true to skip the line (IGNORE).
-  bool Error(int kind) { return sink_.Message(kind, kLoadFileError) == 0 && kind != kMsgOk; }
+  bool Error(MessageKind kind) { return sink_.Message(kind, kLoadFileError) == 0 && kind != kMsgOk; }
 
   // After its first colon; nullopt without one.
   static std::optional<std::string_view> AfterColon(std::string_view line) {

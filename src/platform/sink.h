@@ -15,7 +15,7 @@ class MessageSink {
  public:
   virtual ~MessageSink() = default;
   // A modal message: 1 for O.K., 0 for the second button.
-  virtual int Message(int kind, std::string_view text) = 0;
+  virtual int Message(MessageKind kind, std::string_view text) = 0;
   // A status text that stays up while an operation runs; EndWait takes it down.
   virtual void BeginWait(std::string_view text) = 0;
   virtual void EndWait() = 0;
@@ -31,7 +31,7 @@ class MessageSink {
 class RecordingSink : public MessageSink {
  public:
   explicit RecordingSink(int answer = 1) : answer_(answer) {}
-  int Message(int kind, std::string_view text) override {
+  int Message(MessageKind kind, std::string_view text) override {
     messages.emplace_back(text);
     kinds.push_back(kind);
     return answer_;

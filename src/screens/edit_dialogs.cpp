@@ -143,7 +143,7 @@ int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef,
   }
 }
 
-int QuitBox(Session& session, const ScreenContext& screen) {
+MainResult QuitBox(Session& session, const ScreenContext& screen) {
   Ui& ui = session.ui;
   const int chosen = SmallChoiceBox(ui, kTextQuitTitle, kTextOkCancel, 0);
   CloseWindow(ui);

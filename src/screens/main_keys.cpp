@@ -35,11 +35,11 @@ struct MainRun {
 // What a key asks of the loop.
 struct Outcome {
   enum Kind { Continue, Redraw, Leave } kind = Continue;
-  int result = kMainStay;
+  MainResult result = kMainStay;
 };
 constexpr Outcome kContinue{};
 constexpr Outcome kRedraw{Outcome::Redraw, kMainStay};
-Outcome Leave(int result) { return Outcome{Outcome::Leave, result}; }
+Outcome Leave(MainResult result) { return Outcome{Outcome::Leave, result}; }
 Outcome Stay(MainRun& r, int state) {
   r.screen.screenState = state;
   return Leave(kMainStay);
@@ -74,7 +74,7 @@ Outcome FlexRead(MainRun& r) {
   return Read(r);
 }
 
-Outcome Write(MainRun& r, int op) {
+Outcome Write(MainRun& r, ConfirmOp op) {
   if (!OnLine(r)) return kContinue;
   if (!MayWrite(r)) {
     ShowWriteNotPermitted(r.session);
@@ -269,7 +269,7 @@ void FullRedraw(MainRun& r) {
 
 }  // namespace
 
-int ProtocolMainScreen(Session& session, ScreenContext& screen, int ownState) {
+MainResult ProtocolMainScreen(Session& session, ScreenContext& screen, int ownState) {
   MainRun run{session, screen, ownState};
   run.areas = ownState == kStatePocsagMain && session.map->AreaMode;
   if (ownState == kStatePocsagMain) screen.singleArea = 0;

@@ -35,12 +35,12 @@ int RunSetData(Session& session, ScreenContext& screen, int section) {
 
 }  // namespace
 
-int MainScreen(Session& session, ScreenContext& screen) {
+MainResult MainScreen(Session& session, ScreenContext& screen) {
   HideCursor(session.ui);
   const int protocol = session.map->protocol;
   screen.screenState = ProtocolMainState(protocol, screen.screenState);
   for (;;) {
-    int result = kMainStay;
+    MainResult result = kMainStay;
     switch (screen.screenState) {
       case kStatePocsagMain:
         result = ProtocolMainScreen(session, screen, kStatePocsagMain);

@@ -59,7 +59,7 @@ struct ScreenContext {
 };
 
 // Runs the state machine: 0 end the program, 1 next pager, 3 leave the edit-only start.
-int MainScreen(Session& session, ScreenContext& screen);
+MainResult MainScreen(Session& session, ScreenContext& screen);
 
 // ---- title line and function-key bar ---------------------------------------------
 
@@ -104,7 +104,7 @@ void BlankKeyBar(Ui& ui);
 // 27 escaped.
 int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef item, int slot);
 // " Quit ": 0 quit, 2 stay (the bar is redrawn).
-int QuitBox(Session& session, const ScreenContext& screen);
+MainResult QuitBox(Session& session, const ScreenContext& screen);
 // " File SAVE/LOAD ": 1 done, -1 cancelled or failed.
 int FileBox(Session& session);
 // " INC/DEC MODE ": 1 chosen (stored in the run state), -1 escaped.

@@ -204,7 +204,7 @@ uint16_t GetFullKey(Ui& ui) {
   return ui.keys.ReadFull();
 }
 
-int ShowMessageText(Ui& ui, int kind, std::string_view text) {
+int ShowMessageText(Ui& ui, MessageKind kind, std::string_view text) {
   if (kind < 0 || kind >= static_cast<int>(kSecondButton.size())) kind = kMsgOk;
   if (text.size() > 74) text = text.substr(0, 74);
   const int n = std::max(static_cast<int>(text.size()), 20);
@@ -243,7 +243,7 @@ int ShowMessageText(Ui& ui, int kind, std::string_view text) {
   return ok ? 1 : 0;
 }
 
-int ShowMessage(Ui& ui, int kind, const char* format, ...) {
+int ShowMessage(Ui& ui, MessageKind kind, const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string text = VFormat(format, args);

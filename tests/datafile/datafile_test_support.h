@@ -19,7 +19,7 @@ namespace korv::test {
 // Answers message boxes in order (1 O.K., 0 the second button); O.K. once the script ends.
 class ScriptedSink : public MessageSink {
  public:
-  int Message(int kind, std::string_view text) override {
+  int Message(MessageKind kind, std::string_view text) override {
     messages.emplace_back(text);
     kinds.push_back(kind);
     if (answers.empty()) return 1;

@@ -178,7 +178,7 @@ TEST(TransferBackups, ReadKeepsWhatThePagerHeldAndEachWriteWhatItSends) {
   for (size_t a = 0; a <= 0x7F; ++a) EXPECT_EQ(held[a], r.config.memory[a]) << a;
   EXPECT_EQ(r.session.run.readBackup, r.session.settings.backupDir + "/" + read);
 
-  for (int op : {kOpWriteFunction, kOpWriteAll}) {
+  for (ConfirmOp op : {kOpWriteFunction, kOpWriteAll}) {
     SCOPED_TRACE(op);
     r.clock.Advance(1000);  // the backups' stamps come from the system clock; names stay apart anyway
     r.keys.script.Push(key::Enter);

@@ -59,7 +59,7 @@ TEST(ConfirmOperation, TitleAndChoices) {
   for (int op = 0; op < 4; ++op) {
     DialogRig r;
     r.keys.keys = ScriptedKeys{key::Esc};
-    EXPECT_EQ(ConfirmOperation(r.session, op, kStateEditMenu), 1);
+    EXPECT_EQ(ConfirmOperation(r.session, static_cast<ConfirmOp>(op), kStateEditMenu), 1);
     const CellScreen& s = r.keys.firstKeyScreen;
     const std::string title = titles[op];
     const int x = 7 + (24 - static_cast<int>(title.size())) / 2;
@@ -110,7 +110,7 @@ TEST(ConfirmOperation, CancelRedrawsTheCallersBar) {
 TEST(ConfirmOperation, LeftAndRightOnlyMoveTheChoice) {
   DialogRig r;
   r.keys.keys = ScriptedKeys{key::Left, key::Right, key::Right, key::Left, key::Enter};
-  EXPECT_EQ(ConfirmOperation(r.session, 7, kStatePocsagMain), 0);  // OK on an unknown operation does nothing
+  EXPECT_EQ(ConfirmOperation(r.session, static_cast<ConfirmOp>(7), kStatePocsagMain), 0);  // OK on an unknown operation does nothing
   EXPECT_EQ(WindowCount(r.ui), 1);  // left for the caller's redraw
 }
 

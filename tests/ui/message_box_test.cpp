@@ -35,7 +35,7 @@ TEST(MessageBox, ButtonsOfEachKind) {
   // A 20-character text: box at column 28, b = 29, button row 13.
   const std::string text(20, 'x');
   struct Case {
-    int kind;
+    MessageKind kind;
     std::string label;
   };
   for (const Case& c : {Case{kMsgCancel, "CANCEL"}, Case{kMsgIgnore, "IGNORE"}, Case{kMsgRetry, "RETRY"},
@@ -61,7 +61,7 @@ TEST(MessageBox, ButtonsOfEachKind) {
 
 TEST(MessageBox, KeysPerKind) {
   struct Case {
-    int kind;
+    MessageKind kind;
     std::vector<uint16_t> keys;
     int result;
   };

@@ -40,7 +40,7 @@ constexpr const char* kUsage =
 // Map messages go to standard error; there is nobody to answer them.
 class StderrSink : public korv::MessageSink {
  public:
-  int Message(int, std::string_view text) override {
+  int Message(korv::MessageKind, std::string_view text) override {
     std::cerr << "pagersim: " << text << "\n";
     return 1;
   }

@@ -18,7 +18,7 @@ namespace korv::romtool {
 // Message boxes of the program, printed on standard error; O.K. answers every box.
 class StderrSink : public MessageSink {
  public:
-  int Message(int kind, std::string_view text) override;
+  int Message(MessageKind kind, std::string_view text) override;
   void BeginWait(std::string_view) override {}
   void EndWait() override {}
   int count = 0;  // messages shown so far

@@ -29,7 +29,7 @@ void PrintHelp(FILE* out) {
 
 }  // namespace
 
-int StderrSink::Message(int, std::string_view text) {
+int StderrSink::Message(MessageKind, std::string_view text) {
   ++count;
   std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
   return 1;
