@@ -420,8 +420,12 @@ TEST(FlexSixteenSlots, ScrollingAndMovesOnlyOntoCapcodes) {
   ScreenRig rig(MerlinTenSlots());
   // Item column: eight Downs bring slot 9 (index 8) onto row 12 by scrolling.
   for (int i = 0; i < 8; ++i) rig.Keys({key::Down});
-  rig.Keys({key::Up});
+  // Eight Ups: at row 5 the first slot scrolls back into view.
+  for (int i = 0; i < 8; ++i) rig.Keys({key::Up});
   RunScreen(rig, {});
+  EXPECT_EQ(Last(rig).Row(5, 2, 13), " Capcode 1   ");
+  EXPECT_EQ(Last(rig).Row(12, 2, 13), " Capcode 8   ");
+  EXPECT_EQ(Last(rig).At(2, 5).attr, 0x07);
   const CellScreen& scrolled = rig.keys.snaps[8];
   EXPECT_EQ(scrolled.Row(12, 2, 13), " Capcode 9   ");
   EXPECT_EQ(scrolled.Row(12, 26, 10), "0000009000");
