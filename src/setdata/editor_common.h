@@ -23,7 +23,7 @@ struct ChoiceView {
 };
 
 // The protocol's main screen: POCSAG 0, FLEX 1 (7 after Default), ERMES 8, else 0.
-int MainScreenResult(const RomMap& map, bool defaultsApplied);
+ScreenState MainScreenResult(const RomMap& map, bool defaultsApplied);
 
 // Clears the editor's area and returns the number of windows open below it.
 int OpenEditorArea(Ui& ui);
@@ -34,6 +34,6 @@ void CloseEditorArea(Ui& ui, int depth);
 bool ChooseAnotherSection(SetDataContext& ctx);
 
 // The password screen over windows down to `depth`.
-int PasswordScreen(SetDataContext& ctx, int section, int depth);
+ScreenState PasswordScreen(SetDataContext& ctx, int section, int depth);
 
 }  // namespace korv

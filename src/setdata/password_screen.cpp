@@ -16,7 +16,7 @@ constexpr int kLineX = 5, kLineY = 6, kTitleY = 5;
 
 }  // namespace
 
-int PasswordScreen(SetDataContext& ctx, int section, int depth) {
+ScreenState PasswordScreen(SetDataContext& ctx, int section, int depth) {
   Ui& ui = ctx.session.ui;
   auto entry = [&]() -> FunctionEntry& {
     return ctx.session.map->sections[static_cast<size_t>(section)].entries.front();
@@ -56,12 +56,12 @@ int PasswordScreen(SetDataContext& ctx, int section, int depth) {
       case key::F4:
         if (ChooseAnotherSection(ctx)) {
           close();
-          return kNextSetDataAgain;
+          return kStateSetDataAgain;
         }
         break;
       case key::F5:
         close();
-        return kNextUnit;
+        return kStateNextUnit;
       case key::F9:
         if (ctx.host.ConfirmDefault() == 0) {
           // The map is new: the dialog's window goes, the screen is drawn again over it.
@@ -89,7 +89,7 @@ int PasswordScreen(SetDataContext& ctx, int section, int depth) {
   }
 }
 
-int PasswordScreen(SetDataContext& ctx, int section) {
+ScreenState PasswordScreen(SetDataContext& ctx, int section) {
   const int depth = OpenEditorArea(ctx.session.ui);
   return PasswordScreen(ctx, section, depth);
 }

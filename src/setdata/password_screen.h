@@ -8,6 +8,6 @@ namespace korv {
 // Runs the screen on slot `section` (kind 1, first entry the password entry). Returns
 // the next ScreenState as SetDataEditor does (the protocol's main screen, 3 after F4,
 // 5 after F5).
-int PasswordScreen(SetDataContext& ctx, int section);
+ScreenState PasswordScreen(SetDataContext& ctx, int section);
 
 }  // namespace korv

@@ -311,7 +311,7 @@ struct Editor {
 
   // ---- the visit ----------------------------------------------------------------
 
-  int Run() {
+  ScreenState Run() {
     DrawFrame();
     ClearArea(ui, kListX, kListY, kEntryLineWidth, kListRows, attr::List);
     OpenWindow(ui, kChoiceBoxX, kChoiceBoxY, kChoiceBoxW, kChoiceBoxH, attr::Popup);
@@ -370,7 +370,7 @@ struct Editor {
         case key::F4:
           if (ChooseAnotherSection(ctx)) {
             CloseDown();
-            return kNextSetDataAgain;
+            return kStateSetDataAgain;
           }
           break;
         case key::F9:
@@ -395,15 +395,15 @@ struct Editor {
 
 }  // namespace
 
-int MainScreenResult(const RomMap& map, bool defaultsApplied) {
+ScreenState MainScreenResult(const RomMap& map, bool defaultsApplied) {
   switch (map.protocol) {
-    case kFlex: return defaultsApplied ? kNextFlexMainFresh : kNextFlexMain;
-    case kErmes: return kNextErmesMain;
-    default: return kNextPocsagMain;
+    case kFlex: return defaultsApplied ? kStateFlexFresh : kStateFlexMain;
+    case kErmes: return kStateErmesMain;
+    default: return kStatePocsagMain;
   }
 }
 
-int SetDataEditor(SetDataContext& ctx, int section) {
+ScreenState SetDataEditor(SetDataContext& ctx, int section) {
   Ui& ui = ctx.session.ui;
   const int depth = OpenEditorArea(ui);
   RomMap& map = *ctx.session.map;

@@ -5,10 +5,11 @@
 // screen excepted, see password_screen.h).
 #include <string_view>
 
+#include "screens/main_screen.h"
+
 namespace korv {
 
 struct Session;
-struct ScreenContext;
 struct DataChoice;
 
 // What the editor asks of the screen that opens it: the main screen's menu and bar, the
@@ -55,18 +56,10 @@ struct SetDataContext {
   SetDataHost& host;
 };
 
-// Next ScreenState values the editor returns.
-inline constexpr int kNextPocsagMain = 0;
-inline constexpr int kNextFlexMain = 1;
-inline constexpr int kNextSetDataAgain = 3;
-inline constexpr int kNextUnit = 5;
-inline constexpr int kNextFlexMainFresh = 7;
-inline constexpr int kNextErmesMain = 8;
-
 // Runs the editor on FunctionSection slot `section` (-1: the edit menu was left without
 // a choice). A [PASSWORD] slot runs the PasswordScreen while on line. Returns the next
-// ScreenState: the protocol's main screen (0, 1 or 8; 7 for FLEX after Default), 3 to
-// open the editor again on ctx.editSectionIndex, or 5 (the password screen's F5).
-int SetDataEditor(SetDataContext& ctx, int section);
+// ScreenState: the protocol's main screen (7 for FLEX after Default), SetDataAgain to
+// open the editor again on ctx.editSectionIndex, or NextUnit (the password screen's F5).
+ScreenState SetDataEditor(SetDataContext& ctx, int section);
 
 }  // namespace korv
