@@ -1,5 +1,6 @@
 #include "RWROM/transfers.h"
 
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -67,14 +68,14 @@ size_t RecordCharacters(const ImageArea& area) {
   return (RecordCount(area) + 1) * kEndRecord.size() + 2 * n;
 }
 
-uint32_t Ms(double ms) { return static_cast<uint32_t>(ms + 0.5); }
+uint32_t Ms(double ms) { return static_cast<uint32_t>(std::lround(ms)); }
 
 }  // namespace
 
 ProgressScope WatchReceive(PagerLink& link, const ImageArea& area) {
   // The command out, its ACK and the records back.
   const size_t bytes = 2 + RecordCharacters(area);
-  return ProgressScope(link, bytes, Ms(link.options.byteDelayMs + (bytes - 1) * CharacterMs(link.port.settings)));
+  return ProgressScope(link, bytes, Ms(link.options.byteDelayMs + static_cast<double>(bytes - 1) * CharacterMs(link.port.settings)));
 }
 
 ProgressScope WatchSend(PagerLink& link, const ImageArea& area) {

@@ -1,6 +1,7 @@
 #include "link/handshake.h"
 
 #include <array>
+#include <cmath>
 
 #include "link/password.h"
 #include "platform/keys.h"
@@ -99,7 +100,7 @@ uint32_t HandshakeMs(const PagerLink& link, const PagerProfile& p) {
   const int received = 2 + 6 * (int(p.hasExceptionCpu) + int(p.hasReceiptPart)) + int(!p.variant2);
   const double ms = kEnableSettleMs + kFlushSettleMs + queries * double(kQueryPauseMs) + kSelectPauseMs +
                     sent * double(link.options.byteDelayMs) + received * CharacterMs(link.port.settings);
-  return static_cast<uint32_t>(ms + 0.5);
+  return static_cast<uint32_t>(std::lround(ms));
 }
 
 HandshakeResult Handshake(Connection& c) {

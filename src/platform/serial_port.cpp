@@ -352,7 +352,7 @@ std::vector<std::string> SerialDevicesPresent(const std::string& devRoot) {
   std::vector<std::string> links = Names(byId);
   std::sort(links.begin(), links.end());
   for (const std::string& l : links) {
-    const std::string path = byId + "/" + l;
+    const std::string path = std::string(byId).append("/").append(l);
     std::string shown = path;
     if (char* real = realpath(path.c_str(), nullptr)) {
       shown += std::string(" -> ") + real;
@@ -367,7 +367,7 @@ std::vector<std::string> SerialDevicesPresent(const std::string& devRoot) {
           n.find_first_not_of("0123456789", std::strlen(prefix)) == std::string::npos)
         ttys.push_back(n);
   std::sort(ttys.begin(), ttys.end(), NaturalLess);
-  for (const std::string& t : ttys) out.push_back(devRoot + "/" + t);
+  for (const std::string& t : ttys) out.push_back(std::string(devRoot).append("/").append(t));
   return out;
 }
 
