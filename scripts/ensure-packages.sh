@@ -2,8 +2,8 @@
 # Installs the Debian packages the build needs when they are missing (as root),
 # or names them when it cannot.
 set -euo pipefail
-need=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux libclang-rt-14-dev
-      groff-base man-db dpkg-dev python3)
+need=(cmake ninja-build g++ clang clang-tidy pkg-config libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux
+      libclang-rt-14-dev groff-base man-db dpkg-dev python3)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

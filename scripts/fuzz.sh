@@ -19,7 +19,7 @@ jobs=${KORV_FUZZ_JOBS:-$(nproc)}
 
 dir=build/fuzz
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DKORV_FUZZ=ON -DKORV_TESTS=OFF >/dev/null
+  -DKORV_FUZZ=ON -DKORV_TESTS=OFF -DKORV_WERROR=ON >/dev/null
 cmake --build "$dir" -j "$jobs"
 
 # "fuzz NAME: N executions, coverage C (F features), corpus K inputs" from a run's log.

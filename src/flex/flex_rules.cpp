@@ -118,10 +118,10 @@ FlexTypeResult CheckFlexType(RomMap& map, FlexTables& t, int i, MessageSink& sin
       }
     }
   }
+  // The pair number is the slot's own (from 1): always for the first three slots, for
+  // the fourth with long capcodes, for the later ones only in CapcodeE models.
   uint16_t pair = 0;
-  if (i <= 2) pair = static_cast<uint16_t>(i + 1);
-  else if (i == 3 && map.LongCapcodes) pair = 4;
-  else if (map.CapcodeE) pair = static_cast<uint16_t>(i + 1);
+  if (i <= 2 || (i == 3 && map.LongCapcodes) || map.CapcodeE) pair = static_cast<uint16_t>(i + 1);
   if (pair == 0) {
     sink.Notice(msg::kLongTypeNotAllowed);
     return kFlexLong;

@@ -245,7 +245,7 @@ std::string FullPath(std::string_view path, std::string_view cwd) {
 }
 
 std::string DisplayPath(std::string_view path, std::string_view base) {
-  const std::string full = FullPath(path, base);
+  std::string full = FullPath(path, base);
   const std::string b = FullPath(base, base);
   if (full == b) return {};
   if (b == "/") return full.substr(1);

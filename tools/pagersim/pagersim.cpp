@@ -89,7 +89,7 @@ bool ParseFault(std::string_view text, Fault* fault, std::string* why) {
         used = 0;
       }
       if (used != arg.size() || value < (hex ? 0 : 1) || value > (hex ? 0xFF : 100000)) {
-        if (why) *why = "fault " + name + ": bad value '" + arg + "'";
+        if (why) *why = std::string("fault ").append(name).append(": bad value '").append(arg).append("'");
         return false;
       }
       if (hex)
