@@ -22,14 +22,6 @@ namespace korv {
 
 namespace {
 
-constexpr std::string_view kTextPortUnusable = " Memory Empty (Rs Buffer)";
-constexpr std::string_view kTextPasswordCheckError = "PASSWORD CHECK ERROR !";
-constexpr std::string_view kTextProhibitedWrite = "Warnning! Prohibited of Data Write ";
-constexpr uint32_t kPassSettleMs = 500;
-
-// The map's password state once the pager refused the map's own password.
-constexpr uint16_t kModelPasswordGiven = 0x01;
-constexpr uint16_t kModelPasswordRefused = 0x10;
 
 // The session points at the link only while it exists.
 struct LinkInSession {
@@ -119,20 +111,14 @@ void RunPagerLoop(Session& s) {
       if (MainScreen(s, screen) == kMainEndProgram) ExitProgram(s);
     }
 
-    EnablePortInterrupt(link, 1);
-    s.clock.WaitMs(kPassSettleMs);
-    FlushReceive(link);
+    PrepareConnection(link);
     BlankScreen(s.ui);
-    if (!s.options.skipConnection) {
-      const PagerProfile profile = ProfileFromMap(map, s.run.modelCode);
-      Connection c{link, *s.linkScreens, profile};
-      ConnectLoop(c);
-      if (c.modelPasswordRefused) map.ModelPasswordState |= kModelPasswordRefused;
-    }
+    const PagerProfile profile = ProfileFromMap(map, s.run.modelCode);
+    Connection c{link, *s.linkScreens, profile};
+    if (!s.options.skipConnection) ConnectLoop(c);
     EnablePortInterrupt(link, 0);
 
-    const uint16_t refused = kModelPasswordGiven | kModelPasswordRefused;
-    if ((map.ModelPasswordState & refused) == refused) {
+    if (ModelPasswordRefused(map, c)) {
       ShowMessageText(s.ui, kMsgOk, kTextPasswordCheckError);
       ExitProgram(s);
     }

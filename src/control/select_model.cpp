@@ -68,8 +68,7 @@ void ChooseModel(Session& s) {
   if (row >= 0 && row < static_cast<int>(models.size())) {
     const ModelEntry& m = models[static_cast<size_t>(row)];
     s.run.modelName = m.name;
-    long code = 0;
-    if (ParseIntegerLiteral(m.code, code)) s.run.modelCode = static_cast<uint8_t>(code & 0xFF);
+    s.run.modelCode = ModelCodeOf(m);
   }
   s.run.pagingSystem = s.map->pagingSystem;
 }

@@ -1,7 +1,6 @@
 #include "control/status_screens.h"
 
 #include <array>
-#include <span>
 
 #include "control/exit.h"
 #include "control/session.h"
@@ -13,52 +12,7 @@ namespace korv {
 
 namespace {
 
-struct ScreenLine {
-  std::string_view text;
-  int x, y;
-};
-
-struct ScreenLayout {
-  StatusScreen screen;
-  int height;
-  std::span<const ScreenLine> lines;
-  std::span<const ScreenLine> more;
-};
-
 constexpr int kStatusX = 15, kStatusY = 8, kStatusW = 50;
-
-constexpr ScreenLine kConnectPager[] = {
-    {"Connect your pager", 25, 10},
-    {"and Switch its power ON", 25, 12},
-    {"If it sounds 3 brief beep tones,", 25, 14},
-    {"HIT ANY KEY", 25, 17},
-    {"Esc-Exit", 55, 19},
-};
-constexpr ScreenLine kNotConnected[] = {{"ATTENTION! Pager is NOT CONNECTED", 20, 10}};
-constexpr ScreenLine kNoAccess[] = {{"ATTENTION! Pager does NOT allow accessing", 20, 10}};
-constexpr ScreenLine kReaderNotConnected[] = {{"ATTENTION! ID-ROM read/writer is NOT CONNECTED", 17, 10}};
-// What the NOT CONNECTED screens say under their first line.
-constexpr ScreenLine kRetryAdvice[] = {
-    {"Make sure the connection and RETRY", 20, 12},
-    {"Switch the Power ON form OFF,again", 20, 14},
-    {"If it sounds 3 brief beep tones,", 20, 16},
-    {"HIT ANY KEY", 25, 18},
-};
-constexpr ScreenLine kLockedUp[] = {
-    {"Your pager is locked up", 20, 10},
-    {"and can not access to", 20, 12},
-    {"this code programmer.", 20, 14},
-    {"Please consult with ZAV.", 20, 16},
-};
-constexpr std::span<const ScreenLine> kNoLines{};
-
-constexpr ScreenLayout kLayouts[] = {
-    {StatusScreen::ConnectPager, 12, kConnectPager, kNoLines},
-    {StatusScreen::NotConnected, 12, kNotConnected, kRetryAdvice},
-    {StatusScreen::NoAccess, 12, kNoAccess, kRetryAdvice},
-    {StatusScreen::LockedUp, 12, kLockedUp, kNoLines},
-    {StatusScreen::ReaderNotConnected, 12, kReaderNotConnected, kRetryAdvice},
-};
 
 // The notice and password windows under the list.
 constexpr int kNoticeX = 20, kNoticeY = 19, kNoticeW = 40, kNoticeH = 5;
@@ -69,13 +23,10 @@ constexpr int kFieldCells = 4;
 }  // namespace
 
 void ShowStatusScreen(Ui& ui, StatusScreen screen) {
-  for (const ScreenLayout& layout : kLayouts) {
-    if (layout.screen != screen) continue;
-    OpenWindow(ui, kStatusX, kStatusY, kStatusW, layout.height, attr::Normal);
-    for (const ScreenLine& line : layout.lines) PutText(ui, line.text, line.x, line.y, attr::Normal);
-    for (const ScreenLine& line : layout.more) PutText(ui, line.text, line.x, line.y, attr::Normal);
-    return;
-  }
+  const StatusLayout& layout = StatusScreenLayout(screen);
+  OpenWindow(ui, kStatusX, kStatusY, kStatusW, layout.height, attr::Normal);
+  for (const StatusLine& line : layout.lines) PutText(ui, line.text, line.x, line.y, attr::Normal);
+  for (const StatusLine& line : layout.more) PutText(ui, line.text, line.x, line.y, attr::Normal);
 }
 
 void ShowConnectPager(Ui& ui) { ShowStatusScreen(ui, StatusScreen::ConnectPager); }

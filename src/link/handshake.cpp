@@ -22,6 +22,11 @@ constexpr uint32_t kQueryPauseMs = 2000;
 constexpr uint32_t kSelectPauseMs = 200;
 constexpr uint32_t kDialPauseMs = 500;
 constexpr uint32_t kEscapeGuardMs = 1500;
+constexpr uint32_t kPassSettleMs = 500;
+
+// The map's password state bits: a model password given, and refused by a pager.
+constexpr uint16_t kModelPasswordGiven = 0x01;
+constexpr uint16_t kModelPasswordRefusedBit = 0x10;
 
 // The read/writer's dialogue.
 constexpr std::string_view kAtReset = "AT&F\r";
@@ -76,7 +81,7 @@ PagerProfile ProfileFromMap(const RomMap& map, uint8_t modelCode) {
     p.hasReceiptPart = true;
     p.receiptPart = e->value;
   }
-  p.hasModelPassword = (map.ModelPasswordState & 0x01) != 0 && map.ModelPassword.size() == kPasswordLength;
+  p.hasModelPassword = (map.ModelPasswordState & kModelPasswordGiven) != 0 && map.ModelPassword.size() == kPasswordLength;
   if (p.hasModelPassword) p.modelPassword = map.ModelPassword;
   return p;
 }
@@ -181,14 +186,32 @@ void ShowNotPermitted(LinkScreens& screens) {
   screens.Notice("This Pager is not permitted to", "write Rom code data.", kTextHitAnyKey);
 }
 
-void ConnectLoop(Connection& c) {
-  HandshakeResult r;
-  do {
-    r = ConnectAttempt(c);
-    if (r == kPasswordWanted) r = EnterPassword(c);
-  } while (r != kLinkOpen);
+void PrepareConnection(PagerLink& link) {
+  EnablePortInterrupt(link, 1);
+  link.clock.WaitMs(kPassSettleMs);
+  FlushReceive(link);
+}
+
+HandshakeResult ConnectOnce(Connection& c) {
+  const HandshakeResult r = ConnectAttempt(c);
+  return r == kPasswordWanted ? EnterPassword(c) : r;
+}
+
+void ConnectionOpened(Connection& c) {
   if (c.link.writePermitted == 0) ShowNotPermitted(c.screens);
   c.screens.ClearScreen();
+}
+
+void ConnectLoop(Connection& c) {
+  while (ConnectOnce(c) != kLinkOpen) {
+  }
+  ConnectionOpened(c);
+}
+
+bool ModelPasswordRefused(RomMap& map, const Connection& c) {
+  if (c.modelPasswordRefused) map.ModelPasswordState |= kModelPasswordRefusedBit;
+  const uint16_t refused = kModelPasswordGiven | kModelPasswordRefusedBit;
+  return (map.ModelPasswordState & refused) == refused;
 }
 
 HandshakeResult ModemDial(PagerLink& link, LinkScreens& screens) {

@@ -47,9 +47,20 @@ enum HandshakeResult : int {
   kReaderOk = 0,       // the read/writer answered (dial, hang-up)
 };
 
+// Before a pager's connection step: the port listening, settled and emptied.
+void PrepareConnection(PagerLink& link);
 // Until a connection is open: attempt, password, status screens. Returns when the
 // pager is connected (the technician can leave only through the quit prompt).
 void ConnectLoop(Connection& c);
+// One attempt and, when the pager asks for it, its password. A HandshakeResult:
+// kLinkOpen once the pager is connected.
+HandshakeResult ConnectOnce(Connection& c);
+// Once connected: the not-permitted window when the pager may not be written, then a
+// clear screen.
+void ConnectionOpened(Connection& c);
+// Notes on the map when the pager refused the map's model password. True when that
+// has happened, on this pager or an earlier one: the program must not go on.
+bool ModelPasswordRefused(RomMap& map, const Connection& c);
 // One attempt: the connect screen, a key, dialling in read/writer mode, the handshake
 // and its status screen. A HandshakeResult.
 HandshakeResult ConnectAttempt(Connection& c);

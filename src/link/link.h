@@ -46,6 +46,8 @@ inline constexpr uint32_t kReceiveTryMs = 10;
 inline constexpr std::string_view kTextAuxTimeOut = " AUX Time Out Error";
 // Shown instead of waiting out a time-out when the port has gone away.
 inline constexpr char kTextPortGone[] = "Serial port gone: %s";
+// The port of the chosen slot cannot be opened or set up.
+inline constexpr std::string_view kTextPortUnusable = " Memory Empty (Rs Buffer)";
 
 // From the command line.
 struct LinkOptions {

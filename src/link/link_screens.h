@@ -3,6 +3,7 @@
 // reports a failed transfer. The link only says what to show; the program draws it
 // (control/status_screens) and tests record it.
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace korv {
@@ -12,9 +13,30 @@ namespace korv {
 inline constexpr std::string_view kTextHitAnyKey = "HIT ANY KEY !";
 inline constexpr std::string_view kTextSuccessful = "Successful";
 inline constexpr std::string_view kTextWriteFailed = "FAILED !! Writeing Data error";  // a new password refused
+// After the connection step: the pager refused the map's model password; the pager's
+// part is on the map's RECEIPT_PART list.
+inline constexpr std::string_view kTextPasswordCheckError = "PASSWORD CHECK ERROR !";
+inline constexpr std::string_view kTextProhibitedWrite = "Warnning! Prohibited of Data Write ";
 
 // The connection status screens; each stays up until the next attempt closes it.
 enum class StatusScreen : uint8_t { ConnectPager, NotConnected, NoAccess, LockedUp, ReaderNotConnected };
+
+// One text of a status screen at its column and row.
+struct StatusLine {
+  std::string_view text;
+  int x, y;
+};
+
+// What a status screen says: its own lines, then the lines it shares with others
+// (what to do before retrying).
+struct StatusLayout {
+  StatusScreen screen;
+  int height;
+  std::span<const StatusLine> lines;
+  std::span<const StatusLine> more;
+};
+
+const StatusLayout& StatusScreenLayout(StatusScreen screen);
 
 class LinkScreens {
  public:

@@ -82,6 +82,9 @@ int LookupKeyword(std::string_view line, const KeywordRow* rows, size_t count, b
 // The ItemType table: code of the first matching row, -1 none.
 int LookupItemType(std::string_view token);
 
+// The one-byte code of a model row (its code text read as an integer literal, low
+// byte); 0 when the text is not a number.
+uint8_t ModelCodeOf(const ModelEntry& model);
 // 0 same, 1 different (names end at their first blank; '(' skips the next character).
 int SameModelName(std::string_view a, std::string_view b);
 

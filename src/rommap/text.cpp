@@ -213,6 +213,11 @@ int LookupItemType(std::string_view token) {
   return -1;
 }
 
+uint8_t ModelCodeOf(const ModelEntry& model) {
+  long code = 0;
+  return ParseIntegerLiteral(model.code, code) ? static_cast<uint8_t>(code & 0xFF) : 0;
+}
+
 int SameModelName(std::string_view a, std::string_view b) {
   auto prepare = [](std::string_view s) {
     std::string t(s.substr(0, 63));
