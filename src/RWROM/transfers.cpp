@@ -177,35 +177,69 @@ TransferResult SendArea(PagerLink& link, uint8_t command, RomImage& image, int f
   return ReceiveByte(link) == kAck ? kTransferOk : kTransferBadRecord;
 }
 
-int ReadAll(Transfer& t) {
-  MessageSink& sink = t.link.sink;
-  t.image.areas = AreasFromMap(t.map);
-  ClearRomArea(t.image);
+namespace {
 
+// Read's passes into `target`: 'D', then 'H' when the map has a preset-message area.
+// The failure text, or empty.
+std::string_view ReceivePasses(Transfer& t, const ImageAreas& areas, std::array<uint8_t, kRomSize>& target) {
+  MessageSink& sink = t.link.sink;
   const uint8_t passes[] = {kCmdReadAll, kCmdReadPreform};
   for (uint8_t command : passes) {
-    if (command == kCmdReadPreform && !t.image.areas.preform.defined) continue;
+    if (command == kCmdReadPreform && !areas.preform.defined) continue;
     sink.BeginWait(kTextReading);
     TransferResult r;
     {
-      const ProgressScope watch =
-          WatchReceive(t.link, command == kCmdReadPreform ? t.image.areas.preform : t.image.areas.rom);
-      r = ReceiveRecords(t.link, command, t.image.rom, t.image.areas.rom);
+      const ProgressScope watch = WatchReceive(t.link, command == kCmdReadPreform ? areas.preform : areas.rom);
+      r = ReceiveRecords(t.link, command, target, areas.rom);
     }
     sink.EndWait();
-    if (r != kTransferOk) {
-      FailureWindow(t, ReceiveFailureText(r));
-      return 0;
-    }
+    if (r != kTransferOk) return ReceiveFailureText(r);
   }
-
-  t.received = true;
-  sink.Message(kMsgOk, kTextSuccessful);
-  return DecodeReceivedImage(t.map, t.image, t.codec, sink);
+  return {};
 }
 
-int WriteFunctionData(Transfer& t) {
-  if (!EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink)) return 0;
+}  // namespace
+
+int ReceiveAll(Transfer& t) {
+  t.image.areas = AreasFromMap(t.map);
+  ClearRomArea(t.image);
+  const std::string_view failure = ReceivePasses(t, t.image.areas, t.image.rom);
+  if (!failure.empty()) {
+    FailureWindow(t, failure);
+    return 0;
+  }
+  t.received = true;
+  t.link.sink.Message(kMsgOk, kTextSuccessful);
+  return 1;
+}
+
+int ReadAll(Transfer& t) {
+  if (!ReceiveAll(t)) return 0;
+  return DecodeReceivedImage(t.map, t.image, t.codec, t.link.sink);
+}
+
+int VerifyImage(Transfer& t, const RomImage& expected, std::vector<ImageDifference>* differences) {
+  const ImageAreas areas = AreasFromMap(t.map);
+  std::array<uint8_t, kRomSize> got = VerificationScratch(expected);
+  const std::string_view failure = ReceivePasses(t, areas, got);
+  if (!failure.empty()) {
+    FailureWindow(t, failure);
+    return 0;
+  }
+  const ImageArea rom = ClipToImage(areas.rom.first, areas.rom.last, areas.rom.defined);
+  if (SameBytes(got, expected, rom)) {
+    t.link.sink.Message(kMsgOk, kTextSuccessful);
+    return 1;
+  }
+  for (int a = rom.first; a <= rom.last && differences; ++a) {
+    const uint8_t want = expected.rom[static_cast<size_t>(a)], held = got[static_cast<size_t>(a)];
+    if (held != want) differences->push_back({a, want, held});
+  }
+  FailureWindow(t, kTextVerifyAll);
+  return 0;
+}
+
+int SendFunctionArea(Transfer& t) {
   BeforeSend(t);
   const ImageArea& function = t.image.areas.function;
   if (!function.defined || function.Size() == 0) {
@@ -217,8 +251,7 @@ int WriteFunctionData(Transfer& t) {
                              kTextVerifyingFunction, kTextVerifyFunction));
 }
 
-int WriteAllData(Transfer& t) {
-  if (!EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink)) return 0;
+int SendAllAreas(Transfer& t) {
   BeforeSend(t);
   const struct {
     const ImageArea& area;
@@ -236,6 +269,16 @@ int WriteAllData(Transfer& t) {
     if (!failure.empty()) return Finish(t, failure);
   }
   return Finish(t, {});
+}
+
+int WriteFunctionData(Transfer& t) {
+  if (!EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink)) return 0;
+  return SendFunctionArea(t);
+}
+
+int WriteAllData(Transfer& t) {
+  if (!EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink)) return 0;
+  return SendAllAreas(t);
 }
 
 }  // namespace korv

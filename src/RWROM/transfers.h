@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "RWROM/decode.h"
 #include "RWROM/image.h"
@@ -61,5 +62,35 @@ struct Transfer {
 int ReadAll(Transfer& t);
 int WriteFunctionData(Transfer& t);
 int WriteAllData(Transfer& t);
+
+// The halves of the operations above, for callers that hold the image themselves.
+// ReceiveAll: Read's passes into t.image (areas from the map, ROM_AREA filled first)
+// up to "Successful", without decoding. SendFunctionArea / SendAllAreas: a write of
+// t.image as it stands (nothing encoded), verified, up to "ROM Write completed".
+int ReceiveAll(Transfer& t);
+int SendFunctionArea(Transfer& t);
+int SendAllAreas(Transfer& t);
+
+// A byte of ROM_AREA the pager holds otherwise than expected.
+struct ImageDifference {
+  int address;
+  uint8_t expected;
+  uint8_t pager;
+};
+
+// Reads the pager's image as Read does, without touching t.image, and compares its
+// ROM_AREA with `expected`. 1 when every byte is the same; 0 after the failure window
+// ("FAILED !! Data Verify error" for a difference, listed in *differences).
+int VerifyImage(Transfer& t, const RomImage& expected, std::vector<ImageDifference>* differences);
+
+// Runs an operation (a callable over the Transfer) with the port listening for its
+// length, as every transfer runs.
+template <typename Operation>
+int WithPortEnabled(Transfer& t, Operation&& operation) {
+  EnablePortInterrupt(t.link, 1);
+  const int r = operation(t);
+  EnablePortInterrupt(t.link, 0);
+  return r;
+}
 
 }  // namespace korv

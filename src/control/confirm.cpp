@@ -63,9 +63,7 @@ int RunTransfer(Session& s, ConfirmOp op) {
           KeepBackup(s, op == kOpWriteAll ? BackupKind::BeforeWriteAll : BackupKind::BeforeWriteFunction, image);
     };
   }
-  EnablePortInterrupt(*s.link, 1);
-  int r = kOperations[op](t);
-  EnablePortInterrupt(*s.link, 0);
+  const int r = WithPortEnabled(t, kOperations[op]);
   if (op == kOpRead && t.received) s.run.readBackup = KeepBackup(s, BackupKind::Read, *s.image);
   return r;
 }

@@ -460,5 +460,54 @@ TEST(Verification, OnlyBytesThePagerSentBackPass) {
   }
 }
 
+// Verifying an image against the pager on a scripted line: the PC sends nothing but
+// the read command ('D'; no preset-message area here, so no 'H'), and every byte of
+// ROM_AREA (0x00..0x7F) that differs, or that the pager did not send, is listed.
+TEST(VerifyImage, ReadsOnlyAndListsEachDifference) {
+  const struct {
+    const char* name;
+    int changed;   // address where the file differs from the pager, -1 none
+    int sentLast;  // last address the pager sends back
+    int expected;
+    size_t differences;
+  } cases[] = {
+      {"same", -1, 0x7F, 1, 0},
+      {"one byte", 0x41, 0x7F, 0, 1},
+      {"first half only", -1, 0x3F, 0, 0x40},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    OpRig r(MapAreas{true, true, false});
+    ASSERT_TRUE(r.ok);
+    RomImage pager;
+    for (size_t i = 0; i < pager.rom.size(); ++i) pager.rom[i] = static_cast<uint8_t>(i * 5 + 1);
+    RomImage expected = pager;
+    if (tc.changed >= 0) expected.rom[static_cast<size_t>(tc.changed)] ^= 0x10;
+    ScriptRig s;
+    r.image.rom.fill(0x77);
+    Transfer t{*s.link, r.rig->screens, r.map, r.image, r.codec, 0};
+    s.script.Answer(kAck);
+    for (const std::string& rec : EncodeAreaRecords(pager.rom, 0x00, tc.sentLast, kMask)) s.script.Answer(rec);
+    s.script.Answer(kEndRecord);
+    std::vector<ImageDifference> differences;
+    EXPECT_EQ(VerifyImage(t, expected, &differences), tc.expected);
+    EXPECT_EQ(s.script.output, std::vector<uint8_t>{'D'});
+    EXPECT_EQ(differences.size(), tc.differences);
+    if (tc.changed >= 0 && differences.size() == 1) {
+      EXPECT_EQ(differences[0].address, tc.changed);
+      EXPECT_EQ(differences[0].expected, static_cast<uint8_t>((tc.changed * 5 + 1) ^ 0x10));
+      EXPECT_EQ(differences[0].pager, static_cast<uint8_t>(tc.changed * 5 + 1));
+    }
+    if (tc.expected == 1) {
+      EXPECT_TRUE(r.rig->screens.notices.empty());
+      EXPECT_EQ(s.sink.messages, std::vector<std::string>{"Successful"});
+    } else {
+      ASSERT_EQ(r.rig->screens.notices.size(), 1u);
+      EXPECT_EQ(r.rig->screens.notices[0][0], "FAILED !! Data Verify error");
+    }
+    EXPECT_TRUE(std::all_of(r.image.rom.begin(), r.image.rom.end(), [](uint8_t b) { return b == 0x77; }));
+  }
+}
+
 }  // namespace
 }  // namespace korv::test
