@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "flex/flex_rules.h"
 #include "link/link_screens.h"
@@ -85,16 +86,11 @@ uint16_t SlotValue(const Table& table, size_t& k) {
 
 class Writer {
  public:
-  void Line(std::string_view plain) {
-    std::string stored(plain);
-    ScrambleLine(stored);
-    out_ += stored;
-    out_ += kCrLf;
-  }
-  const std::string& Data() const { return out_; }
+  void Line(std::string_view plain) { lines_.emplace_back(plain); }
+  std::vector<std::string>& Lines() { return lines_; }
 
  private:
-  std::string out_;
+  std::vector<std::string> lines_;
 };
 
 std::string AddressLineText(const DataFileModel& m, const FunctionEntry& e, Counters& k) {
@@ -125,8 +121,9 @@ std::string AddressLineText(const DataFileModel& m, const FunctionEntry& e, Coun
   }
 }
 
-// The data file's bytes, or nullopt after the message of an entry without a value.
-std::optional<std::string> BuildDataFile(const DataFileModel& m, MessageSink& sink) {
+}  // namespace
+
+std::optional<std::vector<std::string>> DataFileLines(const DataFileModel& m, MessageSink& sink) {
   const RomMap& map = m.map;
   Writer w;
   Counters k;
@@ -167,7 +164,22 @@ std::optional<std::string> BuildDataFile(const DataFileModel& m, MessageSink& si
     }
   }
   w.Line(HeaderText(Section::End));
-  return w.Data();
+  return std::move(w.Lines());
+}
+
+namespace {
+
+// The data file's bytes, or nullopt after the message of an entry without a value.
+std::optional<std::string> BuildDataFile(const DataFileModel& m, MessageSink& sink) {
+  std::optional<std::vector<std::string>> lines = DataFileLines(m, sink);
+  if (!lines) return std::nullopt;
+  std::string out;
+  for (std::string& line : *lines) {
+    ScrambleLine(line);
+    out += line;
+    out += kCrLf;
+  }
+  return out;
 }
 
 // ---- reading --------------------------------------------------------------------
@@ -406,6 +418,12 @@ class LoadUndo {
   std::optional<FlexTables> flex_;
 };
 
+// With [CAPCODE_E] the data file keeps each slot's BSC; the groups' values travel in
+// the slots and come back from them after a load.
+bool CapcodeEGroups(const DataFileModel& model) {
+  return model.flex != nullptr && model.map.protocol == kFlex && model.map.CapcodeE;
+}
+
 }  // namespace
 
 void TakeGroupBscFromSlots(const RomMap& map, FlexTables& flex) {
@@ -428,6 +446,16 @@ DataFileResult LoadDataFile(DataFileModel& model, const std::string& path, Messa
   std::optional<std::string> bytes = ReadWholeFile(path);
   if (!bytes) return kDataFileCannotOpen;
   return LoadDataFileBytes(model, *bytes, sink);
+}
+
+DataFileResult LoadSettingsFile(DataFileModel& model, const std::string& path, MessageSink& sink) {
+  const DataFileResult r = LoadDataFile(model, path, sink);
+  if (r == kDataFileDone && CapcodeEGroups(model)) TakeGroupBscFromSlots(model.map, *model.flex);
+  return r;
+}
+
+void GroupBscIntoSlots(const DataFileModel& model) {
+  if (CapcodeEGroups(model)) PropagateGroupBsc(model.map, *model.flex);
 }
 
 DataFileResult SaveDataFile(const DataFileModel& model, const std::string& path, MessageSink& sink) {

@@ -2,8 +2,10 @@
 // The data file: the settings of one pager (addresses or capcodes, function data,
 // frequency data) as scrambled text lines, to be loaded into a pager of the same model
 // later. Model logic only: messages go through the sink, nothing here draws.
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/sink.h"
 
@@ -41,6 +43,17 @@ DataFileResult SaveDataFile(const DataFileModel& model, const std::string& path,
 DataFileResult LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink);
 // The same over the file's bytes (tests, fuzzing).
 DataFileResult LoadDataFileBytes(DataFileModel& model, std::string_view bytes, MessageSink& sink);
+
+// The lines of the data file SaveDataFile would write, in their plain form (no line
+// ends); nullopt after the message of an entry without a value.
+std::optional<std::vector<std::string>> DataFileLines(const DataFileModel& model, MessageSink& sink);
+
+// A load as the main screen's LOAD does it: the file, then for a CapcodeE FLEX model
+// each set slot's BSC back to its group. A DataFileResult, as LoadDataFile gives it.
+DataFileResult LoadSettingsFile(DataFileModel& model, const std::string& path, MessageSink& sink);
+// Before a write or a save of a CapcodeE FLEX model: each slot takes its group's BSC.
+// Nothing for other models.
+void GroupBscIntoSlots(const DataFileModel& model);
 
 // After a load into a CapcodeE model: each set capcode slot gives its BSC back to the
 // group its GRP_F names.

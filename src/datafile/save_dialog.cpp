@@ -2,7 +2,6 @@
 
 #include "control/session.h"
 #include "datafile/file_picker.h"
-#include "flex/flex_rules.h"
 #include "link/link_screens.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -20,9 +19,7 @@ FlexTables* FlexTablesOf(Session& session) {
   return session.map->protocol == kFlex && session.codec != nullptr ? &session.codec->flex : nullptr;
 }
 
-// With [CAPCODE_E] the data file keeps each slot's BSC; the groups' values travel in
-// the slots and come back from them after a load.
-bool CapcodeEGroups(Session& session) { return FlexTablesOf(session) != nullptr && session.map->CapcodeE; }
+DataFileModel ModelOf(Session& session) { return {*session.map, session.run.modelName, FlexTablesOf(session)}; }
 
 }  // namespace
 
@@ -50,7 +47,7 @@ DataFileResult SaveDataFileDialog(Session& session, FlexTables* flex) {
 
 DataFileResult LoadDataFileDialog(Session& session, const std::string& path, FlexTables* flex) {
   DataFileModel model{*session.map, session.run.modelName, flex};
-  const DataFileResult r = LoadDataFile(model, path, session.sink);
+  const DataFileResult r = LoadSettingsFile(model, path, session.sink);
   if (r == kDataFileCannotOpen) ShowCannotOpenWindow(session.ui, kLoadFailH);
   return r == kDataFileDone ? kDataFileDone : kDataFileStopped;
 }
@@ -63,9 +60,7 @@ void ShowCannotOpenWindow(Ui& ui, int height) {
   CloseWindow(ui);
 }
 
-void GroupBscIntoSlots(Session& session) {
-  if (CapcodeEGroups(session)) PropagateGroupBsc(*session.map, *FlexTablesOf(session));
-}
+void GroupBscIntoSlots(Session& session) { GroupBscIntoSlots(ModelOf(session)); }
 
 bool SaveDataFromScreen(Session& session) {
   GroupBscIntoSlots(session);
@@ -78,9 +73,7 @@ bool LoadDataFromScreen(Session& session) {
   std::string path;
   const std::string base = session.run.startDirectory.empty() ? CurrentDirectory() : session.run.startDirectory;
   if (FilePicker(session.ui, path, dir, "*", ".*", base) != 1) return false;
-  if (LoadDataFileDialog(session, path, FlexTablesOf(session)) != kDataFileDone) return false;
-  if (CapcodeEGroups(session)) TakeGroupBscFromSlots(*session.map, *FlexTablesOf(session));
-  return true;
+  return LoadDataFileDialog(session, path, FlexTablesOf(session)) == kDataFileDone;
 }
 
 }  // namespace korv

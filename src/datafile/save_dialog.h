@@ -15,8 +15,9 @@ struct Ui;
 // Stopped when cancelled or failed (shown).
 DataFileResult SaveDataFileDialog(Session& session, FlexTables* flex);
 
-// Loads the data file at path (chosen in the picker) with the FLEX tables `flex`: Done,
-// or Stopped when stopped or not readable (shown).
+// Loads the data file at path (chosen in the picker) with the FLEX tables `flex` (a
+// CapcodeE model takes its group BSC values back from the slots): Done, or Stopped
+// when stopped or not readable (shown).
 DataFileResult LoadDataFileDialog(Session& session, const std::string& path, FlexTables* flex);
 
 // "Cannot open input file." and "HIT ANY KEY !" in a window at column 20, row 19, 40

@@ -3,7 +3,6 @@
 #include "RWROM/encode.h"
 #include "commands.h"
 #include "datafile/data_file.h"
-#include "flex/flex_rules.h"
 
 namespace korv::romtool {
 namespace {
@@ -27,8 +26,8 @@ int RunData(const Args& args, Context& context) {
   if (!LoadCheckedModel(args[0], args[1], context, m)) return 1;
   if (!ReadImageFile(args[2], m.image)) return 1;
   if (!DecodeReceivedImage(m.map, m.image, m.tables, context.sink)) return 1;
-  if (m.map.CapcodeE) PropagateGroupBsc(m.map, m.tables.flex);
   DataFileModel out{m.map, m.modelName, &m.tables.flex};
+  GroupBscIntoSlots(out);
   return Reported(SaveDataFile(out, args[3], context.sink), context) == kDataFileDone ? 0 : 1;
 }
 
@@ -37,11 +36,8 @@ int RunApply(const Args& args, Context& context) {
   LoadedModel m;
   if (!LoadCheckedModel(args[0], args[1], context, m)) return 1;
   DataFileModel in{m.map, m.modelName, &m.tables.flex};
-  if (Reported(LoadDataFile(in, args[2], context.sink), context) != kDataFileDone) return 1;
-  if (m.map.CapcodeE) {
-    TakeGroupBscFromSlots(m.map, m.tables.flex);
-    PropagateGroupBsc(m.map, m.tables.flex);
-  }
+  if (Reported(LoadSettingsFile(in, args[2], context.sink), context) != kDataFileDone) return 1;
+  GroupBscIntoSlots(in);
   if (!EncodeForWrite(m.map, m.image, m.tables, MultiGroupEnabled(m.map), context.sink)) return 1;
   StoreFunctionAreaChecksum(m.image);  // as the pager holds the function area after a write
   return WriteImageFile(args[3], m.image) ? 0 : 1;
