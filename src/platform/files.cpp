@@ -402,4 +402,6 @@ bool LocaleIsJapanese(const char* lcAll, const char* lcCtype, const char* lang) 
 
 bool LocaleIsJapanese() { return LocaleIsJapanese(getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG")); }
 
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
 }  // namespace korv

@@ -109,4 +109,7 @@ bool IsSaveTempName(std::string_view name);
 bool LocaleIsJapanese();
 bool LocaleIsJapanese(const char* lcAll, const char* lcCtype, const char* lang);
 
+// Whether standard error leads to a terminal (progress is shown only there).
+bool StandardErrorIsTerminal();
+
 }  // namespace korv

@@ -15,13 +15,16 @@
 
 namespace korv::romtool {
 
-// Message boxes of the program, printed on standard error; O.K. answers every box.
+// Message boxes of the program, printed on standard error; O.K. answers every box,
+// but IGNORE the data file's "Load File Error" when ignoreUnknown is set. Status texts
+// (what a transfer is doing) are shown only when standard error is a terminal.
 class StderrSink : public MessageSink {
  public:
   int Message(MessageKind kind, std::string_view text) override;
-  void BeginWait(std::string_view) override {}
+  void BeginWait(std::string_view text) override;
   void EndWait() override {}
-  int count = 0;  // messages shown so far
+  int count = 0;               // messages shown so far
+  bool ignoreUnknown = false;  // romtool write --ignore-unknown
 };
 
 struct Context {
@@ -56,6 +59,8 @@ RomMapOptions MapOptions(const Context& context);
 bool LoadModel(const std::string& mapPath, const std::string& model, Context& context, LoadedModel& out);
 // The protocol's start checks as the program runs them once a map has loaded.
 bool PassesStartChecks(RomMap& map, RomImage& image, CodecTables& tables, Context& context);
+// LoadModel, then the start checks.
+bool LoadCheckedModel(const std::string& mapPath, const std::string& model, Context& context, LoadedModel& out);
 // Whole files in and out; false/none after romtool's own message on standard error.
 std::optional<std::string> ReadInputFile(const std::string& path);
 bool WriteOutputFile(const std::string& path, std::string_view bytes);
@@ -79,5 +84,10 @@ int RunApply(const Args& args, Context& context);
 
 // lint_command.cpp
 int RunLint(const Args& args, Context& context);
+
+// pager_commands.cpp: over the link to a pager.
+int RunRead(const Args& args, Context& context);
+int RunWrite(const Args& args, Context& context);
+int RunVerify(const Args& args, Context& context);
 
 }  // namespace korv::romtool

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands.h"
+#include "platform/files.h"
 #include "screens/version.h"
 
 namespace korv::romtool {
@@ -20,6 +21,10 @@ constexpr Command kCommands[] = {
     {"encode", "FILE.ROM MODEL IN.BIN OUT.BIN", "decode an image, encode it again and write it", RunEncode},
     {"data", "FILE.ROM MODEL IMAGE.BIN OUT.DAT", "decode an image into a data file", RunData},
     {"apply", "FILE.ROM MODEL IN.DAT OUT.BIN", "load a data file, encode it and write the image", RunApply},
+    {"read", "FILE.ROM MODEL --port DEV OUT.BIN [LINK...]", "read a pager's image into a file", RunRead},
+    {"write", "FILE.ROM MODEL --port DEV IN.BIN|IN.DAT [--function-only] [--dry-run] [--ignore-unknown] [LINK...]",
+     "write an image or a data file into a pager, verified as the program does", RunWrite},
+    {"verify", "FILE.ROM MODEL --port DEV IN.BIN [LINK...]", "compare a pager's image with a file", RunVerify},
 };
 
 void PrintHelp(FILE* out) {
@@ -29,10 +34,14 @@ void PrintHelp(FILE* out) {
 
 }  // namespace
 
-int StderrSink::Message(MessageKind, std::string_view text) {
+int StderrSink::Message(MessageKind kind, std::string_view text) {
   ++count;
   std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
-  return 1;
+  return kind == kMsgIgnore && ignoreUnknown ? 0 : 1;
+}
+
+void StderrSink::BeginWait(std::string_view text) {
+  if (korv::StandardErrorIsTerminal()) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
 }
 
 }  // namespace korv::romtool

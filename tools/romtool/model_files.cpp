@@ -33,6 +33,10 @@ bool PassesStartChecks(RomMap& map, RomImage& image, CodecTables& tables, Contex
   return RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), context.sink) == kStartChecksPassed;
 }
 
+bool LoadCheckedModel(const std::string& mapPath, const std::string& model, Context& context, LoadedModel& out) {
+  return LoadModel(mapPath, model, context, out) && PassesStartChecks(out.map, out.image, out.tables, context);
+}
+
 std::optional<std::string> ReadInputFile(const std::string& path) {
   std::string why;  // names the path already
   std::optional<std::string> bytes = ReadWholeFile(path, &why);

@@ -1,0 +1,232 @@
+// romtool read / write / verify: a pager over a serial port, through the program's own
+// connection step, transfers and verification. One summary line on standard output
+// when the job is done; the program's messages on standard error.
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "RWROM/encode.h"
+#include "RWROM/transfers.h"
+#include "commands.h"
+#include "datafile/data_file.h"
+#include "pager_link.h"
+
+namespace korv::romtool {
+
+namespace {
+
+// FILE.ROM and MODEL loaded and checked, the password file read, the port opened and
+// the pager connected. Null after the messages, with *status saying why.
+std::unique_ptr<PagerSession> ConnectPager(Context& context, const PagerArgs& args, LoadedModel& m, bool forWrite,
+                                           PagerStatus* status) {
+  std::string password;
+  if (!args.passwordFile.empty()) {
+    std::optional<std::string> p = ReadPasswordFile(args.passwordFile);
+    if (!p) {
+      *status = kStatusFailed;
+      return nullptr;
+    }
+    password = *p;
+  }
+  auto session = std::make_unique<PagerSession>(context, args, std::move(password));
+  *status = session->Open(m.map);
+  if (*status == kStatusDone) *status = session->Connect(m.map, m.modelName, forWrite);
+  if (*status != kStatusDone) return nullptr;
+  return session;
+}
+
+Transfer TransferOf(PagerSession& session, LoadedModel& m) {
+  return Transfer{session.link(), session.screens(), m.map, m.image, m.tables, MultiGroupEnabled(m.map)};
+}
+
+// Parses the command line; on a usage error *status is set and false returned.
+bool Parse(const Args& args, bool writeOptions, PagerArgs& out, PagerStatus* status) {
+  if (ParsePagerArgs(args, writeOptions, out)) return true;
+  *status = kStatusUsage;
+  return false;
+}
+
+// A data file begins with a section header in the stored substitution; an image is
+// raw bytes.
+bool IsDataFile(const std::string& bytes) {
+  return !bytes.empty() && UnscrambleByte(static_cast<uint8_t>(bytes[0])) == '[';
+}
+
+// What a value looks like on the terminal: printable ASCII as it is, other bytes as \xNN.
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F && b != '\\') out += c;
+    else out += FormatText("\\x%02X", b);
+  }
+  return out;
+}
+
+// The entries as the data file names them: one "KEY:VALUE" line each (headers left out).
+std::optional<std::vector<std::string>> EntryLines(LoadedModel& m, MessageSink& sink) {
+  DataFileModel model{m.map, m.modelName, &m.tables.flex};
+  GroupBscIntoSlots(model);
+  std::optional<std::vector<std::string>> lines = DataFileLines(model, sink);
+  if (!lines) return std::nullopt;
+  std::vector<std::string> entries;
+  for (std::string& line : *lines)
+    if (!line.empty() && line[0] != '[' && line.find(':') != std::string::npos) entries.push_back(std::move(line));
+  return entries;
+}
+
+// Prints "KEY: old -> new" for every entry whose line differs; the count of them, or
+// none when one of the two images does not decode (its message has been shown).
+std::optional<int> PrintChanges(LoadedModel& before, LoadedModel& after, MessageSink& sink) {
+  if (!DecodeReceivedImage(before.map, before.image, before.tables, sink) ||
+      !DecodeReceivedImage(after.map, after.image, after.tables, sink))
+    return std::nullopt;
+  std::optional<std::vector<std::string>> old = EntryLines(before, sink), now = EntryLines(after, sink);
+  if (!old || !now || old->size() != now->size()) return std::nullopt;
+  int changed = 0;
+  for (size_t i = 0; i < old->size(); ++i) {
+    const std::string& a = (*old)[i];
+    const std::string& b = (*now)[i];
+    if (a == b) continue;
+    const size_t colon = a.find(':');
+    std::printf("%s: %s -> %s\n", a.substr(0, colon).c_str(), Printable(a.substr(colon + 1)).c_str(),
+                Printable(b.substr(b.find(':') + 1)).c_str());
+    ++changed;
+  }
+  return changed;
+}
+
+// The areas a write sends, each only when the map defines it.
+std::vector<ImageArea> WrittenAreas(const ImageAreas& areas, bool functionOnly) {
+  std::vector<ImageArea> out;
+  for (const ImageArea* a : {&areas.function, &areas.user, &areas.preform}) {
+    if (a->defined && a->Size() > 0) out.push_back(*a);
+    if (functionOnly) break;
+  }
+  return out;
+}
+
+// --dry-run: the pager's image read, the write's areas laid over it, both decoded and
+// their entries compared. Nothing is sent but the reads.
+PagerStatus DryRun(Context& context, PagerSession& session, const PagerArgs& args, const RomImage& written) {
+  LoadedModel before;
+  if (!LoadCheckedModel(args.files[0], args.files[1], context, before)) return kStatusFailed;
+  Transfer t = TransferOf(session, before);
+  if (!WithPortEnabled(t, ReceiveAll)) return kStatusFailed;
+
+  LoadedModel after;
+  if (!LoadCheckedModel(args.files[0], args.files[1], context, after)) return kStatusFailed;
+  after.image.rom = before.image.rom;
+  int bytes = 0;
+  for (const ImageArea& a : WrittenAreas(written.areas, args.functionOnly)) {
+    for (int i = a.first; i <= a.last; ++i) {
+      const auto at = static_cast<size_t>(i);
+      bytes += after.image.rom[at] != written.rom[at];
+      after.image.rom[at] = written.rom[at];
+    }
+  }
+  const std::optional<int> changed = PrintChanges(before, after, context.sink);
+  if (!changed) {
+    std::fprintf(stderr, "romtool: the entries cannot be compared; %d bytes would change\n", bytes);
+    return kStatusFailed;
+  }
+  std::printf("dry run %s: %d entries (%d bytes) would change; nothing written\n", before.modelName.c_str(), *changed,
+              bytes);
+  return kStatusDone;
+}
+
+}  // namespace
+
+int RunRead(const Args& args, Context& context) {
+  PagerArgs a;
+  PagerStatus status = kStatusDone;
+  if (!Parse(args, false, a, &status)) return status;
+  LoadedModel m;
+  if (!LoadCheckedModel(a.files[0], a.files[1], context, m)) return kStatusFailed;
+  std::unique_ptr<PagerSession> session = ConnectPager(context, a, m, false, &status);
+  if (!session) return status;
+
+  Transfer t = TransferOf(*session, m);
+  if (!WithPortEnabled(t, ReceiveAll)) return kStatusFailed;
+  if (!WriteImageFile(a.files[2], m.image)) return kStatusFailed;
+  if (!DecodeReceivedImage(m.map, m.image, m.tables, context.sink)) {
+    std::fprintf(stderr, "romtool: %s holds the bytes read, but the map refuses their values\n", a.files[2].c_str());
+    return kStatusFailed;
+  }
+  std::printf("read %s: %d bytes into %s\n", m.modelName.c_str(), kRomSize, a.files[2].c_str());
+  return kStatusDone;
+}
+
+int RunVerify(const Args& args, Context& context) {
+  PagerArgs a;
+  PagerStatus status = kStatusDone;
+  if (!Parse(args, false, a, &status)) return status;
+  LoadedModel m;
+  if (!LoadCheckedModel(a.files[0], a.files[1], context, m)) return kStatusFailed;
+  RomImage expected = m.image;
+  if (!ReadImageFile(a.files[2], expected)) return kStatusFailed;
+  std::unique_ptr<PagerSession> session = ConnectPager(context, a, m, false, &status);
+  if (!session) return status;
+
+  Transfer t = TransferOf(*session, m);
+  std::vector<ImageDifference> differences;
+  const int same = WithPortEnabled(t, [&](Transfer& tr) { return VerifyImage(tr, expected, &differences); });
+  for (const ImageDifference& d : differences)
+    std::fprintf(stderr, "romtool: 0x%03X is 0x%02X in %s, 0x%02X in the pager\n", d.address, d.expected,
+                 a.files[2].c_str(), d.pager);
+  if (!same) return kStatusFailed;
+  std::printf("verify %s: the pager holds %s\n", m.modelName.c_str(), a.files[2].c_str());
+  return kStatusDone;
+}
+
+int RunWrite(const Args& args, Context& context) {
+  PagerArgs a;
+  PagerStatus status = kStatusDone;
+  if (!Parse(args, true, a, &status)) return status;
+  LoadedModel m;
+  if (!LoadCheckedModel(a.files[0], a.files[1], context, m)) return kStatusFailed;
+  const std::optional<std::string> input = ReadInputFile(a.files[2]);
+  if (!input) return kStatusFailed;
+
+  // Everything that can refuse the input does so before the pager is touched.
+  const bool dataFile = IsDataFile(*input);
+  if (dataFile) {
+    context.sink.ignoreUnknown = a.ignoreUnknown;
+    DataFileModel model{m.map, m.modelName, &m.tables.flex};
+    if (LoadSettingsFile(model, a.files[2], context.sink) != 1) return kStatusFailed;
+    GroupBscIntoSlots(model);
+  } else {
+    if (a.ignoreUnknown) {
+      std::fprintf(stderr, "romtool: --ignore-unknown is for data files; %s is an image\n", a.files[2].c_str());
+      return kStatusUsage;
+    }
+    // The image must be one of this model: it is refused unless it decodes as a read would.
+    if (!ReadImageFile(a.files[2], m.image) || !DecodeReceivedImage(m.map, m.image, m.tables, context.sink))
+      return kStatusFailed;
+  }
+
+  if (a.dryRun) {
+    RomImage written = m.image;
+    if (dataFile && !EncodeForWrite(m.map, written, m.tables, MultiGroupEnabled(m.map), context.sink))
+      return kStatusFailed;
+    StoreFunctionAreaChecksum(written);
+    std::unique_ptr<PagerSession> session = ConnectPager(context, a, m, false, &status);
+    if (!session) return status;
+    return DryRun(context, *session, a, written);
+  }
+
+  std::unique_ptr<PagerSession> session = ConnectPager(context, a, m, true, &status);
+  if (!session) return status;
+  Transfer t = TransferOf(*session, m);
+  using Operation = int (*)(Transfer&);
+  // A data file goes the way of the screens' Write (encoded from the values); an image
+  // is sent as it stands.
+  const Operation op = dataFile ? (a.functionOnly ? WriteFunctionData : WriteAllData)
+                                : (a.functionOnly ? SendFunctionArea : SendAllAreas);
+  if (!WithPortEnabled(t, op)) return kStatusFailed;
+  std::printf("write %s: %s written from %s\n", m.modelName.c_str(), a.functionOnly ? "function data" : "all data",
+              a.files[2].c_str());
+  return kStatusDone;
+}
+
+}  // namespace korv::romtool

@@ -1,0 +1,106 @@
+#pragma once
+// What romtool read, write and verify share: their options, the link's windows
+// without a screen, and a pager connected over the device named on the command line
+// through the program's own connection step.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "link/handshake.h"
+#include "link/link.h"
+#include "link/link_screens.h"
+#include "link/serial.h"
+#include "platform/clock.h"
+
+namespace korv::romtool {
+
+// Exit statuses of the commands that talk to a pager.
+enum PagerStatus : int {
+  kStatusDone = 0,
+  kStatusFailed = 1,  // refused by the pager or the map, a failed transfer, a file that cannot be used
+  kStatusUsage = kUsageStatus,
+  kStatusPort = 3,    // the port cannot be opened or set up
+};
+
+// The command line of a pager command.
+struct PagerArgs {
+  std::vector<std::string> files;  // FILE.ROM, MODEL and the image or data file
+  std::string port;                // --port DEV
+  std::string passwordFile;        // --password-file FILE
+  LinkOptions link;                // --byte-delay, --timeout, --reader
+  bool functionOnly = false;       // write: Write-Function instead of Write-All
+  bool dryRun = false;             // write: list what would change, write nothing
+  bool ignoreUnknown = false;      // write: skip data-file lines the model does not hold
+};
+
+// Parses args; `writeOptions` admits the options of write. False after a line on
+// standard error saying what is wrong (the caller then prints the usage).
+bool ParsePagerArgs(const Args& args, bool writeOptions, PagerArgs& out);
+
+// The password in a password file: four letters or digits, one line end allowed after
+// them. None after a message on standard error.
+std::optional<std::string> ReadPasswordFile(const std::string& path);
+
+// Thrown by the quit prompt: without a technician, leaving is the only answer.
+struct ConnectionEnded {};
+
+// The link's windows without a screen. Each status screen and notice goes to the sink
+// as one message in its own words (not the key prompts, there is nobody to press
+// one); every key asked for is "go on", and the password field is typed from the
+// password, once. After that (or without a password) the next key is Esc on an empty
+// field, which leads to the quit prompt and so out of the connection.
+class HeadlessScreens : public LinkScreens {
+ public:
+  HeadlessScreens(MessageSink& sink, std::string password) : sink_(sink), password_(std::move(password)) {}
+
+  void ShowStatus(StatusScreen screen) override;
+  void CloseTop() override {}
+  void ClearScreen() override {}
+  uint16_t GetKey() override;
+  void QuitPrompt() override;
+  void Notice(std::string_view first, std::string_view second, std::string_view third) override;
+  void OpenPasswordField(std::string_view prompt, uint8_t fieldAttr) override;
+  void PasswordCell(int, char) override {}
+  void ColourPasswordField(uint8_t) override {}
+
+  bool PasswordAsked() const { return passwordAsked_; }
+
+ private:
+  MessageSink& sink_;
+  std::string password_;
+  bool inField_ = false;
+  bool passwordAsked_ = false;
+  size_t typed_ = 0;  // keys handed to the password field: its characters, then Enter
+};
+
+// One pager over --port: the link with the map's line settings, the connection step
+// and, in read/writer mode, the hang-up when done. The port is closed with the object.
+class PagerSession {
+ public:
+  PagerSession(Context& context, const PagerArgs& args, std::string password);
+  ~PagerSession();
+  PagerSession(const PagerSession&) = delete;
+  PagerSession& operator=(const PagerSession&) = delete;
+
+  // kStatusDone, or kStatusPort after the message and the device's reason.
+  PagerStatus Open(const RomMap& map);
+  // The connection step for the model: kStatusDone once the pager is connected (and,
+  // for a write, may be written), else kStatusFailed after the texts that say why.
+  PagerStatus Connect(RomMap& map, const std::string& modelName, bool forWrite);
+
+  PagerLink& link() { return link_; }
+  LinkScreens& screens() { return screens_; }
+
+ private:
+  Context& context_;
+  Settings settings_;
+  RealClock clock_;
+  SerialPort port_;
+  PagerLink link_;
+  HeadlessScreens screens_;
+  std::string passwordFile_;
+  bool dialled_ = false;
+};
+
+}  // namespace korv::romtool
