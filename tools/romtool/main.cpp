@@ -27,9 +27,38 @@ constexpr Command kCommands[] = {
     {"verify", "FILE.ROM MODEL --port DEV IN.BIN [LINK...]", "compare a pager's image with a file", RunVerify},
 };
 
+// What the pager commands share, after the table.
+constexpr const char* kPagerHelp =
+    "read, write and verify talk to a pager on the serial device DEV as korvandel does (the map's line\n"
+    "settings, the connection step, the transfers and their verification). LINK options:\n"
+    "  --byte-delay MS       pause after each byte sent, 0..500 ms (default 15; korvandel -W)\n"
+    "  --timeout N           receive time-out, 1..650 s (default 10; korvandel -R)\n"
+    "  --reader              the port leads to an ID-ROM read/writer (korvandel -XO)\n"
+    "  --password-file FILE  the pager's password (four letters or digits), when it refuses the\n"
+    "                        default of KORVANDEL_DEFAULT_PASSWORD; never given on the command line\n"
+    "write takes an image (sent as it is) or a data file (loaded as F8 LOAD does over the map's\n"
+    "defaults, then encoded); --function-only writes the function data only (Write-F, else\n"
+    "Write-All); --dry-run lists each entry that would change (KEY: old -> new) against the\n"
+    "pager's image and writes nothing; --ignore-unknown skips data-file lines the model does not\n"
+    "hold instead of stopping.\n"
+    "One summary line on standard output when done; messages on standard error, status texts\n"
+    "there too when it is a terminal.\n"
+    "exit status: 0 done, 1 refused by the pager or failed (the reason on standard error),\n"
+    "2 wrong arguments, 3 the port cannot be opened or set up\n";
+
+constexpr int kUsageColumn = 24;
+
 void PrintHelp(FILE* out) {
   std::fprintf(out, "usage: romtool COMMAND ARGS...   (or romtool --help, romtool --version)\n");
-  for (const Command& c : kCommands) std::fprintf(out, "  %-10s %-24s %s\n", c.name, c.usage, c.summary);
+  for (const Command& c : kCommands) {
+    if (std::strlen(c.usage) <= kUsageColumn) {
+      std::fprintf(out, "  %-10s %-*s %s\n", c.name, kUsageColumn, c.usage, c.summary);
+    } else {
+      // A long argument list gets a line of its own, the summary under it.
+      std::fprintf(out, "  %-10s %s\n  %-10s %s\n", c.name, c.usage, "", c.summary);
+    }
+  }
+  std::fputs(kPagerHelp, out);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "link/password.h"
 #include "platform/keys.h"
+#include "platform/integer_literal.h"
 #include "platform/text.h"
 #include "rommap/reader.h"
 
