@@ -5,20 +5,6 @@
 #include "datafile/data_file.h"
 
 namespace korv::romtool {
-namespace {
-
-// FILE.ROM and MODEL, with the protocol's start checks run as at the program's start.
-bool LoadCheckedModel(const std::string& mapPath, const std::string& model, Context& context, LoadedModel& out) {
-  return LoadModel(mapPath, model, context, out) && PassesStartChecks(out.map, out.image, out.tables, context);
-}
-
-// The result of a save or load, its open failure told as the screen tells it.
-int Reported(int result, Context& context) {
-  if (result == kDataFileCannotOpen) context.sink.Message(kMsgOk, kTextCannotOpenInputFile);
-  return result;
-}
-
-}  // namespace
 
 int RunData(const Args& args, Context& context) {
   if (args.size() != 4) return kUsageStatus;
@@ -28,7 +14,7 @@ int RunData(const Args& args, Context& context) {
   if (!DecodeReceivedImage(m.map, m.image, m.tables, context.sink)) return 1;
   DataFileModel out{m.map, m.modelName, &m.tables.flex};
   GroupBscIntoSlots(out);
-  return Reported(SaveDataFile(out, args[3], context.sink), context) == kDataFileDone ? 0 : 1;
+  return ReportedDataFile(SaveDataFile(out, args[3], context.sink), context) == kDataFileDone ? 0 : 1;
 }
 
 int RunApply(const Args& args, Context& context) {
@@ -36,7 +22,7 @@ int RunApply(const Args& args, Context& context) {
   LoadedModel m;
   if (!LoadCheckedModel(args[0], args[1], context, m)) return 1;
   DataFileModel in{m.map, m.modelName, &m.tables.flex};
-  if (Reported(LoadSettingsFile(in, args[2], context.sink), context) != kDataFileDone) return 1;
+  if (ReportedDataFile(LoadSettingsFile(in, args[2], context.sink), context) != kDataFileDone) return 1;
   GroupBscIntoSlots(in);
   if (!EncodeForWrite(m.map, m.image, m.tables, MultiGroupEnabled(m.map), context.sink)) return 1;
   StoreFunctionAreaChecksum(m.image);  // as the pager holds the function area after a write

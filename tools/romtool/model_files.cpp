@@ -5,6 +5,7 @@
 
 #include "RWROM/start_checks.h"
 #include "commands.h"
+#include "datafile/data_file.h"
 #include "platform/files.h"
 
 namespace korv::romtool {
@@ -35,6 +36,11 @@ bool PassesStartChecks(RomMap& map, RomImage& image, CodecTables& tables, Contex
 
 bool LoadCheckedModel(const std::string& mapPath, const std::string& model, Context& context, LoadedModel& out) {
   return LoadModel(mapPath, model, context, out) && PassesStartChecks(out.map, out.image, out.tables, context);
+}
+
+int ReportedDataFile(int result, Context& context) {
+  if (result == kDataFileCannotOpen) context.sink.Message(kMsgOk, kTextCannotOpenInputFile);
+  return result;
 }
 
 std::optional<std::string> ReadInputFile(const std::string& path) {

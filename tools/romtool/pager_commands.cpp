@@ -193,7 +193,8 @@ int RunWrite(const Args& args, Context& context) {
   if (dataFile) {
     context.sink.ignoreUnknown = a.ignoreUnknown;
     DataFileModel model{m.map, m.modelName, &m.tables.flex};
-    if (LoadSettingsFile(model, a.files[2], context.sink) != 1) return kStatusFailed;
+    if (ReportedDataFile(LoadSettingsFile(model, a.files[2], context.sink), context) != kDataFileDone)
+      return kStatusFailed;
     GroupBscIntoSlots(model);
   } else {
     if (a.ignoreUnknown) {
