@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "flex/flex_rules.h"
-#include "link/link_screens.h"
 #include "platform/files.h"
+#include "platform/integer_literal.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
-#include "setdata/entry_view.h"
-#include "setdata/value_readers.h"
 
 namespace korv {
 

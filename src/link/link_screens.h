@@ -6,12 +6,13 @@
 #include <span>
 #include <string_view>
 
+#include "platform/sink.h"
+
 namespace korv {
 
 // Texts the link's windows share with the screens that call it (the one place they
 // are spelt).
 inline constexpr std::string_view kTextHitAnyKey = "HIT ANY KEY !";
-inline constexpr std::string_view kTextSuccessful = "Successful";
 inline constexpr std::string_view kTextWriteFailed = "FAILED !! Writeing Data error";  // a new password refused
 // After the connection step: the pager refused the map's model password; the pager's
 // part is on the map's RECEIPT_PART list.

@@ -47,6 +47,11 @@ bool ParseIntegerLiteral(std::string_view text, long& value, size_t* used) {
   return ParseInteger(text, value, used, true);
 }
 
+long ReadIntegerLiteral(std::string_view text) {
+  long v = 0;
+  return ParseIntegerLiteral(text, v) ? v : 0;
+}
+
 bool ParseDecimal(std::string_view text, long& value, size_t* used) {
   return ParseInteger(text, value, used, false);
 }

@@ -8,6 +8,9 @@
 
 namespace korv {
 
+// What a read, a data-file save or load and a new password end with when they succeed.
+inline constexpr std::string_view kTextSuccessful = "Successful";
+
 // Second-button kinds of a message box; the first button is always "O.K.".
 enum MessageKind : int { kMsgOk = 0, kMsgCancel = 1, kMsgIgnore = 2, kMsgRetry = 3, kMsgQuit = 4, kMsgAbort = 5 };
 

@@ -82,6 +82,9 @@ int LookupKeyword(std::string_view line, const KeywordRow* rows, size_t count, b
 // The ItemType table: code of the first matching row, -1 none.
 int LookupItemType(std::string_view token);
 
+// The first `length` bytes of a raw value (NBYTE, NBYTE-NULL, 4BIT); positions the
+// text does not reach are unfilled (0xFF).
+std::string RawValueBytes(std::string_view value, size_t length);
 // The one-byte code of a model row (its code text read as an integer literal, low
 // byte); 0 when the text is not a number.
 uint8_t ModelCodeOf(const ModelEntry& model);

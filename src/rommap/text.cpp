@@ -213,6 +213,12 @@ int LookupItemType(std::string_view token) {
   return -1;
 }
 
+std::string RawValueBytes(std::string_view value, size_t length) {
+  std::string s(value.substr(0, length));
+  s.resize(length, '\xFF');
+  return s;
+}
+
 uint8_t ModelCodeOf(const ModelEntry& model) {
   long code = 0;
   return ParseIntegerLiteral(model.code, code) ? static_cast<uint8_t>(code & 0xFF) : 0;

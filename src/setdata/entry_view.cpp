@@ -83,12 +83,6 @@ std::string ValuePart(const FunctionEntry& e) {
 
 }  // namespace
 
-std::string RawValueBytes(std::string_view value, size_t length) {
-  std::string s(value.substr(0, length));
-  s.resize(length, '\xFF');
-  return s;
-}
-
 std::string Displayable(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string s(text);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "rommap/reader.h"
 #include "rommap/rommap.h"
 
 namespace korv {
@@ -30,10 +31,6 @@ struct ChoiceLine {
   bool dataOnly = false;  // no DATA choices: the single cell "  DATA"
 };
 ChoiceLine BuildChoiceLine(const FunctionEntry& e);
-
-// The first `length` bytes of a raw value (NBYTE, NBYTE-NULL, 4BIT); positions the
-// text does not reach are unfilled (0xFF).
-std::string RawValueBytes(std::string_view value, size_t length);
 
 // Bytes as the screen may show them: control characters never move the cursor.
 std::string Displayable(std::string_view text);

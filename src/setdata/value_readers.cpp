@@ -33,11 +33,6 @@ std::string_view DropSuffix(std::string_view text, char lower, char upper) {
 
 }  // namespace
 
-long ReadIntegerLiteral(std::string_view text) {
-  long v = 0;
-  return ParseIntegerLiteral(text, v) ? v : 0;
-}
-
 long ReadHexText(std::string_view text) {
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
   else text = DropSuffix(text, 'h', 'H');

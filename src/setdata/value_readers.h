@@ -4,11 +4,9 @@
 #include <array>
 #include <string_view>
 
-namespace korv {
+#include "platform/integer_literal.h"
 
-// An integer literal as "%li" reads it (decimal, 0x hexadecimal, 0 octal, followed by
-// anything); 0 when the text does not start with one.
-long ReadIntegerLiteral(std::string_view text);
+namespace korv {
 
 // Skips a leading "0x"/"0X", else drops a final 'h'/'H'; reads hexadecimal digits, most
 // significant first. A character that is not a digit counts as the digit before it.
