@@ -14,7 +14,11 @@ StartCheckResult RunProtocolStartChecks(RomMap& map, RomImage& image, CodecTable
       EncodePocsagAddresses(map, image, multiGroup, sink);
       return kStartChecksPassed;
     case kFlex:
-      return CheckFlexDefaults(map, tables.flex, sink) != 0 ? kStartChecksExit : kStartChecksPassed;
+      if (CheckFlexDefaults(map, tables.flex, sink) != 0) return kStartChecksExit;
+      // The tables as the FLEX screen first shows them, so that whatever is written
+      // from the defaults holds each slot's frame, group and BSC.
+      TakeFlexEntryValues(map, tables.flex);
+      return kStartChecksPassed;
     case kErmes:
       return CheckErmesAddresses(map, tables.ermes, sink) != 0 ? kStartChecksExit : kStartChecksPassed;
     default:

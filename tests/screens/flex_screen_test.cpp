@@ -6,6 +6,7 @@
 
 #include "RWROM/encode.h"
 #include "RWROM/pocsag_addresses.h"
+#include "RWROM/start_checks.h"
 #include "flex/flex_rules.h"
 #include "screens/main_screen.h"
 #include "screens/screen_rig.h"
@@ -298,6 +299,19 @@ TEST(FlexSixteenSlots, EditOnlyStartPreparesTheTablesBeforeAWrite) {
   // FR1 and FR2: bits 6..0 of 0x028 and 0x02A.
   EXPECT_EQ(rig.image.rom[0x028] & 0x7F, FrameOf(1234567));
   EXPECT_EQ(rig.image.rom[0x02A] & 0x7F, FrameOf(1234583));
+}
+
+// What pagersim and a Write from the defaults start from: the start-up check leaves the
+// tables as the FLEX screen first shows them.
+TEST(FlexSixteenSlots, StartUpCheckLeavesTheTablesAsTheScreenShowsThem) {
+  ScreenRig rig(PlainExample("MERLIN.ROM"));
+  RecordingSink sink;
+  ASSERT_EQ(RunProtocolStartChecks(rig.map, rig.image, rig.codec, 0, sink), kStartChecksPassed);
+  const FlexTables& t = rig.codec.flex;
+  EXPECT_EQ(t.FRAME[0], FrameOf(1234567));
+  EXPECT_EQ(t.FRAME[1], FrameOf(1234583));
+  EXPECT_EQ(t.BSC[0], 4);
+  EXPECT_EQ(t.groupBSC[0], 4);
 }
 
 // ---- 16-slot screen -----------------------------------------------------------------
