@@ -12,8 +12,13 @@
 #include <ctime>
 
 #include "platform/files.h"
+#include "rommap/reader.h"
 
 namespace korv {
+
+namespace {
+constexpr char kTextBackupFailed[] = "Backup not written: %s";
+}  // namespace
 
 namespace {
 
@@ -146,6 +151,14 @@ BackupResult WriteBackup(const BackupPlace& place, std::string_view model, Backu
                          const std::array<uint8_t, kRomSize>& image) {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   return WriteBackup(place, model, kind, image, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+std::string KeepBackup(const Settings& settings, std::string_view model, BackupKind kind, const RomImage& image,
+                       MessageSink& sink) {
+  if (settings.backupDir.empty()) return {};
+  const BackupResult r = WriteBackup(BackupPlace{settings.backupDir, settings.backupKeep}, model, kind, image.rom);
+  if (!r.ok) sink.Message(kMsgOk, FormatText(kTextBackupFailed, r.error.c_str()));
+  return r.path;
 }
 
 }  // namespace korv

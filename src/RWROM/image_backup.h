@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "RWROM/image.h"
+#include "platform/settings.h"
+#include "platform/sink.h"
 
 namespace korv {
 
@@ -39,6 +41,12 @@ BackupResult WriteBackup(const BackupPlace& place, std::string_view model, Backu
 // The same at the system's time now.
 BackupResult WriteBackup(const BackupPlace& place, std::string_view model, BackupKind kind,
                          const std::array<uint8_t, kRomSize>& image);
+
+// A backup where the settings put them (KORVANDEL_BACKUP_DIR, KORVANDEL_BACKUP_KEEP):
+// one that cannot be written is told through the sink and the job goes on. The path
+// written, or empty (also when the settings name no directory).
+std::string KeepBackup(const Settings& settings, std::string_view model, BackupKind kind, const RomImage& image,
+                       MessageSink& sink);
 
 // The backups in dir (names as BackupFileName makes them), oldest first.
 std::vector<std::string> ListBackups(const std::string& dir);

@@ -40,16 +40,10 @@ void RedrawBar(Session& s, int screenState) {
   }
 }
 
-constexpr char kTextBackupFailed[] = "Backup not written: %s";
-
 // Keeps the image as a backup file; a failure is shown and the job goes on. The path
 // written, or empty.
 std::string KeepBackup(Session& s, BackupKind kind, const RomImage& image) {
-  if (s.settings.backupDir.empty()) return {};
-  const BackupResult r = WriteBackup(BackupPlace{s.settings.backupDir, s.settings.backupKeep}, s.run.modelName, kind,
-                                     image.rom);
-  if (!r.ok) s.sink.Message(kMsgOk, FormatText(kTextBackupFailed, r.error.c_str()));
-  return r.path;
+  return KeepBackup(s.settings, s.run.modelName, kind, image, s.sink);
 }
 
 int RunTransfer(Session& s, ConfirmOp op) {

@@ -65,23 +65,12 @@ std::vector<std::string> DeviceAdvice() {
   }
 }
 
-constexpr char kTextTraceFailed[] = "Trace not written: %s";
-
-// The serial trace the settings ask for; a trace that cannot be started is shown and
-// the program goes on without it.
-std::unique_ptr<SerialTrace> StartTrace(Session& s) {
-  if (s.settings.tracePath.empty()) return nullptr;
-  std::string why;
-  auto trace = SerialTrace::Open(s.settings.tracePath, s.clock, &why);
-  if (!trace) ShowMessageText(s.ui, kMsgOk, FormatText(kTextTraceFailed, why.c_str()));
-  return trace;
-}
 
 }  // namespace
 
 void RunPagerSteps(Session& s, const LineOpener& opener) {
   SerialPort port(s.clock, opener);
-  const std::unique_ptr<SerialTrace> trace = StartTrace(s);
+  const std::unique_ptr<SerialTrace> trace = StartTrace(s.settings, s.clock, s.sink);
   port.trace = trace.get();
   PagerLink link(port, s.clock, s.sink, s.settings, LinkOptionsFrom(s.options));
   // Until a handshake says otherwise the part counts as listed (so -T warns every pass).

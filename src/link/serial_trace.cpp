@@ -3,7 +3,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "rommap/reader.h"
+
 namespace korv {
+
+namespace {
+constexpr char kTextTraceFailed[] = "Trace not written: %s";
+}  // namespace
 
 std::unique_ptr<SerialTrace> SerialTrace::Open(const std::string& path, Clock& clock, std::string* why) {
   std::FILE* out = std::fopen(path.c_str(), "w");
@@ -39,6 +45,14 @@ void SerialTrace::Event(std::string_view text) { Line("-- " + std::string(text))
 void SerialTrace::Line(std::string_view text) {
   std::fprintf(out_, "%8llu %.*s\n", static_cast<unsigned long long>(clock_.NowMs() - startMs_),
                static_cast<int>(text.size()), text.data());
+}
+
+std::unique_ptr<SerialTrace> StartTrace(const Settings& settings, Clock& clock, MessageSink& sink) {
+  if (settings.tracePath.empty()) return nullptr;
+  std::string why;
+  auto trace = SerialTrace::Open(settings.tracePath, clock, &why);
+  if (!trace) sink.Message(kMsgOk, FormatText(kTextTraceFailed, why.c_str()));
+  return trace;
 }
 
 }  // namespace korv

@@ -16,6 +16,8 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/settings.h"
+#include "platform/sink.h"
 
 namespace korv {
 
@@ -42,5 +44,9 @@ class SerialTrace {
   Clock& clock_;
   uint64_t startMs_;
 };
+
+// The trace the settings ask for (KORVANDEL_TRACE), null when none is; one that cannot
+// be started is told through the sink and the job goes on without it.
+std::unique_ptr<SerialTrace> StartTrace(const Settings& settings, Clock& clock, MessageSink& sink);
 
 }  // namespace korv

@@ -37,6 +37,24 @@ std::string Example(const char* name) { return std::string(KORV_SOURCE_DIR) + "/
 const std::string kHeron = Example("HERON.ROM");
 const std::string kKestrel = Example("KESTREL.ROM");
 
+// Backups go to a directory of this test process, never the user's own.
+const fs::path& BackupDir() {
+  static TempDir dir("korv_romtool_backups");
+  static const bool set = setenv("KORVANDEL_BACKUP_DIR", dir.path.c_str(), 1) == 0;
+  (void)set;
+  return dir.path;
+}
+
+// The backup a summary line names ("...; backup PATH"), read back; none without one.
+Bytes BackupOf(const std::string& summary) {
+  const size_t at = summary.find("; backup ");
+  if (at == std::string::npos) return {};
+  std::string path = summary.substr(at + 9);
+  if (!path.empty() && path.back() == '\n') path.pop_back();
+  if (fs::path(path).parent_path() != BackupDir()) return {};
+  return FileBytes(path);
+}
+
 struct ToolRun {
   int status = -1;  // exit status; -1 when it did not end in time (it is killed then)
   std::string out, err;
@@ -44,6 +62,7 @@ struct ToolRun {
 
 // romtool with args, standard output and error taken apart.
 ToolRun Romtool(std::vector<std::string> args, int seconds = 90) {
+  BackupDir();
   args.insert(args.begin(), kRomtool);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -189,9 +208,13 @@ TEST(RomtoolPager, ReadGivesThePagersImage) {
   const fs::path out = p.dir / "read.bin";
   const ToolRun r = Romtool(Args({"read", kHeron, "HR-1", out.string()}, Link(port)));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "read HR-1: 512 bytes into " + out.string() + "\n");
+  EXPECT_EQ(r.out.rfind("read HR-1: 512 bytes into " + out.string() + "; backup " + BackupDir().string() + "/HR-1.",
+                        0),
+            0u)
+      << r.out;
   EXPECT_EQ(r.err, "Successful\n");  // no status texts: standard error is not a terminal
   EXPECT_EQ(FileBytes(out), image);
+  EXPECT_EQ(BackupOf(r.out), image);
   EXPECT_EQ(p.Stop(), image);  // a read changes nothing
 }
 
@@ -292,8 +315,12 @@ TEST_P(RomtoolWriteImage, PagerHoldsTheImage) {
   if (c.functionOnly) args.push_back("--function-only");
   const ToolRun r = Romtool(args);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, std::string("write HR-1: ") + (c.functionOnly ? "function data" : "all data") +
-                       " written from " + in.string() + "\n");
+  EXPECT_EQ(r.out.rfind(std::string("write HR-1: ") + (c.functionOnly ? "function data" : "all data") +
+                            " written from " + in.string() + "; backup ",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_EQ(BackupOf(r.out), image);  // what was sent
   EXPECT_NE(r.err.find("ROM Write completed\n"), std::string::npos) << r.err;
 
   Bytes expected = before;
@@ -332,13 +359,17 @@ TEST(RomtoolPager, WriteDataFile) {
   WriteDataFile(in, kBeepOff);
   const ToolRun r = Romtool(Args({"write", kHeron, "HR-1", in.string()}, Link(port)));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "write HR-1: all data written from " + in.string() + "\n");
+  EXPECT_EQ(r.out.rfind("write HR-1: all data written from " + in.string() + "; backup ", 0), 0u) << r.out;
   // The load's "Successful", then the write's.
   EXPECT_EQ(r.err, "Successful\nROM Write completed\n");
   const Bytes held = p.Stop();
   const Bytes expected = HeronBeepOff(before);
   ASSERT_EQ(held.size(), 512u);
   for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(held[i], expected[i]) << "byte " << i;
+  // The backup is the image the write sent: the encoded defaults with the beep off (and
+  // erased where the areas end).
+  Bytes sent = HeronBeepOff(Bytes(512, 0xFF));
+  EXPECT_EQ(BackupOf(r.out), sent);
 }
 
 TEST(RomtoolPager, DryRunListsTheChangesAndWritesNothing) {
@@ -357,7 +388,9 @@ TEST(RomtoolPager, DryRunListsTheChangesAndWritesNothing) {
             "BAUD2: 1 -> 0\n"
             "BEEP: 1 -> 0\n"
             "AREA1: XORTH\\x00\\x00\\x00 -> NORTH\\x00\\x00\\x00\n"
-            "dry run HR-1: 3 entries (4 bytes) would change; nothing written\n");
+            "dry run HR-1: 3 entries (4 bytes) would change; nothing written; backup " +
+                r.out.substr(r.out.find("; backup ") + 9));
+  EXPECT_EQ(BackupOf(r.out), before);  // what the pager held
   EXPECT_EQ(p.Stop(), before);
 }
 
@@ -579,7 +612,9 @@ TEST(RomtoolPager, StatusTextsOnATerminalWhileTheWriteRuns) {
     _exit(127);
   }
   // Each text with whether the job was still running when it had appeared.
-  const std::vector<std::string> texts = {"Programming all data to Pager", "Verifying the all data written into Pager",
+  // The progress line ("  NN%  done/total bytes  N s left") is redrawn under each.
+  const std::vector<std::string> texts = {"Programming all data to Pager", " s left",
+                                          "Verifying the all data written into Pager", " s left",
                                           "Programming all data to Pager", "ROM Write completed", "write HR-1: "};
   std::vector<bool> whileRunning;
   std::string seen;
@@ -618,10 +653,32 @@ TEST(RomtoolPager, StatusTextsOnATerminalWhileTheWriteRuns) {
   close(fd);
   ASSERT_EQ(whileRunning.size(), texts.size()) << seen;
   // The status texts were up while the write was still going.
-  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(whileRunning[i]) << texts[i];
+  for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(whileRunning[i]) << texts[i];
   EXPECT_EQ(status, 0) << seen;
   const Bytes held = p.Stop();
   EXPECT_EQ(held, HeronBeepOff(HeronDefaults()));
+}
+
+// KORVANDEL_TRACE records the bytes on the line: the read's own bytes appear as sent.
+TEST(RomtoolPager, TraceOfARead) {
+  Pager p;
+  const std::string port = p.StartWith(kHeron, "HR-1", HeronCustom());
+  ASSERT_FALSE(port.empty());
+  const fs::path trace = p.dir / "trace.txt";
+  setenv("KORVANDEL_TRACE", trace.c_str(), 1);
+  const ToolRun r = Romtool(Args({"read", kHeron, "HR-1", (p.dir / "read.bin").string()}, Link(port)));
+  unsetenv("KORVANDEL_TRACE");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::ifstream in(trace);
+  std::vector<std::string> sent;
+  for (std::string line; std::getline(in, line);)
+    if (line.find(" TX ") != std::string::npos) sent.push_back(line.substr(line.find(" TX ") + 1));
+  // STX, the model code 'A' (HR-1, no model query), then the read command 'D'.
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_EQ(sent[0], "TX 02 .");
+  EXPECT_EQ(sent[1], "TX 41 A");
+  EXPECT_EQ(sent[2], "TX 44 D");
+  EXPECT_EQ(sent.size(), 3u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "RWROM/encode.h"
+#include "RWROM/image_backup.h"
 #include "RWROM/transfers.h"
 #include "commands.h"
 #include "datafile/data_file.h"
@@ -37,6 +38,18 @@ std::unique_ptr<PagerSession> ConnectPager(Context& context, const PagerArgs& ar
 
 Transfer TransferOf(PagerSession& session, LoadedModel& m) {
   return Transfer{session.link(), session.screens(), m.map, m.image, m.tables, MultiGroupEnabled(m.map)};
+}
+
+// What a summary line adds for a backup that was kept.
+std::string BackupNote(const std::string& path) { return path.empty() ? std::string() : "; backup " + path; }
+
+// Read's passes into m.image, then (whatever decoding will say) the backup of what the
+// pager held. The backup's path in *backup.
+bool ReceiveAndKeep(Context& context, PagerSession& session, LoadedModel& m, std::string* backup) {
+  Transfer t = TransferOf(session, m);
+  if (!WithPortEnabled(t, ReceiveAll)) return false;
+  *backup = KeepBackup(context.settings, m.modelName, BackupKind::Read, m.image, context.sink);
+  return true;
 }
 
 // Parses the command line; on a usage error *status is set and false returned.
@@ -111,8 +124,8 @@ std::vector<ImageArea> WrittenAreas(const ImageAreas& areas, bool functionOnly) 
 PagerStatus DryRun(Context& context, PagerSession& session, const PagerArgs& args, const RomImage& written) {
   LoadedModel before;
   if (!LoadCheckedModel(args.files[0], args.files[1], context, before)) return kStatusFailed;
-  Transfer t = TransferOf(session, before);
-  if (!WithPortEnabled(t, ReceiveAll)) return kStatusFailed;
+  std::string backup;
+  if (!ReceiveAndKeep(context, session, before, &backup)) return kStatusFailed;
 
   LoadedModel after;
   if (!LoadCheckedModel(args.files[0], args.files[1], context, after)) return kStatusFailed;
@@ -130,8 +143,8 @@ PagerStatus DryRun(Context& context, PagerSession& session, const PagerArgs& arg
     std::fprintf(stderr, "romtool: the entries cannot be compared; %d bytes would change\n", bytes);
     return kStatusFailed;
   }
-  std::printf("dry run %s: %d entries (%d bytes) would change; nothing written\n", before.modelName.c_str(), *changed,
-              bytes);
+  std::printf("dry run %s: %d entries (%d bytes) would change; nothing written%s\n", before.modelName.c_str(),
+              *changed, bytes, BackupNote(backup).c_str());
   return kStatusDone;
 }
 
@@ -146,14 +159,15 @@ int RunRead(const Args& args, Context& context) {
   std::unique_ptr<PagerSession> session = ConnectPager(context, a, m, false, &status);
   if (!session) return status;
 
-  Transfer t = TransferOf(*session, m);
-  if (!WithPortEnabled(t, ReceiveAll)) return kStatusFailed;
+  std::string backup;
+  if (!ReceiveAndKeep(context, *session, m, &backup)) return kStatusFailed;
   if (!WriteImageFile(a.files[2], m.image)) return kStatusFailed;
   if (!DecodeReceivedImage(m.map, m.image, m.tables, context.sink)) {
     std::fprintf(stderr, "romtool: %s holds the bytes read, but the map refuses their values\n", a.files[2].c_str());
     return kStatusFailed;
   }
-  std::printf("read %s: %d bytes into %s\n", m.modelName.c_str(), kRomSize, a.files[2].c_str());
+  std::printf("read %s: %d bytes into %s%s\n", m.modelName.c_str(), kRomSize, a.files[2].c_str(),
+              BackupNote(backup).c_str());
   return kStatusDone;
 }
 
@@ -219,14 +233,19 @@ int RunWrite(const Args& args, Context& context) {
   std::unique_ptr<PagerSession> session = ConnectPager(context, a, m, true, &status);
   if (!session) return status;
   Transfer t = TransferOf(*session, m);
+  std::string backup;
+  const BackupKind kind = a.functionOnly ? BackupKind::BeforeWriteFunction : BackupKind::BeforeWriteAll;
+  t.beforeSend = [&](const RomImage& image) {
+    backup = KeepBackup(context.settings, m.modelName, kind, image, context.sink);
+  };
   using Operation = int (*)(Transfer&);
   // A data file goes the way of the screens' Write (encoded from the values); an image
   // is sent as it stands.
   const Operation op = dataFile ? (a.functionOnly ? WriteFunctionData : WriteAllData)
                                 : (a.functionOnly ? SendFunctionArea : SendAllAreas);
   if (!WithPortEnabled(t, op)) return kStatusFailed;
-  std::printf("write %s: %s written from %s\n", m.modelName.c_str(), a.functionOnly ? "function data" : "all data",
-              a.files[2].c_str());
+  std::printf("write %s: %s written from %s%s\n", m.modelName.c_str(), a.functionOnly ? "function data" : "all data",
+              a.files[2].c_str(), BackupNote(backup).c_str());
   return kStatusDone;
 }
 

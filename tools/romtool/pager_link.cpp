@@ -2,10 +2,12 @@
 // connected through the program's own connection step.
 #include "pager_link.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 #include "link/password.h"
+#include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/integer_literal.h"
 #include "platform/text.h"
@@ -161,9 +163,39 @@ void HeadlessScreens::OpenPasswordField(std::string_view, uint8_t) {
   passwordAsked_ = true;
 }
 
+constexpr uint64_t kProgressRedrawMs = 250;
+
+std::string StderrProgress::Line(const ProgressReport& r) {
+  const size_t percent = r.totalBytes > 0 ? std::min<size_t>(100, r.doneBytes * 100 / r.totalBytes) : 0;
+  return FormatText("  %3zu%%  %zu/%zu bytes  %u s left", percent, r.doneBytes, r.totalBytes, (r.msLeft + 999) / 1000);
+}
+
+void StderrProgress::Draw(const ProgressReport& report) {
+  std::fprintf(stderr, "\r%s\033[K", Line(report).c_str());
+  std::fflush(stderr);
+  shownMs_ = clock_.NowMs();
+  drawn_ = true;
+}
+
+void StderrProgress::Begin(const ProgressReport& report) {
+  drawn_ = false;
+  if (report.totalBytes > 0) Draw(report);
+}
+
+void StderrProgress::Update(const ProgressReport& report) {
+  if (report.totalBytes > 0 && clock_.NowMs() - shownMs_ >= kProgressRedrawMs) Draw(report);
+}
+
+void StderrProgress::End() {
+  if (drawn_) std::fputc('\n', stderr);
+  drawn_ = false;
+}
+
 PagerSession::PagerSession(Context& context, const PagerArgs& args, std::string password)
     : context_(context),
       settings_(context.settings),
+      trace_(StartTrace(context.settings, clock_, context.sink)),
+      progress_(StandardErrorIsTerminal() ? std::make_unique<StderrProgress>(clock_) : nullptr),
       port_(clock_, nullptr),
       link_(port_, clock_, context.sink, settings_, args.link),
       screens_(context.sink, std::move(password)),
@@ -171,6 +203,8 @@ PagerSession::PagerSession(Context& context, const PagerArgs& args, std::string 
   settings_.ports[0] = args.port;
   link_.options.slot = 0;
   port_.opener = DeviceLineOpener(settings_);
+  port_.trace = trace_.get();
+  link_.progress = progress_.get();
 }
 
 PagerSession::~PagerSession() {

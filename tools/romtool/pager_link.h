@@ -2,6 +2,7 @@
 // What romtool read, write and verify share: their options, the link's windows
 // without a screen, and a pager connected over the device named on the command line
 // through the program's own connection step.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "link/handshake.h"
 #include "link/link.h"
 #include "link/link_screens.h"
+#include "link/progress.h"
 #include "link/serial.h"
+#include "link/serial_trace.h"
 #include "platform/clock.h"
 
 namespace korv::romtool {
@@ -74,6 +77,25 @@ class HeadlessScreens : public LinkScreens {
   size_t typed_ = 0;  // keys handed to the password field: its characters, then Enter
 };
 
+// How far a long step of the link is, on standard error (only made when that is a
+// terminal): one line redrawn in place at most every few tenths of a second.
+class StderrProgress : public LinkProgress {
+ public:
+  explicit StderrProgress(Clock& clock) : clock_(clock) {}
+  void Begin(const ProgressReport& report) override;
+  void Update(const ProgressReport& report) override;
+  void End() override;
+
+  // The line for a report: "  NN%  done/total bytes  N s left".
+  static std::string Line(const ProgressReport& report);
+
+ private:
+  void Draw(const ProgressReport& report);
+  Clock& clock_;
+  uint64_t shownMs_ = 0;
+  bool drawn_ = false;
+};
+
 // One pager over --port: the link with the map's line settings, the connection step
 // and, in read/writer mode, the hang-up when done. The port is closed with the object.
 class PagerSession {
@@ -96,6 +118,8 @@ class PagerSession {
   Context& context_;
   Settings settings_;
   RealClock clock_;
+  std::unique_ptr<SerialTrace> trace_;
+  std::unique_ptr<StderrProgress> progress_;
   SerialPort port_;
   PagerLink link_;
   HeadlessScreens screens_;
