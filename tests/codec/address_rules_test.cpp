@@ -647,6 +647,13 @@ TEST(FlexRules, PhaseFrameAndSameFrame) {
   EXPECT_TRUE(SameFrameAccepted(f.b.map, f.tables.flex, 1, sameFrame, true));
   EXPECT_FALSE(SameFrameAccepted(f.b.map, f.tables.flex, 1, otherFrame, true));
   EXPECT_TRUE(SameFrameAccepted(f.b.map, f.tables.flex, 1, otherFrame, false));
+
+  // A long pair's second slot gives no frame: slot 0 edited again has no reference.
+  Flex pair;
+  pair.Set(0, "2101249");
+  ASSERT_EQ(CheckFlexType(pair.b.map, pair.tables.flex, 0, pair.sink), kFlexLong);
+  ASSERT_EQ(pair.C(1).flags, kEntryAddressSet);
+  EXPECT_TRUE(SameFrameAccepted(pair.b.map, pair.tables.flex, 0, 1234567, true));
 }
 
 TEST(FlexRules, DefaultsCheck) {
@@ -673,17 +680,23 @@ TEST(FlexRules, DefaultsCheckTakesEveryCapcodeRangeAndPassesOverPartners) {
     int slot;
     const char* value;
     int result;
+    const char* partnerText = "";  // a default of the next slot
   };
   const Case cases[] = {
       {1, "0", 1},          {1, "-1", 1},         {1, "2031615", 1}, {1, "2101248", 1},
       {1, "1075843073", 1}, {1, "1", 0},          {1, "2031614", 0},
-      // Long defaults: slot 1 (or slot 3) is the partner and holds no number.
-      {0, "2101249", 0},    {0, "1075843072", 0}, {2, "123456789", 0},
+      // Long defaults: slot 1 (or slot 3) is the partner and holds no number, whatever
+      // text the map gave it.
+      {0, "2101249", 0},    {0, "1075843072", 0}, {2, "123456789", 0}, {0, "2101249", 0, "0"},
   };
   for (const Case& c : cases) {
     Flex f;
     f.C(c.slot).value = c.value;
     f.C(c.slot).flags = kEntryValueText;
+    if (*c.partnerText != '\0') {
+      f.C(c.slot + 1).value = c.partnerText;
+      f.C(c.slot + 1).flags = kEntryValueText;
+    }
     EXPECT_EQ(CheckFlexDefaults(f.b.map, f.tables.flex, f.sink), c.result) << c.value;
     const std::vector<std::string> expected =
         c.result ? std::vector<std::string>{"No " + std::to_string(c.slot) + " Capcode Over Flow !"}
