@@ -11,7 +11,7 @@
 
 #include "frequency/frequency_list.h"
 #include "rommap/rommap.h"
-#include "screens/version.h"
+#include "platform/version.h"
 
 namespace korv {
 

@@ -19,7 +19,7 @@
 #include "platform/sink.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
-#include "screens/version.h"
+#include "platform/version.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "commands.h"
 #include "platform/files.h"
-#include "screens/version.h"
+#include "platform/version.h"
 
 namespace korv::romtool {
 namespace {
