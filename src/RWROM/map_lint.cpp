@@ -6,6 +6,7 @@
 
 #include "RWROM/bit_walk.h"
 #include "RWROM/codec_items.h"
+#include "RWROM/ermes_addresses.h"
 #include "RWROM/image.h"
 #include "RWROM/pocsag_codeword.h"
 #include "flex/flex_capcode.h"
@@ -467,6 +468,16 @@ struct Linter {
     }
   }
 
+  // Shown as "No Function" and never written; a multi-address model does not start.
+  void ErmesAddressDefault(const FunctionEntry& e) {
+    const long v = ErmesEntryValue(map, e);
+    const ErmesRange range = ErmesAddressRange(map, e);
+    if (v >= range.lo && v <= range.hi) return;
+    Warn(e.defaultLine, LintKind::DefaultNotAChoice,
+         FormatText("DEFAULT %s of entry %s lies outside its range %s-%s", e.value.c_str(), e.key.c_str(),
+                    ErmesValueText(map, range.lo).c_str(), ErmesValueText(map, range.hi).c_str()));
+  }
+
   void Defaults() {
     for (const FunctionSection& s : map.sections) {
       for (const FunctionEntry& e : s.entries) {
@@ -475,7 +486,8 @@ struct Linter {
           continue;
         const bool address = e.type == kTypeAddress || e.type == kTypeAddressMa || e.type == kTypeCapcode;
         if (address) {
-          if (map.protocol != kErmes) AddressDefault(e);
+          if (map.protocol == kErmes) ErmesAddressDefault(e);
+          else AddressDefault(e);
           continue;
         }
         if (e.choices.empty() || e.type == kTypeAddDis || e.type == kTypeCapDis || e.type == kTypeGroup) continue;

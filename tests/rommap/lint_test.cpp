@@ -62,6 +62,33 @@ constexpr std::string_view kFlexMap =
     "DEFAULT:1234567\n"              // 13
     "END\n";                         // 14
 
+// Addresses in the map's radix: hexadecimal here, decimal under [ADDRESS_D] (ADR2's
+// range reads alike in both).
+constexpr std::string_view kErmesMap =
+    "[SYSTEM]\n"                                // 1
+    "PAGING_SYSTEM:ERMES\n"                     // 2
+    "[MODEL_NAME]\n"                            // 3
+    "E1,0x71\n"                                 // 4
+    "[ROM_AREA]\n"                              // 5
+    "ROM_AREA:0x000,0x009\n"                    // 6
+    "FUNCTION_AREA:0x000,0x009\n"               // 7
+    "[ROM_MAP]\n"                               // 8
+    "0x000,0x003:ADR1\n"                        // 9
+    "0x004,0x007:ADR2\n"                        // 10
+    "0x008:,,,,BAT_H,,,BAT_L\n"                 // 11
+    "[ADDRESS]\n"                               // 12
+    "ADR1:\"Basic address\",ADDRESS,ADR1\n"     // 13  (no range: any 22-bit address)
+    "DEFAULT:12345\n"                           // 14
+    "END\n"                                     // 15
+    "ADR2:\"Second address\",ADDRESS,ADR2\n"    // 16
+    "DATA:20000,30000\n"                        // 17
+    "DEFAULT:22345\n"                           // 18
+    "END\n"                                     // 19
+    "BATCH:\"Batch\",BATCH,BAT_H,BAT_L\n"       // 20
+    "DATA:0,15\n"                               // 21
+    "DEFAULT:5\n"                               // 22
+    "END\n";                                    // 23
+
 struct Expected {
   int line;
   LintKind kind;
@@ -167,6 +194,19 @@ TEST(Lint, OneChangePerWarning) {
       {"FLEX capcode above the long look-alikes", kFlexMap, "DEFAULT:1234567", "DEFAULT:1998849", {}},
       {"FLEX capcode outside its range", kFlexMap, "DEFAULT:1234567", "DEFAULT:2031615",
        {{13, LintKind::DefaultNotAChoice, "DEFAULT 2031615 of entry CAP1 lies outside its range 1-2031614"}}},
+      {"clean ERMES map", kErmesMap, "", "", {}},
+      {"ERMES address default outside its range", kErmesMap, "DEFAULT:22345", "DEFAULT:30001",
+       {{18, LintKind::DefaultNotAChoice, "DEFAULT 30001 of entry ADR2 lies outside its range 20000-30000"}}},
+      {"ERMES address default above every address", kErmesMap, "DEFAULT:12345", "DEFAULT:400000",
+       {{14, LintKind::DefaultNotAChoice, "DEFAULT 400000 of entry ADR1 lies outside its range 0-3fffff"}}},
+      // 4194303 is the last address in decimal; as hexadecimal it would lie far above.
+      {"decimal ERMES default on the last address", kErmesMap,
+       "[ADDRESS]\nADR1:\"Basic address\",ADDRESS,ADR1\nDEFAULT:12345",
+       "[ADDRESS_D]\nADR1:\"Basic address\",ADDRESS,ADR1\nDEFAULT:4194303", {}},
+      {"decimal ERMES default above every address", kErmesMap,
+       "[ADDRESS]\nADR1:\"Basic address\",ADDRESS,ADR1\nDEFAULT:12345",
+       "[ADDRESS_D]\nADR1:\"Basic address\",ADDRESS,ADR1\nDEFAULT:4194304",
+       {{14, LintKind::DefaultNotAChoice, "DEFAULT 4194304 of entry ADR1 lies outside its range 0-4194303"}}},
   };
   for (const LintCase& c : cases) {
     test::Loaded l;
