@@ -8,6 +8,8 @@
 #include "RWROM/transfers.h"
 #include "control/exit.h"
 #include "control/session.h"
+#include "control/unwritten.h"
+#include "platform/terminal.h"
 #include "platform/cp437.h"
 #include "rommap/reader.h"
 #include "screens/main_screen.h"
@@ -51,14 +53,25 @@ int RunTransfer(Session& s, ConfirmOp op) {
   using Operation = int (*)(Transfer&);
   static constexpr Operation kOperations[] = {ReadAll, WriteFunctionData, WriteAllData};
   Transfer t{*s.link, *s.linkScreens, *s.map, *s.image, *s.codec, s.run.multiGroup};
+  const std::string_view name = op == kOpWriteAll ? "Write-All" : "Write-Function";
   if (op != kOpRead) {
-    t.beforeSend = [&s, op](const RomImage& image) {
+    t.beforeSend = [&s, op, name](const RomImage& image) {
       s.run.writeBackup =
           KeepBackup(s, op == kOpWriteAll ? BackupKind::BeforeWriteAll : BackupKind::BeforeWriteFunction, image);
+      // From the first byte sent until the write ends, a signal leaves this behind.
+      std::string notice;
+      for (const std::string& line : InterruptedWriteLines(s, name)) notice += "korvandel: " + line + "\n";
+      SetInterruptNotice(notice);
     };
   }
+  const bool lostBefore = PortLost(s.link->port);
   const int r = WithPortEnabled(t, kOperations[op]);
+  SetInterruptNotice("");
   if (op == kOpRead && t.received) s.run.readBackup = KeepBackup(s, BackupKind::Read, *s.image);
+  if ((op == kOpRead && t.received) || (op != kOpRead && r == 1)) MarkValuesInPager(s);
+  // A write the port's loss cut off is told again after the screen is gone.
+  if (op != kOpRead && r != 1 && !lostBefore && PortLost(s.link->port))
+    for (const std::string& line : InterruptedWriteLines(s, name)) s.run.exitNotes.push_back(line);
   return r;
 }
 

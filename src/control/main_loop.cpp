@@ -11,6 +11,7 @@
 #include "control/select_model.h"
 #include "control/session.h"
 #include "control/status_screens.h"
+#include "control/unwritten.h"
 #include "link/handshake.h"
 #include "link/link.h"
 #include "link/serial_trace.h"
@@ -97,6 +98,7 @@ void RunPagerLoop(Session& s) {
       editFirst = false;
       CloseWindow(s.ui);
       BlankScreen(s.ui);
+      MarkValuesInPager(s);
       if (MainScreen(s, screen) == kMainEndProgram) ExitProgram(s);
     }
 
@@ -113,6 +115,7 @@ void RunPagerLoop(Session& s) {
     }
     if (link.partIdListed && ShowMessageText(s.ui, kMsgAbort, kTextProhibitedWrite) == 0) ExitProgram(s);
 
+    MarkValuesInPager(s);
     if (MainScreen(s, screen) != kMainNextUnit) ExitProgram(s);
   }
 }

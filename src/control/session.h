@@ -17,6 +17,7 @@
 //             the pager link and the screens it shows, set once the port is open
 //             (null before, and in tests that never open one)
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ struct RunState {
   std::string readBackup;       // the backup of the last Read ("" none)
   std::string writeBackup;      // the backup of the image the last write sent ("" none)
   std::vector<std::string> exitNotes;  // lines for standard error after the terminal is restored
+  // The settings as the pager last had them (control/unwritten); none before a pager's
+  // main screen first runs.
+  std::optional<std::string> valuesInPager;
 };
 
 struct Session {

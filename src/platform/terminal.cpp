@@ -42,17 +42,33 @@ Restore gRestore;
 TerminalSession* gActive = nullptr;
 std::terminate_handler gPreviousTerminate = nullptr;
 
-// Async-signal-safe: write the reset sequence and put the terminal modes back.
-void RestoreFromHandler() {
-  if (!gRestore.armed) return;
-  gRestore.armed = 0;
+// What an end or crash signal leaves on standard error after the terminal is given
+// back. Written outside handlers with `length` 0 while the text changes.
+struct Notice {
+  volatile sig_atomic_t length = 0;
+  char text[2048] = {};
+};
+Notice gNotice;
+
+void WriteAll(int fd, const char* data, size_t length) {
   size_t done = 0;
-  while (done < gRestore.sequenceLength) {
-    ssize_t n = write(gRestore.outFd, gRestore.sequence + done, gRestore.sequenceLength - done);
+  while (done < length) {
+    const ssize_t n = write(fd, data + done, length - done);
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  tcsetattr(gRestore.fd, TCSANOW, &gRestore.shellModes);
+}
+
+// Async-signal-safe: write the reset sequence, put the terminal modes back, then the
+// notice of the job the signal interrupted, if any.
+void RestoreFromHandler() {
+  if (gRestore.armed) {
+    gRestore.armed = 0;
+    WriteAll(gRestore.outFd, gRestore.sequence, gRestore.sequenceLength);
+    tcsetattr(gRestore.fd, TCSANOW, &gRestore.shellModes);
+  }
+  const sig_atomic_t n = gNotice.length;
+  if (n > 0) WriteAll(STDERR_FILENO, gNotice.text, static_cast<size_t>(n));
 }
 
 void OnTerminate() {
@@ -232,6 +248,13 @@ bool TerminalSession::WaitForSize(int cols, int rows, std::string_view message, 
       if (k == key::FullEsc) return false;
     keys.clear();
   }
+}
+
+void SetInterruptNotice(std::string_view text) {
+  gNotice.length = 0;
+  const size_t n = std::min(text.size(), sizeof gNotice.text);
+  std::memcpy(gNotice.text, text.data(), n);
+  gNotice.length = static_cast<sig_atomic_t>(n);
 }
 
 void RestoreTerminal() {

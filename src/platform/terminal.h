@@ -136,4 +136,9 @@ class TerminalSession {
 // its message and exits. Safe to call at any time, more than once.
 void RestoreTerminal();
 
+// Text for standard error should an end or crash signal stop the program while it is
+// set (what the interrupted job leaves behind); written after the terminal is given
+// back. "" clears it.
+void SetInterruptNotice(std::string_view text);
+
 }  // namespace korv

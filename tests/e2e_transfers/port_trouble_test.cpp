@@ -70,27 +70,27 @@ TEST(PortTrouble, APortThatGoesAwayIsSeenAtOnceNowAndLaterAndNamedAtExit) {
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitFor("F1  Read", &screen)) << screen;
 
-  // The adapter is pulled while the Read runs: the pager's end of the line closes.
-  t.Keys("F1");
-  ASSERT_TRUE(t.WaitFor(" Read ", &screen)) << screen;
+  // The adapter is pulled while Write-All runs: the pager's end of the line closes.
+  t.Keys("F3");
+  ASSERT_TRUE(t.WaitFor(" Write-All data ", &screen)) << screen;
   t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("Reading all data from Pager.", &screen)) << screen;
+  ASSERT_TRUE(t.WaitFor("Programming all data to Pager", &screen)) << screen;
   sim.Stop();
   // Well inside the 10 s a time-out would take.
   ASSERT_TRUE(t.WaitFor("Serial port gone: " + device, &screen, 3s)) << screen;
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitFor("Return to ID set screen", &screen, 3s)) << screen;
-  EXPECT_NE(screen.find("FAILED !! Reading data error"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("FAILED !! Cannot write code data"), std::string::npos) << screen;
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitFor("F1  Read", &screen)) << screen;
 
   // A later operation says so at once instead of waiting.
-  t.Keys("F3");
-  ASSERT_TRUE(t.WaitFor(" Write-All data ", &screen)) << screen;
+  t.Keys("F1");
+  ASSERT_TRUE(t.WaitFor(" Read ", &screen)) << screen;
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitFor("Serial port gone: " + device, &screen, 3s)) << screen;
   t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("FAILED !! Cannot write code data", &screen, 3s)) << screen;
+  ASSERT_TRUE(t.WaitFor("FAILED !! Reading data error", &screen, 3s)) << screen;
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitFor("F1  Read", &screen)) << screen;
 
@@ -98,9 +98,16 @@ TEST(PortTrouble, APortThatGoesAwayIsSeenAtOnceNowAndLaterAndNamedAtExit) {
   ASSERT_TRUE(t.WaitFor(" Quit ", &screen)) << screen;
   t.Keys("Enter");
   ExpectTerminalRestored(t, 0, "[POCSAG MODE]");
-  ASSERT_TRUE(t.WaitFor(" END", &screen));
-  EXPECT_NE(screen.find("korvandel: " + device + ": "), std::string::npos) << screen;
-  EXPECT_NE(screen.find("(unplugged?)"), std::string::npos) << screen;
+  const std::string out = t.Tmux("capture-pane -p -J -t k");  // long lines joined
+  EXPECT_NE(out.find("korvandel: " + device + ": "), std::string::npos) << out;
+  EXPECT_NE(out.find("(unplugged?)"), std::string::npos) << out;
+  // The write it cut off, once: the Read after it found the port gone and sent nothing.
+  const std::string cut = "korvandel: Write-All was interrupted: the pager may hold partial data.";
+  ASSERT_NE(out.find(cut), std::string::npos) << out;
+  EXPECT_EQ(out.find(cut, out.find(cut) + 1), std::string::npos) << out;
+  EXPECT_NE(out.find("korvandel: the image that was being written: " + (tmp.path / "backups").string() + "/KP-100."),
+            std::string::npos)
+      << out;
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// What the technician could lose by accident: settings changed since the pager last
+// had them (a Read or a write), and a write that was cut off.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korv {
+
+struct Session;
+
+// The settings as they stand now count as the pager's (after a Read or a write, and
+// when a pager's main screen starts).
+void MarkValuesInPager(Session& session);
+// Whether a value, a flag or a FLEX table changed since MarkValuesInPager (false
+// before it was ever called).
+bool ValuesChangedSinceInPager(const Session& session);
+// When they did: a notice (O.K. box) that they are not in the pager. F5 and F10 show it
+// before they go on.
+void NoticeUnwrittenValues(Session& session);
+
+// What a write cut off in the middle leaves: lines for standard error naming the
+// backups to restore from. `operation` names the write.
+std::vector<std::string> InterruptedWriteLines(const Session& session, std::string_view operation);
+
+}  // namespace korv

@@ -1,0 +1,92 @@
+// A write cut off by SIGTERM: once the terminal is given back, standard error says that
+// the pager may hold partial data and names the backups to restore from; pagersim can
+// serve such a backup again.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "support/pagersim_process.h"
+#include "support/tmux_session.h"
+
+namespace korv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The program the pane's shell started (its only child).
+pid_t ProgramPid(const TmuxSession& t) {
+  const std::string shell = t.Format("#{pane_pid}");
+  std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+  pid_t pid = -1;
+  children >> pid;
+  return pid;
+}
+
+TEST(InterruptedWrite, SigtermDuringWriteAllNamesTheBackupsAfterTheTerminalIsBack) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir tmp("korv_e2e_sigterm");
+  const fs::path map = tmp.path / "KESTREL.ROM", backups = tmp.path / "backups";
+  fs::copy_file(fs::path(KORV_SOURCE_DIR) / "examples" / "KESTREL.ROM", map);
+  PagersimProcess sim;
+  ASSERT_TRUE(sim.Start(KORV_PAGERSIM, {"--map", map.string(), "--model", "KP-100"}));
+  TmuxSession t("korv_e2e_sigterm");
+  // The byte pause as it is by default: Write-All takes half a minute.
+  ASSERT_TRUE(t.Start(RestoreReport("TERM=xterm KORVANDEL_BACKUP_DIR=" + ShellQuote(backups.string()) +
+                                    " KORVANDEL_COM1=" + ShellQuote(sim.Terminal()) + " " + ShellQuote(KORV_KORVANDEL)),
+                      tmp.path.string()));
+  std::string screen;
+  ASSERT_TRUE(t.WaitFor("KESTREL.ROM    ", &screen)) << screen;
+  t.Keys("Down Enter");
+  ASSERT_TRUE(t.WaitFor("KP-100", &screen)) << screen;
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("HIT ANY KEY", &screen)) << screen;
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("F1  Read", &screen)) << screen;
+  t.Keys("F1");
+  ASSERT_TRUE(t.WaitFor(" Read ", &screen)) << screen;
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("Successful", &screen, 30s)) << screen;
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("F1  Read", &screen)) << screen;
+  t.Keys("F3");
+  ASSERT_TRUE(t.WaitFor(" Write-All data ", &screen)) << screen;
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("Programming all data to Pager", &screen)) << screen;
+  ASSERT_TRUE(t.WaitFor(" of ", &screen)) << screen;  // bytes are going out
+
+  const pid_t program = ProgramPid(t);
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  ExpectTerminalRestored(t, 128 + SIGTERM, "[POCSAG MODE]");
+  const std::string out = t.Tmux("capture-pane -p -J -t k");  // long lines joined
+
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("korvandel: Write-All was interrupted: the pager may hold partial data.")))
+      << out;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("korvandel: the image that was being written: (\\S+)"))) << out;
+  const fs::path written = m[1].str();
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("korvandel: the pager as it was last read: (\\S+)"))) << out;
+  const fs::path read = m[1].str();
+  EXPECT_NE(out.find("korvandel: write one of them to the pager again to restore it"), std::string::npos) << out;
+  EXPECT_EQ(written.parent_path(), backups);
+  EXPECT_NE(written.filename().string().find("KP-100.before-write-all."), std::string::npos) << written;
+  EXPECT_NE(read.filename().string().find("KP-100.read."), std::string::npos) << read;
+  EXPECT_EQ(FileBytes(written).size(), 512u);
+
+  // The pager as it was read, served again and saved back unchanged.
+  const std::vector<uint8_t> held = FileBytes(read);
+  ASSERT_EQ(held.size(), 512u);
+  PagersimProcess again;
+  ASSERT_TRUE(again.Start(KORV_PAGERSIM, {"--map", map.string(), "--model", "KP-100", "--image", read.string(),
+                                          "--save", (tmp.path / "served.bin").string()}));
+  ASSERT_EQ(again.Stop(), 0);
+  EXPECT_EQ(FileBytes(tmp.path / "served.bin"), held);
+}
+
+}  // namespace
+}  // namespace korv::test
