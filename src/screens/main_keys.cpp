@@ -7,6 +7,7 @@
 #include "control/confirm.h"
 #include "control/session.h"
 #include "control/status_screens.h"
+#include "control/unwritten.h"
 #include "datafile/save_dialog.h"
 #include "flex/flex_address_screen.h"
 #include "frequency/frequency_list.h"
@@ -91,10 +92,15 @@ Outcome Edit(MainRun& r) { return Stay(r, kStateEditMenu); }
 
 Outcome NextUnit(MainRun& r) {
   if (!OnLine(r)) return kContinue;
+  NoticeUnwrittenValues(r.session);
   if (r.session.options.modemMode) HangUpReader(r.session);
   return Leave(kMainNextUnit);
 }
-Outcome FlexNextUnit(MainRun& r) { return OnLine(r) ? Leave(kMainNextUnit) : kContinue; }
+Outcome FlexNextUnit(MainRun& r) {
+  if (!OnLine(r)) return kContinue;
+  NoticeUnwrittenValues(r.session);
+  return Leave(kMainNextUnit);
+}
 
 Outcome Option(MainRun& r) {
   BlankKeyBar(r.session.ui);
@@ -132,6 +138,7 @@ Outcome FlexDefault(MainRun& r) {
 
 Outcome Exit(MainRun& r) {
   BlankKeyBar(r.session.ui);
+  NoticeUnwrittenValues(r.session);
   return Leave(QuitBox(r.session, r.screen));
 }
 

@@ -9,6 +9,7 @@
 #include "flex/flex_rules.h"
 #include "link/link.h"
 #include "link/serial.h"
+#include "control/unwritten.h"
 #include "screens/main_screen.h"
 #include "screens/pocsag_address_screen.h"
 #include "screens/screen_rig.h"
@@ -72,6 +73,58 @@ TEST(MainScreen, NextUnitReturnsOne) {
   ScreenRig rig(PlainMap());
   rig.Keys({key::F5});
   EXPECT_EQ(MainScreen(rig.session, rig.context), kMainNextUnit);
+}
+
+// F5 and F10 say so when settings changed since the pager last had them; the Quit box
+// that follows keeps its place and keys, and F5 still goes on to the next pager.
+TEST(MainScreen, NextUnitAndQuitTellOfValuesNotInThePager) {
+  const std::string notice = "Changed values are not written to the pager.";
+  const struct {
+    const char* name;
+    bool changed;
+    uint16_t leave;
+    int result;
+  } cases[] = {
+      {"F10 after a change", true, key::F10, kMainEndProgram},
+      {"F5 after a change", true, key::F5, kMainNextUnit},
+      {"F10 with nothing changed", false, key::F10, kMainEndProgram},
+      {"F5 with nothing changed", false, key::F5, kMainNextUnit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenRig rig(PlainMap());
+    MarkValuesInPager(rig.session);
+    if (c.changed) rig.Address("ID1").value = "2000000";
+    rig.Keys({c.leave});
+    if (c.changed) rig.Keys({key::Enter});         // O.K. on the notice
+    if (c.leave == key::F10) rig.Keys({key::Enter});  // OK in the Quit box
+    EXPECT_EQ(MainScreen(rig.session, rig.context), c.result);
+    EXPECT_EQ(rig.EverShown(notice), c.changed) << rig.LastScreen();
+    if (c.leave == key::F10) {
+      const CellScreen* quit = rig.FirstShowing("   OK    CANCEL ");
+      ASSERT_NE(quit, nullptr);
+      EXPECT_EQ(quit->Row(20, 8, 16), "   OK    CANCEL ");
+      EXPECT_EQ(quit->At(9, 20).attr, 0x07);
+      EXPECT_EQ(quit->Row(11).find(notice), std::string::npos) << "the notice closed before the box opened";
+    }
+    EXPECT_TRUE(rig.keys.script.Empty());
+  }
+}
+
+TEST(UnwrittenValues, EntriesFlagsAndFlexTablesCountAndAMarkForgetsThem) {
+  ScreenRig rig(PlainMap());
+  EXPECT_FALSE(ValuesChangedSinceInPager(rig.session)) << "nothing to compare with before a pager's screen";
+  MarkValuesInPager(rig.session);
+  EXPECT_FALSE(ValuesChangedSinceInPager(rig.session));
+  rig.Address("ID1").value = "2000000";
+  EXPECT_TRUE(ValuesChangedSinceInPager(rig.session));
+  MarkValuesInPager(rig.session);  // a Read or a write
+  EXPECT_FALSE(ValuesChangedSinceInPager(rig.session));
+  rig.Address("ID1").flags = 0;
+  EXPECT_TRUE(ValuesChangedSinceInPager(rig.session));
+  MarkValuesInPager(rig.session);
+  rig.codec.flex.PHASE[1] = 3;
+  EXPECT_TRUE(ValuesChangedSinceInPager(rig.session));
 }
 
 TEST(MainScreen, WriteRefusedPagerNeverOpensTheDialog) {
