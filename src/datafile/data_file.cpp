@@ -456,10 +456,17 @@ void GroupBscIntoSlots(const DataFileModel& model) {
   if (CapcodeEGroups(model)) PropagateGroupBsc(model.map, *model.flex);
 }
 
-DataFileResult SaveDataFile(const DataFileModel& model, const std::string& path, MessageSink& sink) {
+DataFileResult SaveDataFile(const DataFileModel& model, const std::string& path, MessageSink& sink,
+                            std::string* reason) {
   std::optional<std::string> data = BuildDataFile(model, sink);
   if (!data) return kDataFileStopped;
-  if (!WriteFileAtomic(path, *data)) return kDataFileCannotOpen;
+  std::string error;
+  if (!WriteFileAtomic(path, *data, &error)) {
+    // The system's words without the path in front of them.
+    const std::string prefix = path + ": ";
+    if (reason) *reason = error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
+    return kDataFileCannotOpen;
+  }
   sink.Message(kMsgOk, kTextSuccessful);
   return kDataFileDone;
 }

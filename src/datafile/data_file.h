@@ -35,7 +35,9 @@ inline constexpr std::string_view kTextCannotOpenInputFile = "Cannot open input 
 // Writes the data file at path: a DataFileResult. The file appears under its name
 // only when complete; an earlier file of that name is kept until then. For a CapcodeE
 // model the caller first propagates the group BSC values.
-DataFileResult SaveDataFile(const DataFileModel& model, const std::string& path, MessageSink& sink);
+// *reason (when given) gets the system's reason when the file cannot be written.
+DataFileResult SaveDataFile(const DataFileModel& model, const std::string& path, MessageSink& sink,
+                            std::string* reason = nullptr);
 
 // Reads the data file at path into the model: a DataFileResult. All or nothing: only a
 // file that reaches its "[END]" line with no stopping error changes the model; an

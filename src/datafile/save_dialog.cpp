@@ -39,9 +39,10 @@ DataFileResult SaveDataFileDialog(Session& session, FlexTables* flex) {
   CloseWindow(ui);
   if (k != key::Enter) return kDataFileStopped;
   DataFileModel model{*session.map, session.run.modelName, flex};
+  std::string reason;
   const DataFileResult r = SaveDataFile(model, FullPath(ResolvePathCase(FieldToSystem(path, offered, dir, ui.doubleByte, sjis))),
-                             session.sink);
-  if (r == kDataFileCannotOpen) ShowCannotOpenWindow(ui, kSaveFailH);
+                             session.sink, &reason);
+  if (r == kDataFileCannotOpen) ShowCannotOpenWindow(ui, kSaveFailH, reason);
   return r == kDataFileDone ? kDataFileDone : kDataFileStopped;
 }
 
@@ -52,10 +53,12 @@ DataFileResult LoadDataFileDialog(Session& session, const std::string& path, Fle
   return r == kDataFileDone ? kDataFileDone : kDataFileStopped;
 }
 
-void ShowCannotOpenWindow(Ui& ui, int height) {
+void ShowCannotOpenWindow(Ui& ui, int height, std::string_view reason) {
   OpenWindow(ui, kWinX, kFailY, kWinW, height, attr::Popup);
   PutText(ui, kTextCannotOpenInputFile, kTextX, kFailY + 1, attr::Popup);
   PutText(ui, kTextHitAnyKey, kTextX, kFailY + 2, attr::Popup);
+  // The system's reason on the line left free under the two texts, cut to the window.
+  if (!reason.empty() && height >= 5) PutText(ui, reason.substr(0, kWinW - 4), kTextX, kFailY + 3, attr::Popup);
   GetKey(ui);
   CloseWindow(ui);
 }

@@ -2,6 +2,7 @@
 // The screen side of saving and loading a data file: the main screen's SAVE and LOAD,
 // the file name asked for, and the window of a file that cannot be opened.
 #include <string>
+#include <string_view>
 
 #include "datafile/data_file.h"
 
@@ -21,8 +22,9 @@ DataFileResult SaveDataFileDialog(Session& session, FlexTables* flex);
 DataFileResult LoadDataFileDialog(Session& session, const std::string& path, FlexTables* flex);
 
 // "Cannot open input file." and "HIT ANY KEY !" in a window at column 20, row 19, 40
-// wide and `height` high (5 for the save, 4 for the load); waits for a key.
-void ShowCannotOpenWindow(Ui& ui, int height);
+// wide and `height` high (5 for the save, 4 for the load), and on the save's third line
+// the system's reason when there is one; waits for a key.
+void ShowCannotOpenWindow(Ui& ui, int height, std::string_view reason = {});
 
 // With [CAPCODE_E] on a FLEX model: each set slot takes its group's BSC, before
 // anything is written or saved.

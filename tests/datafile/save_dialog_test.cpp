@@ -1,7 +1,13 @@
 #include "datafile/save_dialog.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "control/session.h"
 #include "datafile/datafile_test_support.h"
@@ -105,6 +111,34 @@ TEST_F(SaveDialog, CannotOpenInputFileWindow) {
     EXPECT_EQ(WindowCount(ui), 0);
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
+// Beside the design's two lines, the save's window says what the system said: a
+// missing directory, a file in its way, a directory the user may not write.
+TEST_F(SaveDialog, AFailedSaveShowsTheSystemsReasonOnItsThirdLine) {
+  std::ofstream(dir.File("plain")) << "x";
+  std::filesystem::create_directory(dir.File("locked"));
+  chmod(dir.File("locked").c_str(), 0500);
+  struct Case {
+    const char* typed;
+    const char* reason;
+  };
+  std::vector<Case> cases = {{"nodir/x.dat", "No such file or directory"}, {"plain/x.dat", "Not a directory"}};
+  if (geteuid() != 0) cases.push_back({"locked/x.dat", "Permission denied"});  // root writes anywhere
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    keys.snaps.clear();
+    keys.script.PushText(c.typed);
+    Keys({key::Enter, 'q'});
+    EXPECT_EQ(SaveDataFileDialog(session, nullptr), 0);
+    const CellScreen& s = keys.snaps.back();
+    EXPECT_EQ(s.Row(20, 22, 23), "Cannot open input file.");
+    EXPECT_EQ(s.Row(21, 22, 13), "HIT ANY KEY !");
+    EXPECT_EQ(s.Row(22, 22, static_cast<int>(std::strlen(c.reason))), c.reason);
+    EXPECT_EQ(s.At(22, 22).attr, attr::Popup);
+    EXPECT_EQ(WindowCount(ui), 0);
+  }
+  chmod(dir.File("locked").c_str(), 0700);
 }
 
 TEST_F(SaveDialog, EscSavesNothing) {
