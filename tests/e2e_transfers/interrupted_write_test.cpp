@@ -9,8 +9,7 @@
 #include <regex>
 #include <string>
 
-#include "support/pagersim_process.h"
-#include "support/tmux_session.h"
+#include "e2e_transfers/kestrel_tool.h"
 
 namespace korv::test {
 namespace {
@@ -29,35 +28,20 @@ pid_t ProgramPid(const TmuxSession& t) {
 
 TEST(InterruptedWrite, SigtermDuringWriteAllNamesTheBackupsAfterTheTerminalIsBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  TempDir tmp("korv_e2e_sigterm");
-  const fs::path map = tmp.path / "KESTREL.ROM", backups = tmp.path / "backups";
-  fs::copy_file(fs::path(KORV_SOURCE_DIR) / "examples" / "KESTREL.ROM", map);
-  PagersimProcess sim;
-  ASSERT_TRUE(sim.Start(KORV_PAGERSIM, {"--map", map.string(), "--model", "KP-100"}));
-  TmuxSession t("korv_e2e_sigterm");
+  KestrelTool tool;
   // The byte pause as it is by default: Write-All takes half a minute.
-  ASSERT_TRUE(t.Start(RestoreReport("TERM=xterm KORVANDEL_BACKUP_DIR=" + ShellQuote(backups.string()) +
-                                    " KORVANDEL_COM1=" + ShellQuote(sim.Terminal()) + " " + ShellQuote(KORV_KORVANDEL)),
-                      tmp.path.string()));
-  std::string screen;
-  ASSERT_TRUE(t.WaitFor("KESTREL.ROM    ", &screen)) << screen;
-  t.Keys("Down Enter");
-  ASSERT_TRUE(t.WaitFor("KP-100", &screen)) << screen;
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("HIT ANY KEY", &screen)) << screen;
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("F1  Read", &screen)) << screen;
-  t.Keys("F1");
-  ASSERT_TRUE(t.WaitFor(" Read ", &screen)) << screen;
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("Successful", &screen, 30s)) << screen;
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("F1  Read", &screen)) << screen;
-  t.Keys("F3");
-  ASSERT_TRUE(t.WaitFor(" Write-All data ", &screen)) << screen;
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("Programming all data to Pager", &screen)) << screen;
-  ASSERT_TRUE(t.WaitFor(" of ", &screen)) << screen;  // bytes are going out
+  ASSERT_TRUE(tool.Start(""));
+  ASSERT_TRUE(tool.ToConnectScreen());
+  const TmuxSession& t = tool.term;
+  ASSERT_TRUE(Play(t, {
+      {TermStep::Keys, "Enter", "F1  Read"},
+      {TermStep::Keys, "F1", " Read "},
+      {TermStep::Keys, "Enter", "Successful", 30s},
+      {TermStep::Keys, "Enter", "F1  Read"},
+      {TermStep::Keys, "F3", " Write-All data "},
+      {TermStep::Keys, "Enter", "Programming all data to Pager"},
+      {TermStep::Keys, "", " of "},  // bytes are going out
+  }));
 
   const pid_t program = ProgramPid(t);
   ASSERT_GT(program, 0);
@@ -73,7 +57,7 @@ TEST(InterruptedWrite, SigtermDuringWriteAllNamesTheBackupsAfterTheTerminalIsBac
   ASSERT_TRUE(std::regex_search(out, m, std::regex("korvandel: the pager as it was last read: (\\S+)"))) << out;
   const fs::path read = m[1].str();
   EXPECT_NE(out.find("korvandel: write one of them to the pager again to restore it"), std::string::npos) << out;
-  EXPECT_EQ(written.parent_path(), backups);
+  EXPECT_EQ(written.parent_path(), tool.backups);
   EXPECT_NE(written.filename().string().find("KP-100.before-write-all."), std::string::npos) << written;
   EXPECT_NE(read.filename().string().find("KP-100.read."), std::string::npos) << read;
   EXPECT_EQ(FileBytes(written).size(), 512u);
@@ -82,10 +66,10 @@ TEST(InterruptedWrite, SigtermDuringWriteAllNamesTheBackupsAfterTheTerminalIsBac
   const std::vector<uint8_t> held = FileBytes(read);
   ASSERT_EQ(held.size(), 512u);
   PagersimProcess again;
-  ASSERT_TRUE(again.Start(KORV_PAGERSIM, {"--map", map.string(), "--model", "KP-100", "--image", read.string(),
-                                          "--save", (tmp.path / "served.bin").string()}));
+  ASSERT_TRUE(again.Start(KORV_PAGERSIM, {"--map", tool.map.string(), "--model", "KP-100", "--image", read.string(),
+                                          "--save", (tool.tmp.path / "served.bin").string()}));
   ASSERT_EQ(again.Stop(), 0);
-  EXPECT_EQ(FileBytes(tmp.path / "served.bin"), held);
+  EXPECT_EQ(FileBytes(tool.tmp.path / "served.bin"), held);
 }
 
 }  // namespace

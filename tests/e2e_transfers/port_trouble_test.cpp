@@ -7,8 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/pagersim_process.h"
-#include "support/tmux_session.h"
+#include "e2e_transfers/kestrel_tool.h"
 
 namespace korv::test {
 namespace {
@@ -16,32 +15,25 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string Program(const std::string& port, const fs::path& dir) {
-  return "TERM=xterm KORVANDEL_BACKUP_DIR=" + ShellQuote((dir / "backups").string()) +
-         " KORVANDEL_COM1=" + ShellQuote(port) + " " + ShellQuote(KORV_KORVANDEL) + " -W1";
-}
-
 TEST(PortTrouble, APortThatCannotOpenEndsWithStatusOneTheReasonAndTheDevices) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  TempDir tmp("korv_e2e_port");
-  fs::copy_file(fs::path(KORV_SOURCE_DIR) / "examples" / "KESTREL.ROM", tmp.path / "KESTREL.ROM");
-  std::ofstream(tmp.path / "plain-file") << "not a device";
+  TempDir files("korv_e2e_port");
+  std::ofstream(files.path / "plain-file") << "not a device";
   const struct {
     std::string port;
     std::string reason;
   } cases[] = {
-      {(tmp.path / "no-such-tty").string(), "no such device"},
-      {(tmp.path / "plain-file").string(), "not a serial device"},
+      {(files.path / "no-such-tty").string(), "no such device"},
+      {(files.path / "plain-file").string(), "not a serial device"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.port);
-    TmuxSession t("korv_e2e_port");
-    ASSERT_TRUE(t.Start(RestoreReport(Program(c.port, tmp.path)), tmp.path.string()));
+    KestrelTool tool;
+    ASSERT_TRUE(tool.Start("-W1", c.port));
+    const TmuxSession& t = tool.term;
     std::string screen;
     ASSERT_TRUE(t.WaitFor("KESTREL.ROM    ", &screen)) << screen;
-    t.Keys("Down Enter");
-    ASSERT_TRUE(t.WaitFor("Memory Empty (Rs Buffer)", &screen)) << screen;
-    t.Keys("Enter");
+    ASSERT_TRUE(Play(t, {{TermStep::Keys, "Down Enter", "Memory Empty (Rs Buffer)"}, {TermStep::Keys, "Enter", ""}}));
     ExpectTerminalRestored(t, 1, "Memory Empty");
     ASSERT_TRUE(t.WaitFor(" END", &screen));
     EXPECT_NE(screen.find("korvandel: " + c.port + ": " + c.reason), std::string::npos) << screen;
@@ -53,47 +45,30 @@ TEST(PortTrouble, APortThatCannotOpenEndsWithStatusOneTheReasonAndTheDevices) {
 
 TEST(PortTrouble, APortThatGoesAwayIsSeenAtOnceNowAndLaterAndNamedAtExit) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  TempDir tmp("korv_e2e_port");
-  const fs::path map = tmp.path / "KESTREL.ROM";
-  fs::copy_file(fs::path(KORV_SOURCE_DIR) / "examples" / "KESTREL.ROM", map);
-  PagersimProcess sim;
-  ASSERT_TRUE(sim.Start(KORV_PAGERSIM, {"--map", map.string(), "--model", "KP-100"}));
-  const std::string device = sim.Terminal();
-  TmuxSession t("korv_e2e_port");
-  ASSERT_TRUE(t.Start(RestoreReport(Program(device, tmp.path)), tmp.path.string()));
-  std::string screen;
-  ASSERT_TRUE(t.WaitFor("KESTREL.ROM    ", &screen)) << screen;
-  t.Keys("Down Enter");
-  ASSERT_TRUE(t.WaitFor("KP-100", &screen)) << screen;
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("HIT ANY KEY", &screen)) << screen;
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("F1  Read", &screen)) << screen;
-
+  KestrelTool tool;
+  ASSERT_TRUE(tool.Start("-W1"));
+  const std::string device = tool.sim.Terminal();
+  ASSERT_TRUE(tool.ToConnectScreen());
+  const TmuxSession& t = tool.term;
   // The adapter is pulled while Write-All runs: the pager's end of the line closes.
-  t.Keys("F3");
-  ASSERT_TRUE(t.WaitFor(" Write-All data ", &screen)) << screen;
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("Programming all data to Pager", &screen)) << screen;
-  sim.Stop();
-  // Well inside the 10 s a time-out would take.
-  ASSERT_TRUE(t.WaitFor("Serial port gone: " + device, &screen, 3s)) << screen;
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("Return to ID set screen", &screen, 3s)) << screen;
-  EXPECT_NE(screen.find("FAILED !! Cannot write code data"), std::string::npos) << screen;
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("F1  Read", &screen)) << screen;
-
-  // A later operation says so at once instead of waiting.
-  t.Keys("F1");
-  ASSERT_TRUE(t.WaitFor(" Read ", &screen)) << screen;
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("Serial port gone: " + device, &screen, 3s)) << screen;
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("FAILED !! Reading data error", &screen, 3s)) << screen;
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("F1  Read", &screen)) << screen;
-
+  ASSERT_TRUE(Play(t, {
+      {TermStep::Keys, "Enter", "F1  Read"},
+      {TermStep::Keys, "F3", " Write-All data "},
+      {TermStep::Keys, "Enter", "Programming all data to Pager"},
+  }));
+  tool.sim.Stop();
+  // Well inside the 10 s a time-out would take; and a later operation says so at once
+  // instead of waiting.
+  ASSERT_TRUE(Play(t, {
+      {TermStep::Keys, "", "Serial port gone: " + device, 3s},
+      {TermStep::Keys, "Enter", "FAILED !! Cannot write code data", 3s},
+      {TermStep::Keys, "Enter", "F1  Read"},
+      {TermStep::Keys, "F1", " Read "},
+      {TermStep::Keys, "Enter", "Serial port gone: " + device, 3s},
+      {TermStep::Keys, "Enter", "FAILED !! Reading data error", 3s},
+      {TermStep::Keys, "Enter", "F1  Read"},
+  }));
+  std::string screen;
   t.Keys("F10");
   ASSERT_TRUE(t.WaitFor(" Quit ", &screen)) << screen;
   t.Keys("Enter");
@@ -105,7 +80,7 @@ TEST(PortTrouble, APortThatGoesAwayIsSeenAtOnceNowAndLaterAndNamedAtExit) {
   const std::string cut = "korvandel: Write-All was interrupted: the pager may hold partial data.";
   ASSERT_NE(out.find(cut), std::string::npos) << out;
   EXPECT_EQ(out.find(cut, out.find(cut) + 1), std::string::npos) << out;
-  EXPECT_NE(out.find("korvandel: the image that was being written: " + (tmp.path / "backups").string() + "/KP-100."),
+  EXPECT_NE(out.find("korvandel: the image that was being written: " + tool.backups.string() + "/KP-100."),
             std::string::npos)
       << out;
 }

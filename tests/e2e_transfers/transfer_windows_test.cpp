@@ -11,8 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/pagersim_process.h"
-#include "support/tmux_session.h"
+#include "e2e_transfers/kestrel_tool.h"
 
 namespace korv::test {
 namespace {
@@ -85,33 +84,13 @@ void ExpectVisibleJob(const std::vector<std::string>& screens, std::initializer_
   EXPECT_GE(longest, 3u) << "the bar did not move";
 }
 
-struct Tool {
-  TempDir tmp{"korv_e2e_windows"};
-  PagersimProcess sim;
-  TmuxSession term{"korv_e2e_windows"};
-
-  bool Start(const std::string& options) {
-    const fs::path map = tmp.path / "KESTREL.ROM";
-    fs::copy_file(fs::path(KORV_SOURCE_DIR) / "examples" / "KESTREL.ROM", map);
-    if (!sim.Start(KORV_PAGERSIM, {"--map", map.string(), "--model", "KP-100"})) return false;
-    return term.Start(RestoreReport("TERM=xterm KORVANDEL_BACKUP_DIR=" + ShellQuote((tmp.path / "backups").string()) +
-                                    " KORVANDEL_COM1=" + ShellQuote(sim.Terminal()) + " " + ShellQuote(KORV_KORVANDEL) +
-                                    " " + options),
-                      tmp.path.string());
-  }
-};
-
 TEST(TransferWindows, ConnectionWriteAllReadAndWriteFunctionShowTheirWindowsAndAMovingBar) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  Tool tool;
+  KestrelTool tool;
   ASSERT_TRUE(tool.Start("-W2"));
+  ASSERT_TRUE(tool.ToConnectScreen());
   const TmuxSession& t = tool.term;
   std::string screen;
-  ASSERT_TRUE(t.WaitFor("KESTREL.ROM    ", &screen)) << screen;
-  t.Keys("Down Enter");
-  ASSERT_TRUE(t.WaitFor("KP-100", &screen)) << screen;
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("HIT ANY KEY", &screen)) << screen;
 
   // The connection step: the connect screen stays, and under it the time left runs down.
   t.Keys("Enter");

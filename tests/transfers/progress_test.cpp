@@ -41,6 +41,12 @@ struct WatchedRig {
     ok = ok && rig->Open();
   }
   Transfer Make() { return Transfer{*rig->link, rig->screens, map, image, codec, 0}; }
+  // Connected, with the handshake's reports forgotten.
+  bool Connected() {
+    if (!ok || !rig->Connect(TestProfile())) return false;
+    progress.steps.clear();
+    return true;
+  }
 
   bool ok = false;
   RecordingSink mapSink;
@@ -86,9 +92,7 @@ TEST(LinkProgress, HandshakeReportsItsWaitsWithoutAByteCount) {
 
 TEST(LinkProgress, ReadReportsBothPassesByTheBytesOfTheirRecords) {
   WatchedRig r;
-  ASSERT_TRUE(r.ok);
-  ASSERT_TRUE(r.rig->Connect(TestProfile()));
-  r.progress.steps.clear();
+  ASSERT_TRUE(r.Connected());
   Transfer t = r.Make();
   ASSERT_EQ(ReadAll(t), 1);
   ASSERT_EQ(r.progress.steps.size(), 2u);
@@ -103,9 +107,7 @@ TEST(LinkProgress, ReadReportsBothPassesByTheBytesOfTheirRecords) {
 
 TEST(LinkProgress, WriteAllReportsEverySendAndVerification) {
   WatchedRig r;
-  ASSERT_TRUE(r.ok);
-  ASSERT_TRUE(r.rig->Connect(TestProfile()));
-  r.progress.steps.clear();
+  ASSERT_TRUE(r.Connected());
   Transfer t = r.Make();
   ASSERT_EQ(WriteAllData(t), 1);
   // E, F, N, G, H.
@@ -125,9 +127,7 @@ TEST(LinkProgress, WriteAllReportsEverySendAndVerification) {
 
 TEST(LinkProgress, AFailedReceiveStillEndsItsStep) {
   WatchedRig r;
-  ASSERT_TRUE(r.ok);
-  ASSERT_TRUE(r.rig->Connect(TestProfile()));
-  r.progress.steps.clear();
+  ASSERT_TRUE(r.Connected());
   std::array<uint8_t, kRomSize> target{};
   // Nothing was connected for 'Q': the pager stays silent, the receive times out.
   const ImageArea area{0, 0x0F, true};
