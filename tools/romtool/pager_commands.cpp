@@ -52,11 +52,11 @@ bool ReceiveAndKeep(Context& context, PagerSession& session, LoadedModel& m, std
   return true;
 }
 
-// Parses the command line; on a usage error *status is set and false returned.
-bool Parse(const Args& args, bool writeOptions, PagerArgs& out, PagerStatus* status) {
-  if (ParsePagerArgs(args, writeOptions, out)) return true;
-  *status = kStatusUsage;
-  return false;
+// The command line parsed and FILE.ROM MODEL loaded and checked: kStatusDone, or the
+// status to end with (after the messages).
+PagerStatus Prepare(const Args& args, bool writeOptions, Context& context, PagerArgs& a, LoadedModel& m) {
+  if (!ParsePagerArgs(args, writeOptions, a)) return kStatusUsage;
+  return LoadCheckedModel(a.files[0], a.files[1], context, m) ? kStatusDone : kStatusFailed;
 }
 
 // A data file begins with a section header in the stored substitution; an image is
@@ -152,10 +152,9 @@ PagerStatus DryRun(Context& context, PagerSession& session, const PagerArgs& arg
 
 int RunRead(const Args& args, Context& context) {
   PagerArgs a;
-  PagerStatus status = kStatusDone;
-  if (!Parse(args, false, a, &status)) return status;
   LoadedModel m;
-  if (!LoadCheckedModel(a.files[0], a.files[1], context, m)) return kStatusFailed;
+  PagerStatus status = Prepare(args, false, context, a, m);
+  if (status != kStatusDone) return status;
   std::unique_ptr<PagerSession> session = ConnectPager(context, a, m, false, &status);
   if (!session) return status;
 
@@ -173,10 +172,9 @@ int RunRead(const Args& args, Context& context) {
 
 int RunVerify(const Args& args, Context& context) {
   PagerArgs a;
-  PagerStatus status = kStatusDone;
-  if (!Parse(args, false, a, &status)) return status;
   LoadedModel m;
-  if (!LoadCheckedModel(a.files[0], a.files[1], context, m)) return kStatusFailed;
+  PagerStatus status = Prepare(args, false, context, a, m);
+  if (status != kStatusDone) return status;
   RomImage expected = m.image;
   if (!ReadImageFile(a.files[2], expected)) return kStatusFailed;
   std::unique_ptr<PagerSession> session = ConnectPager(context, a, m, false, &status);
@@ -195,10 +193,9 @@ int RunVerify(const Args& args, Context& context) {
 
 int RunWrite(const Args& args, Context& context) {
   PagerArgs a;
-  PagerStatus status = kStatusDone;
-  if (!Parse(args, true, a, &status)) return status;
   LoadedModel m;
-  if (!LoadCheckedModel(a.files[0], a.files[1], context, m)) return kStatusFailed;
+  PagerStatus status = Prepare(args, true, context, a, m);
+  if (status != kStatusDone) return status;
   const std::optional<std::string> input = ReadInputFile(a.files[2]);
   if (!input) return kStatusFailed;
 
