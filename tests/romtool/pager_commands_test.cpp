@@ -542,6 +542,18 @@ TEST(RomtoolPager, LockedPager) {
             "Your pager is locked up and can not access to this code programmer. Please consult with ZAV.\n");
 }
 
+// --reader without a read/writer on the line: the dial gets no answer; the screen that
+// says so is told once.
+TEST(RomtoolPager, NoReadWriterOnTheLine) {
+  Pager p;
+  const std::string port = p.Start(kHeron, "HR-1");
+  ASSERT_FALSE(port.empty());
+  const ToolRun r = Romtool(Args({"read", kHeron, "HR-1", (p.dir / "read.bin").string(), "--reader"}, Link(port)));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, " AUX Time Out Error\nATTENTION! ID-ROM read/writer is NOT CONNECTED\n");
+}
+
 // A CPU on the map's EXCEPTION_CPU list may be read but not written; nothing is sent.
 TEST(RomtoolPager, WriteRefusedForAnExceptedCpu) {
   Pager p;

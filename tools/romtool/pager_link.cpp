@@ -135,7 +135,9 @@ std::optional<std::string> ReadPasswordFile(const std::string& path) {
 
 void HeadlessScreens::ShowStatus(StatusScreen screen) {
   // The connect screen asks the technician to connect the pager: here it is already.
-  if (screen == StatusScreen::ConnectPager) return;
+  const bool again = lastStatus_ == screen;
+  lastStatus_ = screen;
+  if (screen == StatusScreen::ConnectPager || again) return;
   sink_.Message(kMsgOk, StatusText(screen));
 }
 
@@ -153,6 +155,7 @@ void HeadlessScreens::QuitPrompt() { throw ConnectionEnded{}; }
 
 void HeadlessScreens::Notice(std::string_view first, std::string_view second, std::string_view) {
   // The second line continues the first unless it asks for a key.
+  lastStatus_.reset();
   std::string text(first);
   if (second != kTextHitAnyKey) text.append(" ").append(second);
   sink_.Message(kMsgOk, text);

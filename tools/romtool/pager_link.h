@@ -72,6 +72,9 @@ class HeadlessScreens : public LinkScreens {
  private:
   MessageSink& sink_;
   std::string password_;
+  // The status screen told last: the link shows the read/writer's screen again when it
+  // ends the attempt, which says nothing new.
+  std::optional<StatusScreen> lastStatus_;
   bool inField_ = false;
   bool passwordAsked_ = false;
   size_t typed_ = 0;  // keys handed to the password field: its characters, then Enter
