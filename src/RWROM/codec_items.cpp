@@ -94,8 +94,29 @@ void WriteItemBytes(RomImage& image, int address, const uint8_t* in, int n) {
 
 namespace {
 constexpr int kMaxDisplayBytes = 8;
-int DisplayBytes(int digits) { return std::clamp((digits + 1) / 2, 0, kMaxDisplayBytes); }
+constexpr int kPocsagDisplayDigits = 7, kCapcodeDisplayDigits = 10, kFrequencyDisplayDigits = 7;
 }  // namespace
+
+int FlexCapcodeWords(const RomMap& map) { return map.LongCapcodes ? 2 : 1; }
+
+int DisplayDigitsWritten(const RomMap& map, uint16_t type) {
+  if (type == kTypeFreqDis) return kFrequencyDisplayDigits;
+  if (type != kTypeAddDis && type != kTypeCapDis) return 0;
+  if (map.protocol == kPocsag) return kPocsagDisplayDigits;
+  if (map.protocol == kFlex && type == kTypeCapDis) return kCapcodeDisplayDigits;
+  return 0;
+}
+
+int DisplayBytes(int digits) { return std::clamp((digits + 1) / 2, 0, kMaxDisplayBytes); }
+
+int FixedRunBytes(const RomMap& map, uint16_t type) {
+  switch (type) {
+    case kTypeAddress: case kTypeAddressMa: return kAddressWordBytes;
+    case kTypeCapcode: return kFlexWordBytes * FlexCapcodeWords(map);
+    case kTypeAddDis: case kTypeCapDis: case kTypeFreqDis: return DisplayBytes(DisplayDigitsWritten(map, type));
+    default: return 0;
+  }
+}
 
 std::string ReadItemDisplay(const RomImage& image, int address, int digits) {
   uint8_t bytes[kMaxDisplayBytes];
@@ -119,12 +140,14 @@ long LeadingDecimal(std::string_view text) {
 
 bool PartIsZero(std::string_view text) { return LeadingDecimal(text) % 65536 == 0; }
 
-void WriteAddressDisplays(RomMap& map, RomImage& image, int digits, uint16_t onlyType) {
+void WriteAddressDisplays(RomMap& map, RomImage& image) {
   for (size_t k = 0; k < map.addressDisplayCount && k < kDisplaySlots; ++k) {
     const AddressDisplaySlot& d = map.addressDisplay[k];
     FunctionEntry* display = EntryAt(map, d.display);
     const FunctionEntry* address = EntryAt(map, d.address);
-    if (!display || (onlyType != 0 && display->type != onlyType) || !map.AddressDisplayFlag[k] || !address) continue;
+    if (!display || !map.AddressDisplayFlag[k] || !address) continue;
+    const int digits = DisplayDigitsWritten(map, display->type);
+    if (digits == 0) continue;
     if (!address->value.empty()) display->value = address->value;
     if (address->flags != kEntryAddressSet) continue;
     const RomMapItem* item = ItemNamed(map, EntryItemName(*display));

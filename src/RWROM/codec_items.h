@@ -60,6 +60,20 @@ int ItemBytesInImage(const RomMapItem& item);
 void ReadItemBytes(const RomImage& image, int address, uint8_t* out, int n);
 void WriteItemBytes(RomImage& image, int address, const uint8_t* in, int n);
 
+// The runs of bytes that the address rules and the display codes write from an item's
+// byte address: a POCSAG codeword or an ERMES address word, FLEX capcode words (two a
+// capcode with long capcodes) and display digits packed two to a byte.
+inline constexpr int kAddressWordBytes = 4;
+inline constexpr int kFlexWordBytes = 3;
+int FlexCapcodeWords(const RomMap& map);
+// Digits a write packs for a display entry of this type: FREQ_DIS 7; ADD_DIS and CAP_DIS
+// 7 in POCSAG maps, CAP_DIS 10 in FLEX maps; 0 where no write puts them.
+int DisplayDigitsWritten(const RomMap& map, uint16_t type);
+int DisplayBytes(int digits);
+// The bytes an entry of this type is written to from its item's byte address; 0 for a
+// type that is written bit by bit, by its own layout, or not at all.
+int FixedRunBytes(const RomMap& map, uint16_t type);
+
 // A display code of `digits` digits (at most 16) at an item's byte address: read as
 // text ('?' for a blank digit), written from a number (-1 blanks every digit).
 std::string ReadItemDisplay(const RomImage& image, int address, int digits);
@@ -78,9 +92,9 @@ std::vector<std::string_view> SplitParts(std::string_view text);
 bool FailWith(MessageSink& sink, const char* format, std::string_view a, std::string_view b = {});
 
 // Copies each address value into its display entry and packs the digits of an
-// address set this session into the display item's bytes. A non-zero onlyType
-// limits this to displays of that type.
-void WriteAddressDisplays(RomMap& map, RomImage& image, int digits, uint16_t onlyType = 0);
+// address set this session into the display item's bytes, for the display types the
+// map's protocol writes (DisplayDigitsWritten).
+void WriteAddressDisplays(RomMap& map, RomImage& image);
 
 // Two-name entries, where reference 1 names the bit item that ends the value. Each
 // returns none/false after a message: `missing` when the map lacks the name, the

@@ -281,8 +281,8 @@ struct Decoder {
   }
 
   void PocsagAddress(FunctionEntry& e, const RomMapItem& item) {
-    uint8_t p[4];
-    ReadItemBytes(image, item.address, p, 4);
+    uint8_t p[kAddressWordBytes];
+    ReadItemBytes(image, item.address, p, kAddressWordBytes);
     const auto a = PocsagAddressFromCodeword(BigEndian(p), PocsagGroupValue(EntryItemName(e)));
     if (!a.present) {
       e.flags = kEntryAddressUnset;
@@ -295,8 +295,8 @@ struct Decoder {
 
   void FlexAddress(FunctionEntry& e, const RomMapItem& item, int& slot) {
     FlexTables& t = tables.flex;
-    uint8_t p[6];
-    ReadItemBytes(image, item.address, p, map.LongCapcodes ? 6 : 3);
+    uint8_t p[2 * kFlexWordBytes];
+    ReadItemBytes(image, item.address, p, kFlexWordBytes * FlexCapcodeWords(map));
     uint32_t w = p[0] | p[1] << 8 | p[2] << 16;
     uint32_t w2 = map.LongCapcodes ? (p[3] | p[4] << 8 | p[5] << 16) : 0;
     const bool inTables = slot < FlexSlotCount(map);
@@ -323,8 +323,8 @@ struct Decoder {
 
   void ErmesAddress(FunctionEntry& e, const RomMapItem& item, int n) {
     ErmesBatchState& b = tables.ermes;
-    uint8_t p[4];
-    ReadItemBytes(image, item.address, p, 4);
+    uint8_t p[kAddressWordBytes];
+    ReadItemBytes(image, item.address, p, kAddressWordBytes);
     uint32_t c = BigEndian(p);
     const bool hd = map.ErmesAddressHD;
     if (hd && !(c & (1u << 24))) c = (c >> 2) | b.BatchTable[0];

@@ -112,7 +112,7 @@ struct Encoder {
     ++freqDisIndex;
     long v = -1;
     if (!text.empty() && text[0] != 'N' && state == 0x11) ParseDecimal(text, v);
-    WriteItemDisplay(image, item.address, v, 7);
+    WriteItemDisplay(image, item.address, v, DisplayDigitsWritten(map, kTypeFreqDis));
     return true;
   }
 

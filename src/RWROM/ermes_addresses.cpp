@@ -127,9 +127,9 @@ int EncodeErmesAddresses(RomMap& map, RomImage& image, const ErmesBatchState& ba
         const long v = ErmesEntryValue(map, e);
         word = map.ErmesAddressHD ? ((static_cast<uint32_t>(v) & ~0xFu) & 0x3FFFFFu) << 2 : static_cast<uint32_t>(v);
       }
-      const uint8_t bytes[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
-                                static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
-      WriteItemBytes(image, item->address, bytes, 4);
+      const uint8_t bytes[kAddressWordBytes] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+                                                static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+      WriteItemBytes(image, item->address, bytes, kAddressWordBytes);
     } else if (e.type == kTypeBatch && !batchWritten) {
       const std::string_view secondName = Reference(e, 1).empty() ? std::string_view(e.key) : Reference(e, 1);
       const RomMapItem* a = ItemNamed(map, EntryItemName(e));

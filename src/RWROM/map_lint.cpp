@@ -105,16 +105,12 @@ struct Linter {
     std::vector<BitIndex> bits;
     const RomMapItem* a = Item(EntryItemName(e));
     const RomMapItem* b = Item(Reference(e, 1));
+    if (const int run = FixedRunBytes(map, e.type); run > 0) {
+      if (a) AddBytes(bits, a->address, run);
+      return bits;
+    }
     switch (e.type) {
-      case kTypeAddress: case kTypeAddressMa: case kTypeAddDis:
-        if (a) AddBytes(bits, a->address, 4);
-        return bits;
-      case kTypeCapDis:
-        if (a) AddBytes(bits, a->address, 5);
-        return bits;
-      case kTypeCapcode:
-        if (a) AddBytes(bits, a->address, map.LongCapcodes ? 6 : 3);
-        return bits;
+      case kTypeAddDis: case kTypeCapDis: return bits;  // no write of this protocol puts them
       case kTypeGroup: case kTypeFrame: case kTypePhase: case kTypeBsc: case kTypeGrpF: case kTypeBatch:
         AddField(bits, a, b ? b : (e.type == kTypeBatch ? Item(e.key) : nullptr));
         return bits;
@@ -144,7 +140,7 @@ struct Linter {
         for (int i = 0; i < walk->length; ++i) AddBit(bits, walk->At(i).byte, walk->At(i).bit);
         break;
       }
-      case ValueLayout::Display: AddBytes(bits, a->address, 4); break;
+      case ValueLayout::Display: break;  // FREQ_DIS: a fixed run, above
     }
     return bits;
   }

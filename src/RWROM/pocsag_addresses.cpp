@@ -72,9 +72,9 @@ int EncodePocsagAddresses(RomMap& map, RomImage& image, int multiGroup, MessageS
       codeword = PocsagAddressCodeword(static_cast<uint32_t>(v), PocsagFunctionOf(e));
     }
     table.push_back(row);
-    const uint8_t bytes[4] = {static_cast<uint8_t>(codeword >> 24), static_cast<uint8_t>(codeword >> 16),
-                              static_cast<uint8_t>(codeword >> 8), static_cast<uint8_t>(codeword)};
-    WriteItemBytes(image, item->address, bytes, 4);
+    const uint8_t bytes[kAddressWordBytes] = {static_cast<uint8_t>(codeword >> 24), static_cast<uint8_t>(codeword >> 16),
+                                              static_cast<uint8_t>(codeword >> 8), static_cast<uint8_t>(codeword)};
+    WriteItemBytes(image, item->address, bytes, kAddressWordBytes);
   }
   if (frames) *frames = table;
 
@@ -122,7 +122,7 @@ int EncodePocsagAddresses(RomMap& map, RomImage& image, int multiGroup, MessageS
   }
 
   // 4. Display codes.
-  WriteAddressDisplays(map, image, 7);
+  WriteAddressDisplays(map, image);
   return 1;
 }
 

@@ -233,12 +233,12 @@ int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink
       sink.Message(kMsgOk, msg::kRomMapError74);
       return 0;
     }
-    const int words = longCaps ? 2 : 1;
+    const int words = FlexCapcodeWords(map);
     for (int k = 0; k < words && wi + k < count; ++k) {
       const uint32_t word = t.words[U(wi + k)];
-      const uint8_t bytes[3] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
-                                static_cast<uint8_t>(word >> 16)};
-      WriteItemBytes(image, item->address + 3 * k, bytes, 3);
+      const uint8_t bytes[kFlexWordBytes] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                                             static_cast<uint8_t>(word >> 16)};
+      WriteItemBytes(image, item->address + kFlexWordBytes * k, bytes, kFlexWordBytes);
     }
     wi += words;
   }
@@ -268,7 +268,7 @@ int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink
   }
 
   // 4. Display codes.
-  WriteAddressDisplays(map, image, 10, kTypeCapDis);
+  WriteAddressDisplays(map, image);
   return 1;
 }
 
