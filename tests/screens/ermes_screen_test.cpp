@@ -47,7 +47,8 @@ TEST(ErmesAddressScreen, PlainModelShowsTwoRowsBesideTheFrequencies) {
   ErmesRig rig("PLOVER.ROM", kStd);
   rig.session.run.romMapPath = "/maps/PLOVER.ROM";
   EXPECT_EQ(ErmesAddressScreen(rig.session, rig.context), 2);
-  EXPECT_EQ(rig.Row(0), TitleLineText(kErmes, "PLOVER.ROM"));
+  EXPECT_EQ(rig.Row(0), std::string(21, ' ') + "KORVANDEL" + std::string(10, ' ') + "[ERMES MODE]    Ver.6.71    " +
+                            "PLOVER.ROM  ");
   EXPECT_EQ(rig.Row(2, 1, 35), "\xDA" + std::string(13, '\xC4') + "\xC2" + std::string(19, '\xC4') + "\xBF");
   EXPECT_EQ(rig.Row(3, 1, 35), v + "    Item     " + v + "  Address          " + v) << "no Sub heading";
   EXPECT_EQ(rig.Row(5, 1, 35), v + " Basic addres  0012345" + std::string(11, ' ') + v);
