@@ -64,9 +64,12 @@ class EndToEnd : public ::testing::Test {
     return !HasFailure();
   }
 
-  std::string AtPicker() {
+  // Waits for the list itself, not only its heading: a capture can land between the
+  // frame and the names.
+  std::string AtPicker(const std::string& listed = "pager2.rom") {
     std::string screen;
     EXPECT_TRUE(t_.WaitFor("Filename", &screen)) << screen;
+    EXPECT_TRUE(t_.WaitFor(listed, &screen)) << screen;
     return screen;
   }
 
@@ -101,8 +104,7 @@ TEST_F(EndToEnd, SampleMapModelSelectionAndConnection) {
   Start(80, 25, "KORVANDEL_COM1=" + ShellQuote(pager.Terminal()));
   if (IsSkipped()) return;
 
-  std::string screen = AtPicker();
-  ASSERT_NE(screen.find("KESTREL.ROM"), std::string::npos) << screen;
+  std::string screen = AtPicker("KESTREL.ROM");
   t_.Keys("Down");  // past ".."
   t_.Keys("Enter");
   ASSERT_TRUE(t_.WaitFor("Model Select", &screen)) << screen;
