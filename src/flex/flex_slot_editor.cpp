@@ -305,9 +305,12 @@ void FlexFrameChooser(Session& session, int slot) {
     } else if (k == key::Enter && cell == 0) {
       if (FlexFrameEntry(session, slot) == kEditClosed) break;
     } else if (k == key::Enter) {
+      // As "No Function": a long pair's partner goes with it, and the phases follow.
       const std::vector<EntryRef> slots = FlexSlots(*session.map);
-      if (slot >= 0 && U(slot) < slots.size())
-        if (FunctionEntry* e = EntryAt(*session.map, slots[U(slot)])) e->flags = kEntryAddressUnset;
+      if (slot >= 0 && U(slot) < slots.size()) {
+        ForgetAddress(session, slots[U(slot)], slot);
+        DerivePhase(*session.map, Tables(session), slot);
+      }
       break;
     } else if (k == key::Esc) {
       break;

@@ -42,9 +42,15 @@ void ClearAddress(FunctionEntry& e) {
   e.value.clear();
 }
 
-// "No Function" on list slot `slot`: the address and what the slot's side tables kept
-// for it (display digits, the letter typed before a capcode, a long capcode's pairing,
-// an ERMES batch).
+int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef item, bool wasSet, int slot) {
+  if (session.map->protocol == kPocsag) return AddressEditor(session, screen, item, wasSet, slot);
+  if (session.map->protocol == kErmes) return ErmesAddressEditor(session, screen, item, wasSet, slot);
+  if (session.map->protocol == kFlex) return FlexCapcodeEntry(session, screen, item, wasSet, slot);
+  return kEditEscaped;
+}
+
+}  // namespace
+
 void ForgetAddress(Session& session, EntryRef itemRef, int slot) {
   RomMap& map = *session.map;
   if (FunctionEntry* item = EntryAt(map, itemRef)) ClearAddress(*item);
@@ -76,15 +82,6 @@ void ForgetAddress(Session& session, EntryRef itemRef, int slot) {
     ermes.SlotValid = static_cast<uint16_t>(ermes.SlotValid & ~(1u << j));
   }
 }
-
-int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef item, bool wasSet, int slot) {
-  if (session.map->protocol == kPocsag) return AddressEditor(session, screen, item, wasSet, slot);
-  if (session.map->protocol == kErmes) return ErmesAddressEditor(session, screen, item, wasSet, slot);
-  if (session.map->protocol == kFlex) return FlexCapcodeEntry(session, screen, item, wasSet, slot);
-  return kEditEscaped;
-}
-
-}  // namespace
 
 int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef, int slot) {
   Ui& ui = session.ui;

@@ -197,10 +197,25 @@ TEST(FlexFourSlots, FrameChooserEntryAndCancel) {
   EXPECT_EQ(rig.codec.flex.frame, 12);
   EXPECT_EQ(Last(rig).Row(5, 62, 3), "012");
 
-  ScreenRig cancel(PlainExample("OSPREY.ROM"));
-  RunScreen(cancel, {key::Right, key::Right, key::Enter, key::Right, key::Enter});
-  EXPECT_EQ(Slot(cancel, 0).flags, kEntryAddressUnset);
-  EXPECT_EQ(Last(cancel).Row(5, 17, 11), "No Function");
+  // Cancel takes the slot's capcode away; on a long pair's first slot the partner goes too.
+  struct Cancel {
+    const char* name;
+    int slot;
+    std::string value;  // the slot's capcode before
+    std::vector<int> cleared;
+  };
+  for (const Cancel& c : {Cancel{"short", 0, "1234567", {0}}, Cancel{"long pair", 1, "2101249", {1, 2}}}) {
+    ScreenRig cancel(PlainExample("OSPREY.ROM"));
+    Slot(cancel, c.slot).value = c.value;
+    for (int i = 0; i < c.slot; ++i) cancel.Keys({key::Down});
+    RunScreen(cancel, {key::Right, key::Right, key::Enter, key::Right, key::Enter});
+    for (int i : c.cleared) {
+      EXPECT_EQ(Slot(cancel, i).flags, kEntryAddressUnset) << c.name << " slot " << i;
+      EXPECT_EQ(Last(cancel).Row(5 + i, 17, 11), "No Function") << c.name << " slot " << i;
+      EXPECT_EQ(cancel.codec.flex.TYPE[static_cast<size_t>(i)], 0) << c.name << " slot " << i;
+      EXPECT_EQ(cancel.codec.flex.PHASE[static_cast<size_t>(i)], 0) << c.name << " slot " << i;
+    }
+  }
 }
 
 TEST(FlexFourSlots, CursorTreatsALongPairAsOneRow) {
