@@ -8,8 +8,10 @@
 #include "RWROM/codec_items.h"
 #include "RWROM/ermes_addresses.h"
 #include "RWROM/image.h"
+#include "RWROM/pocsag_addresses.h"
 #include "RWROM/pocsag_codeword.h"
 #include "flex/flex_capcode.h"
+#include "flex/flex_rules.h"
 #include "platform/integer_literal.h"
 #include "rommap/reader.h"
 
@@ -22,7 +24,6 @@ constexpr uint32_t kPocsagSync = 0x7CD215D8;
 // word of a long address.
 constexpr long kFlexLookalikeFirst = 1933313;
 constexpr long kFlexLookalikeLast = 1998848;
-constexpr long kFlexShortLast = 2031614;
 
 std::string Hex3(long v) { return FormatText("0x%03lX", v); }
 std::string Span(long first, long last) { return Hex3(first) + "-" + Hex3(last); }
@@ -424,30 +425,29 @@ struct Linter {
     return s;
   }
 
+  // The range as the program reads it: what the list shows as No Function (POCSAG) or
+  // what the start check refuses (FLEX).
   void AddressDefault(const FunctionEntry& e) {
-    const bool ma = e.type == kTypeAddressMa;
-    std::string digits = e.value;
-    char letter = 'A';
-    if (ma && !digits.empty()) {
-      letter = digits.back();
-      digits.pop_back();
-    }
+    const bool pocsag = map.protocol == kPocsag;
     long v = 0;
-    if (!ParseDecimal(digits, v)) return;
-    long lo = 1, hi = map.protocol == kPocsag ? 2097151 : 1075843072;
-    if (!e.choices.empty()) ReadPair(e.choices.front().value, lo, hi);
-    if (map.protocol == kPocsag) {
-      lo = std::max(lo, 8L);
-      hi = std::min(hi, 2097151L);
+    if (!ParseDecimal(e.value, v)) return;
+    long lo = 0, hi = 0;
+    if (pocsag) {
+      const AddressRange r = PocsagAddressRange(e);
+      lo = r.lo;
+      hi = r.hi;
+    } else {
+      const CapcodeBounds r = CapcodeRange(e);
+      lo = static_cast<long>(r.lo);
+      hi = static_cast<long>(r.hi);
     }
     if (v < lo || v > hi) {
       Warn(e.defaultLine, LintKind::DefaultNotAChoice,
            FormatText("DEFAULT %s of entry %s lies outside its range %ld-%ld", e.value.c_str(), e.key.c_str(), lo, hi));
       return;
     }
-    if (map.protocol == kPocsag) {
-      const unsigned function = letter >= 'A' && letter <= 'D' ? static_cast<unsigned>(letter - 'A') : 0;
-      const uint32_t word = PocsagAddressCodeword(static_cast<uint32_t>(v), function);
+    if (pocsag) {
+      const uint32_t word = PocsagAddressCodeword(static_cast<uint32_t>(v), PocsagFunctionOf(e));
       if (word == kPocsagIdle || word == kPocsagSync) {
         Warn(e.defaultLine, LintKind::PocsagIdleOrSync,
              FormatText("DEFAULT address %s of entry %s has the codeword 0x%08X, the POCSAG %s word: it can never be "
@@ -455,12 +455,12 @@ struct Linter {
                         e.value.c_str(), e.key.c_str(), word, word == kPocsagIdle ? "idle" : "sync"));
       }
     }
-    if (map.protocol == kFlex && ClassifyCapcode(v, 1, kFlexShortLast) == 1 && v >= kFlexLookalikeFirst &&
-        v <= kFlexLookalikeLast) {
+    if (map.protocol == kFlex && ClassifyCapcode(v, kFlexShortMin, kFlexShortMax) == kCapcodeShort &&
+        v >= kFlexLookalikeFirst && v <= kFlexLookalikeLast) {
       Warn(e.defaultLine, LintKind::FlexLongLookalike,
-           FormatText("DEFAULT capcode %ld of entry %s is short, but decoders take its address word 0x%06lX for the "
+           FormatText("DEFAULT capcode %ld of entry %s is short, but decoders take its address word 0x%06X for the "
                       "first word of a long address",
-                      v, e.key.c_str(), v + 32768));
+                      v, e.key.c_str(), FlexShortWord(v)));
     }
   }
 

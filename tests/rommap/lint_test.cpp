@@ -172,6 +172,10 @@ TEST(Lint, OneChangePerWarning) {
        {{30, LintKind::DefaultNotAChoice, "of entry NAME is outside its choices (0X20,0X7E)"}}},
       {"address default outside its range", kPocsagMap, "DEFAULT:1234560", "DEFAULT:7",
        {{15, LintKind::DefaultNotAChoice, "DEFAULT 7 of entry ID1 lies outside its range 8-2097151"}}},
+      // The range is read in decimal, as the address list reads it: 010 is ten.
+      {"address default below a range with a leading zero", kPocsagMap, "DATA:8,2097151\nDEFAULT:1234560",
+       "DATA:010,100\nDEFAULT:9",
+       {{15, LintKind::DefaultNotAChoice, "DEFAULT 9 of entry ID1 lies outside its range 10-100"}}},
       // The idle codeword 0x7A89C197 carries the address bits of RICs 2007664..2007671
       // with function A; the sync word 0x7CD215D8 those of 2045056..2045063 with C.
       {"address on the idle word", kPocsagMap, "DEFAULT:1234560", "DEFAULT:2007664",
