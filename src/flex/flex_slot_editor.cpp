@@ -13,8 +13,6 @@
 #include "rommap/reader.h"
 #include "screens/address_editor.h"
 #include "screens/main_screen.h"
-#include "screens/pocsag_address_screen.h"
-#include "ui/field_editor.h"
 #include "ui/ui.h"
 
 namespace korv {
@@ -213,17 +211,8 @@ int FlexCapcodeEntry(Session& session, ScreenContext& screen, EntryRef ref, bool
       InputIdErrorBox(ui);
       continue;
     }
-    if (map.DisplayCodes) {
-      const int dy = w.y + 1;
-      OpenWindow(ui, 5, dy, 28, 3, attr::Popup);
-      PutText(ui, "Address Display", 12, dy, attr::Popup);
-      PutText(ui, "     Yes           No     ", 6, dy + 1, attr::List);
-      const int display = DisplaySlotOfAddress(map, ref);
-      uint16_t* flag = display >= 0 ? &map.AddressDisplayFlag[U(display)] : nullptr;
-      const int yes = AddressDisplayBox(ui, flag != nullptr ? *flag : 0, 7, dy + 1);
-      if (yes < 0) continue;
-      if (flag != nullptr) *flag = (yes == 1 && entry->flags == kEntryAddressSet) ? 1 : 0;
-    }
+    // The edit choice has set the entry's flags before this entry runs.
+    if (map.DisplayCodes && AskAddressDisplay(map, ui, ref, w.y + 1) < 0) continue;
     t.CapcodeLetter[U(slot)] = n.letter;
     entry->value = std::to_string(n.value);
     entry->flags = kEntryAddressSet;

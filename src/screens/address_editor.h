@@ -34,6 +34,11 @@ bool IsDec(uint16_t k);
 // outside the range stays.
 long IncDecValue(long v, bool inc, long lo, long hi, long step);
 
+// The "Address Display" question for the address or capcode `entry`, in a window at
+// column 5, row `row`: 1 Yes, 0 No (stored in the slot's AddressDisplayFlag; Yes only
+// where the slot has a display entry), -1 Esc (nothing stored).
+int AskAddressDisplay(RomMap& map, Ui& ui, EntryRef entry, int row);
+
 // "Input ID Error !!" window; any key closes it.
 void InputIdErrorBox(Ui& ui);
 
