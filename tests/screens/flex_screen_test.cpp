@@ -425,6 +425,21 @@ TEST(FlexSixteenSlots, FrameReachesTheOtherSlotsOfTheGroup) {
   EXPECT_TRUE(rig.EverShown("Data(000~127):"));
 }
 
+TEST(FlexSixteenSlots, GroupChooserKeepsTheGroupWhenTheCapcodeEditIsEscaped) {
+  ScreenRig rig(PlainExample("MERLIN.ROM"));
+  // The group chooser on slot 1: 2nd, then Esc in the edit choice; the chooser stays
+  // open with the group as it was; Esc closes it.
+  RunScreen(rig, {key::Enter, key::Right, key::Enter, key::Esc, key::Esc});
+  ASSERT_EQ(rig.keys.snaps.size(), 6u);
+  const CellScreen& afterEdit = rig.keys.snaps[4];  // as the chooser's Esc is read
+  EXPECT_EQ(afterEdit.Row(14, 3, 27), "   1st      2nd     Multi  ");
+  EXPECT_EQ(afterEdit.Row(15, 4, 26).find("Edit Data"), std::string::npos) << "the edit choice closed";
+  EXPECT_EQ(rig.codec.flex.GRP_F[0], 0);
+  EXPECT_EQ(Last(rig).Row(5, 18, 3), "1st");
+  EXPECT_EQ(Slot(rig, 0).value, "1234567");
+  EXPECT_EQ(Slot(rig, 0).flags, kEntryAddressSet);
+}
+
 TEST(FlexSixteenSlots, BscEntryRefusesValuesAboveSeven) {
   ScreenRig rig(PlainExample("MERLIN.ROM"));
   // Tab: the frequency editor (Tab leaves it), then the BSC column.
