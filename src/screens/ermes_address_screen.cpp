@@ -25,11 +25,6 @@ constexpr ErmesForm kErmesForms[] = {
     {4, true, 4, 8, kDecList, kDecPrompt},
 };
 
-constexpr int kBoxX = 1;
-constexpr int kRowTextWidth = 33;
-constexpr int kAddressX = 17;
-constexpr int kLetterX = 32;
-
 // The batch of each of the first 12 slots, taken from the value texts as they stand.
 void RecomputeBatchTable(const RomMap& map, const std::vector<EntryRef>& refs, ErmesBatchState& batch) {
   const size_t n = std::min(refs.size(), static_cast<size_t>(kErmesSlots));
@@ -72,17 +67,17 @@ void DrawErmesAddressRow(Session& session, const ScreenContext& screen, int slot
       entry->flags = kEntryAddressUnset;  // an address outside its range is no address
     } else {
       const ErmesForm& form = ErmesFormOf(map);
-      PutText(ui, FormatText(form.listFormat, v * form.scale), kAddressX, y, attr::List);
+      PutText(ui, FormatText(form.listFormat, v * form.scale), kAddressTextX, y, attr::List);
       shown = true;
     }
   }
   if (!shown) {
-    PutText(ui, kTextNoFunction, kAddressX, y, attr::List);
+    PutText(ui, kTextNoFunction, kAddressTextX, y, attr::List);
     ClearSlotValid(session, slot);
   }
   if (entry->type == kTypeAddressMa) {
     const char letter = AddressSet(*entry) && !entry->value.empty() ? entry->value.back() : 'A';
-    PutText(ui, std::string(1, letter), kLetterX, y, attr::List);
+    PutText(ui, std::string(1, letter), kSubLetterX, y, attr::List);
   }
 }
 
@@ -97,7 +92,7 @@ int ErmesAddressScreen(Session& session, ScreenContext& screen) {
 
   DrawTitleLine(session);
   const int rows = ErmesListRows(map);
-  ColumnBox(ui, kBoxX, kListFirstRow - 3, {13, 19}, rows);
+  ColumnBox(ui, kAddressBoxX, kListFirstRow - 3, {13, 19}, rows);
   PutText(ui, "Item", 6, 3, attr::Popup);
   PutText(ui, "Address", 18, 3, attr::Popup);
   DrawFrequencyList(session, screen.frequencyPanel);

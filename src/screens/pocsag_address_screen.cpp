@@ -13,11 +13,7 @@
 namespace korv {
 namespace {
 
-constexpr int kBoxX = 1;
-constexpr int kRowTextWidth = 33;
-constexpr int kAddressX = 17;
 constexpr int kMarkX = 25;
-constexpr int kSubX = 32;
 
 }  // namespace
 
@@ -39,7 +35,7 @@ std::string AddressDigitsText(const FunctionEntry& entry) {
 }
 
 void DrawPocsagAddressBox(Ui& ui) {
-  ColumnBox(ui, kBoxX, kListFirstRow - 3, {13, 19}, kListRows);
+  ColumnBox(ui, kAddressBoxX, kListFirstRow - 3, {13, 19}, kListRows);
   PutText(ui, "Item", 6, 3, attr::Popup);
   PutText(ui, "Address", 18, 3, attr::Popup);
   PutText(ui, "Sub", 31, 3, attr::Popup);
@@ -90,15 +86,15 @@ void DrawPocsagAddressRow(Session& session, const ScreenContext& screen, int ind
       entry->flags = kEntryAddressUnset;  // an address outside its range is no address
     } else {
       std::snprintf(line, sizeof line, "%07ld", v);
-      PutText(ui, line, kAddressX, y, attr::List);
+      PutText(ui, line, kAddressTextX, y, attr::List);
       shown = true;
     }
   }
-  if (!shown) PutText(ui, kTextNoFunction, kAddressX, y, attr::List);
+  if (!shown) PutText(ui, kTextNoFunction, kAddressTextX, y, attr::List);
   else ShowAddressDisplayMark(session, screen, index);
   if (entry->type == kTypeAddressMa) {
     const char sub = AddressSet(*entry) && !entry->value.empty() ? entry->value.back() : 'A';
-    PutText(ui, std::string(1, sub), kSubX, y, attr::List);
+    PutText(ui, std::string(1, sub), kSubLetterX, y, attr::List);
   }
 }
 

@@ -39,6 +39,13 @@ void ShowAddressDisplayMark(Session& session, const ScreenContext& screen, int s
 // Title, box, frequency list, rows and bar: the number of address entries (all of them).
 int PocsagAddressScreen(Session& session, ScreenContext& screen);
 
+// The address box, which the ERMES list draws as well: its left column, a row's Address
+// and Sub (ERMES: letter) columns, and the width of a row painted in the list attribute.
+inline constexpr int kAddressBoxX = 1;
+inline constexpr int kAddressTextX = 17;
+inline constexpr int kSubLetterX = 32;
+inline constexpr int kRowTextWidth = 33;
+
 // The row cursor: the Item cell (column 2, 13 cells) of the current row in 0x07.
 inline constexpr int kItemCellX = 2;
 inline constexpr int kItemCellWidth = 13;
