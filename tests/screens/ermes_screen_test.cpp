@@ -143,6 +143,19 @@ TEST(ErmesMainScreen, CursorMovesOverTheRowsThatExist) {
   }
 }
 
+TEST(ErmesMainScreen, EditOnlyStartShowsTheEditOnlyBarAndLeavesWithThree) {
+  ScreenRig rig(PlainExample("PLOVER.ROM"), /*onLine=*/false, kStd);
+  rig.Keys({key::F2, key::F3, key::F5, key::F1});
+  EXPECT_EQ(MainScreen(rig.session, rig.context), kMainLeaveEditOnly);
+  EXPECT_EQ(rig.session.run.onLine, 1);
+  const CellScreen& shown = rig.keys.snaps.front();
+  EXPECT_EQ(shown.Row(5, 2, 20), " Basic addres  00123");
+  EXPECT_EQ(shown.Row(23, 1, 75), " F1  Entry      F2             F3             F4  Edit       F5            ");
+  EXPECT_EQ(shown.Row(24, 1, 75), " F6             F7             F8  File       F9  Default    F10 Exit      ");
+  EXPECT_FALSE(rig.EverShown(" Write-Function data ")) << "writes are ignored off line";
+  EXPECT_FALSE(rig.EverShown(" Write-All data "));
+}
+
 TEST(ErmesMainScreen, TabWalksTheFrequencyPanel) {
   ErmesRig rig("PLOVER.ROM", kStd);
   rig.Keys({key::Tab, key::Tab});
