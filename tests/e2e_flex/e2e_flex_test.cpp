@@ -102,8 +102,8 @@ TEST(EndToEnd, FlexGroupFrameAndBsc) {
       {K::Type, "6", ""},
       {K::Keys, "Enter Tab", "2nd        6"},
   }));
-  const std::string screen = job.term.Screen();
-  EXPECT_NE(screen.find(" Capcode 1      1st     0001234567"), std::string::npos) << screen;
+  std::string screen;
+  EXPECT_TRUE(job.term.WaitFor(" Capcode 1      1st     0001234567", &screen)) << screen;
   WriteAllAndLeave(job, "[FLEX MODE]");
 
   // MERLIN: per slot k, byte 0x028 + 2k holds the frame in bits 0..6, byte 0x029 + 2k the

@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "RWROM/encode.h"
@@ -121,23 +119,18 @@ TEST(EndToEndSetData, ReadEditWriteFunctionAgainstPagersim) {
   ASSERT_TRUE(step("MENU", "Enter")) << s;  // the first title: System Functions
 
   // The Set Data editor on System Functions: Beep is ON, its choice line offers OFF.
-  ASSERT_TRUE(t.WaitFor("Set Data", &s)) << s;
-  ASSERT_TRUE(t.WaitFor("OFF", &s)) << s;
-  EXPECT_NE(s.find("System Functions"), std::string::npos) << s;
-  const size_t beep = s.find("Beep");
-  ASSERT_NE(beep, std::string::npos) << s;
-  EXPECT_EQ(s.substr(beep, s.find('\n', beep) - beep).find("ON"), 40u) << s;
+  // Beep's value column: 40 characters into its line.
+  auto beepShows = [](const std::string& value) {
+    return [value](const std::string& screen) {
+      const size_t b = screen.find("Beep");
+      return b != std::string::npos && screen.substr(b, screen.find('\n', b) - b).find(value) == 40u;
+    };
+  };
+  ASSERT_TRUE(t.WaitForScreen({"Set Data", "System Functions", "OFF"}, {}, &s)) << s;
+  ASSERT_TRUE(t.WaitUntil(beepShows("ON"), &s)) << s;
   t.Keys("Left Enter");
   ASSERT_TRUE(t.WaitFor("FirstMenu", &s)) << s;
-  for (int i = 0; i < 100; ++i) {  // the value column shows the new choice
-    s = t.Screen();
-    size_t b = s.find("Beep");
-    if (b != std::string::npos && s.substr(b, s.find('\n', b) - b).find("OFF") == 40u) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  const size_t b = s.find("Beep");
-  ASSERT_NE(b, std::string::npos) << s;
-  EXPECT_EQ(s.substr(b, s.find('\n', b) - b).find("OFF"), 40u) << s;
+  ASSERT_TRUE(t.WaitUntil(beepShows("OFF"), &s)) << s;  // the value column shows the new choice
   t.Keys("F10");
 
   ASSERT_TRUE(step("Exit", "F2")) << s;

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "support/pagersim_process.h"
 #include "support/tmux_session.h"
@@ -46,11 +44,11 @@ class EndToEnd : public ::testing::Test {
   // ends the program.
   void QuitFromPicker() {
     t_.Keys("Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The path field shows its cursor once it has the keys (the list hides it).
+    ASSERT_TRUE(t_.WaitForFormat("#{cursor_flag}", "1")) << t_.Screen();
     t_.Keys("Escape");
     std::string screen;
-    ASSERT_TRUE(t_.WaitFor(" Quit ", &screen)) << screen;
-    EXPECT_NE(screen.find("OK    CANCEL"), std::string::npos) << screen;
+    ASSERT_TRUE(t_.WaitForScreen({" Quit ", "OK    CANCEL"}, {}, &screen)) << screen;
     t_.Keys("Enter");
     ExpectRestored(0);
   }
@@ -68,8 +66,7 @@ class EndToEnd : public ::testing::Test {
   // frame and the names.
   std::string AtPicker(const std::string& listed = "pager2.rom") {
     std::string screen;
-    EXPECT_TRUE(t_.WaitFor("Filename", &screen)) << screen;
-    EXPECT_TRUE(t_.WaitFor(listed, &screen)) << screen;
+    EXPECT_TRUE(t_.WaitForScreen({"Filename", listed}, {}, &screen)) << screen;
     return screen;
   }
 
@@ -84,14 +81,13 @@ TEST_F(EndToEnd, TitlePickerQuitAndCleanExit) {
   if (IsSkipped()) return;
   std::string screen;
   EXPECT_TRUE(t_.WaitFor("KORVANDEL", &screen)) << screen;
-  screen = AtPicker();
-  EXPECT_NE(screen.find("files          date        time"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("PAGER1.ROM"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("pager2.rom"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("notes.txt"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("KORVANDEL"), std::string::npos) << screen;
+  // One capture with the whole picker (the frame in box glyphs, its bottom corner drawn
+  // last) and neither the other file nor the title.
+  EXPECT_TRUE(t_.WaitForScreen({"Filename", "files          date        time", "PAGER1.ROM", "pager2.rom",
+                                "\u2554\u2550\u2550", "\u255a\u2550\u2550"},
+                               {"notes.txt", "KORVANDEL"}, &screen))
+      << screen;
   EXPECT_EQ(t_.Format("#{alternate_on}"), "1");
-  EXPECT_NE(screen.find("\u2554\u2550\u2550"), std::string::npos) << screen;  // the frame in box glyphs
 
   QuitFromPicker();
 }
@@ -107,15 +103,12 @@ TEST_F(EndToEnd, SampleMapModelSelectionAndConnection) {
   std::string screen = AtPicker("KESTREL.ROM");
   t_.Keys("Down");  // past ".."
   t_.Keys("Enter");
-  ASSERT_TRUE(t_.WaitFor("Model Select", &screen)) << screen;
-  EXPECT_NE(screen.find("KP-100"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("KP-300V"), std::string::npos) << screen;
+  ASSERT_TRUE(t_.WaitForScreen({"Model Select", "KP-100", "KP-300V"}, {}, &screen)) << screen;
   t_.Keys("Down");
   t_.Keys("Enter");
   ASSERT_TRUE(t_.WaitFor("Connect your pager", &screen)) << screen;
   t_.Keys("Space");
-  ASSERT_TRUE(t_.WaitFor("Ver.6.71", &screen)) << screen;  // connected: the main screen
-  EXPECT_NE(screen.find("KESTREL.ROM"), std::string::npos) << screen;
+  ASSERT_TRUE(t_.WaitForScreen({"Ver.6.71", "KESTREL.ROM"}, {}, &screen)) << screen;  // connected: the main screen
   t_.Keys("F10");
   ASSERT_TRUE(t_.WaitFor(" Quit ", &screen)) << screen;
   t_.Keys("Enter");
@@ -161,9 +154,8 @@ TEST_F(EndToEnd, TerminalEnlargedInTimeGoesOnToTheTitleAndPicker) {
   std::string screen;
   t_.Tmux("resize-window -t k -x 80 -y 25");
   EXPECT_TRUE(t_.WaitFor("KORVANDEL", &screen)) << screen;
-  screen = AtPicker();
-  EXPECT_NE(screen.find("PAGER1.ROM"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("80 x 25"), std::string::npos) << screen;  // the request is gone
+  // The request is gone.
+  EXPECT_TRUE(t_.WaitForScreen({"Filename", "PAGER1.ROM", "pager2.rom"}, {"80 x 25"}, &screen)) << screen;
   QuitFromPicker();
 }
 

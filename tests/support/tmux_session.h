@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <thread>
@@ -84,11 +85,43 @@ class TmuxSession {
   // Polls the screen until it shows text; the last screen seen in *seen.
   bool WaitFor(const std::string& text, std::string* seen = nullptr,
                std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+    return WaitForScreen({text}, {}, seen, limit);
+  }
+
+  // Polls the screen until a capture satisfies `shows`; the last screen seen in *seen.
+  bool WaitUntil(const std::function<bool(const std::string&)>& shows, std::string* seen = nullptr,
+                 std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
       const std::string s = Screen();
       if (seen) *seen = s;
-      if (s.find(text) != std::string::npos) return true;
+      if (shows(s)) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  // Until one capture shows every text of `all` and none of `none`: a program draws a
+  // screen in more than one write, and a capture can fall between them.
+  bool WaitForScreen(std::initializer_list<std::string> all, std::initializer_list<std::string> none = {},
+                     std::string* seen = nullptr, std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+    return WaitUntil(
+        [&](const std::string& s) {
+          for (const std::string& text : all)
+            if (s.find(text) == std::string::npos) return false;
+          for (const std::string& text : none)
+            if (s.find(text) != std::string::npos) return false;
+          return true;
+        },
+        seen, limit);
+  }
+
+  // Polls a tmux format of the pane (see Format) until it reads `value`.
+  bool WaitForFormat(const std::string& format, const std::string& value,
+                     std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (Format(format) == value) return true;
       if (std::chrono::steady_clock::now() >= end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
