@@ -104,7 +104,7 @@ TEST(EndToEnd, ReaderModeAndADamagedRecord) {
   ASSERT_TRUE(run.Step("Exit", kF10)) << screen.Tail();
   ASSERT_TRUE(run.Step(" Quit ", kEnter)) << screen.Tail();
   EXPECT_EQ(run.tool.Wait(20), 0) << screen.Tail();
-  EXPECT_FALSE(screen.WaitFor("NOT CONNECTED", 0)) << screen.Tail();
+  EXPECT_FALSE(screen.ShowedAfterExit("NOT CONNECTED")) << screen.Tail();
 
   EXPECT_EQ(run.sim.Stop(), 0);
   const std::vector<uint8_t> got = run.SavedImage();

@@ -75,6 +75,13 @@ class Screen {
       Pump(50);
     }
   }
+  // Whether `text` appears after the last text found in everything the program wrote:
+  // for once it has ended, when its terminal holds all it will ever show.
+  bool ShowedAfterExit(const std::string& text) {
+    while (Pump(0)) {
+    }
+    return plain_.find(text, from_) != std::string::npos;
+  }
   void Send(const std::string& keys) {
     Pump(0);
     (void)!write(fd_, keys.data(), keys.size());
@@ -82,12 +89,14 @@ class Screen {
   std::string Tail() const { return plain_.substr(plain_.size() > 2000 ? plain_.size() - 2000 : 0); }
 
  private:
-  void Pump(int ms) {
+  // Takes what the program has written, waiting up to ms for it; false when nothing came.
+  bool Pump(int ms) {
     pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return;
+    if (poll(&p, 1, ms) <= 0) return false;
     char buf[4096];
     const ssize_t n = read(fd_, buf, sizeof buf);
     for (ssize_t i = 0; i < n; ++i) Take(static_cast<unsigned char>(buf[i]));
+    return n > 0;
   }
   void Take(unsigned char c) {
     switch (state_) {
