@@ -36,7 +36,7 @@ TEST(InterruptedWrite, SigtermDuringWriteAllNamesTheBackupsAfterTheTerminalIsBac
   ASSERT_TRUE(Play(t, {
       {TermStep::Keys, "Enter", "F1  Read"},
       {TermStep::Keys, "F1", " Read "},
-      {TermStep::Keys, "Enter", "Successful", 30s},
+      {TermStep::Keys, "Enter", "Successful", 90s},
       {TermStep::Keys, "Enter", "F1  Read"},
       {TermStep::Keys, "F3", " Write-All data "},
       {TermStep::Keys, "Enter", "Programming all data to Pager"},

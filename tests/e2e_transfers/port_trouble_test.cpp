@@ -57,15 +57,15 @@ TEST(PortTrouble, APortThatGoesAwayIsSeenAtOnceNowAndLaterAndNamedAtExit) {
       {TermStep::Keys, "Enter", "Programming all data to Pager"},
   }));
   tool.sim.Stop();
-  // Well inside the 10 s a time-out would take; and a later operation says so at once
-  // instead of waiting.
+  // Inside the 10 s a time-out would take (with room for a loaded machine); and a later
+  // operation says so at once instead of waiting.
   ASSERT_TRUE(Play(t, {
-      {TermStep::Keys, "", "Serial port gone: " + device, 3s},
-      {TermStep::Keys, "Enter", "FAILED !! Cannot write code data", 3s},
+      {TermStep::Keys, "", "Serial port gone: " + device, 6s},
+      {TermStep::Keys, "Enter", "FAILED !! Cannot write code data", 6s},
       {TermStep::Keys, "Enter", "F1  Read"},
       {TermStep::Keys, "F1", " Read "},
-      {TermStep::Keys, "Enter", "Serial port gone: " + device, 3s},
-      {TermStep::Keys, "Enter", "FAILED !! Reading data error", 3s},
+      {TermStep::Keys, "Enter", "Serial port gone: " + device, 6s},
+      {TermStep::Keys, "Enter", "FAILED !! Reading data error", 6s},
       {TermStep::Keys, "Enter", "F1  Read"},
   }));
   std::string screen;

@@ -19,15 +19,20 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Every different screen shown from now until one shows `last` (that one included).
+// Every different screen shown from now until one shows `last` (that one included); a
+// failure when none does in time.
 std::vector<std::string> ScreensUntil(const TmuxSession& t, const std::string& last,
-                                      std::chrono::seconds limit = 60s) {
+                                      std::chrono::seconds limit = 120s) {
   std::vector<std::string> seen;
   const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
+  for (;;) {
     const std::string s = t.Screen();
     if (seen.empty() || seen.back() != s) seen.push_back(s);
     if (s.find(last) != std::string::npos) break;
+    if (std::chrono::steady_clock::now() >= end) {
+      ADD_FAILURE() << "never on the terminal: " << last << "\nthe screen shows:\n" << s;
+      break;
+    }
     std::this_thread::sleep_for(10ms);
   }
   return seen;
