@@ -143,7 +143,8 @@ TEST_F(Pty, ClosedPeerIsSeenAtOnceAndStaysGone) {
   const uint64_t t0 = clock.NowMs();
   EXPECT_EQ(ReceiveByte(link), -1);
   EXPECT_EQ(ReceiveByte(link), -1);
-  for (int i = 0; i < 20; ++i) SendByte(link, 'x');  // nor are byte pauses kept on a dead line
+  // Nor are byte pauses kept on a dead line: 100 of 15 ms would be 1.5 s.
+  for (int i = 0; i < 100; ++i) SendByte(link, 'x');
   EXPECT_LT(clock.NowMs() - t0, 1000u);
   ASSERT_TRUE(PortLost(port));
   const std::string gone = PortGone(link);
