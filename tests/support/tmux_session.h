@@ -65,8 +65,13 @@ class TmuxSession {
     if (!dir.empty()) args += " -c " + ShellQuote(dir);
     const std::string locale =
         std::string("export LANG=") + kTerminalLocale + " LC_ALL=" + kTerminalLocale + "; ";
-    Tmux(args + " " + ShellQuote(locale + shellCommand));
-    return Running();
+    // A server still ending after its last session was killed can lose the first try.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Tmux(args + " " + ShellQuote(locale + shellCommand));
+      if (Running()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
   }
   bool Running() const { return Tmux("has-session -t k && echo up").find("up") != std::string::npos; }
 
