@@ -81,8 +81,8 @@ TEST_F(EndToEnd, TitlePickerQuitAndCleanExit) {
   if (IsSkipped()) return;
   std::string screen;
   EXPECT_TRUE(t_.WaitFor("KORVANDEL", &screen)) << screen;
-  // One capture with the whole picker (the frame in box glyphs, its bottom corner drawn
-  // last) and neither the other file nor the title.
+  // One capture with the whole picker (the frame in box glyphs, top and bottom) and
+  // neither the other file nor the title.
   EXPECT_TRUE(t_.WaitForScreen({"Filename", "files          date        time", "PAGER1.ROM", "pager2.rom",
                                 "\u2554\u2550\u2550", "\u255a\u2550\u2550"},
                                {"notes.txt", "KORVANDEL"}, &screen))
