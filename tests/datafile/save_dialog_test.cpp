@@ -113,7 +113,7 @@ TEST_F(SaveDialog, CannotOpenInputFileWindow) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path));
 }
 
-// Beside the design's two lines, the save's window says what the system said: a
+// Under "Cannot open input file.", the save's window says what the system said: a
 // missing directory, a file in its way, a directory the user may not write.
 TEST_F(SaveDialog, AFailedSaveShowsTheSystemsReasonOnItsThirdLine) {
   std::ofstream(dir.File("plain")) << "x";
