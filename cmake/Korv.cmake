@@ -70,10 +70,15 @@ function(korv_library)
   endif()
 endfunction()
 
-# korv_test(<name> SOURCES file... [DEPS layer...] [LIBS extra...])
-# One GoogleTest executable, registered with ctest case by case.
+# korv_test(<name> SOURCES file... [DEPS layer...] [LIBS extra...] [WAITS seconds])
+# One GoogleTest executable, registered with ctest case by case. WAITS: about how long one
+# of its cases spends waiting on the link's pauses; ctest starts the dearest cases first,
+# so on a fresh build tree (no timings of an earlier run) the long waits do not start last.
 function(korv_test name)
-  cmake_parse_arguments(K "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(K "" "WAITS" "SOURCES;DEPS;LIBS" ${ARGN})
+  if(NOT K_WAITS)
+    set(K_WAITS 0)
+  endif()
   add_executable(${name} ${K_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   foreach(dep IN LISTS K_DEPS)
@@ -83,5 +88,5 @@ function(korv_test name)
   target_compile_definitions(${name} PRIVATE
     KORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KORV_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 30
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES TIMEOUT 120 COST ${K_WAITS})
 endfunction()
