@@ -87,6 +87,10 @@ function(korv_test name)
   target_link_libraries(${name} PRIVATE ${K_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     KORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KORV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # A test's own code is built without optimisation whatever the build type: the program's
+  # libraries and tools it checks keep the build's flags, and the tests build in half the time
+  # (fortification needs optimisation, so it is left to the program).
+  target_compile_options(${name} PRIVATE -O0 -U_FORTIFY_SOURCE)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 30
     PROPERTIES TIMEOUT 120 COST ${K_WAITS})
 endfunction()
