@@ -413,6 +413,9 @@ TEST(ErmesAddressField, TypingSteppingAndEscape) {
   const Case cases[] = {
       {"12345", {key::F6, key::F6, key::F7, key::Enter}, 13, "12346", 1},
       {"12345", {'1', '5', key::F6, key::Enter}, 13, "16", 1},  // Inc keeps what was typed and steps it
+      {"12345", {'1', '5', key::F7, key::Enter}, 13, "14", -1},  // and so does Dec
+      {"12345", {'3', 'f', 'f', 'f', 'f', 'f', key::F6, key::Enter}, 13, "0", 1},  // typed upper end wraps
+      {"12345", {'0', key::F7, key::Enter}, 13, "3fffff", -1},                      // typed lower end wraps
       {"12345", {key::F6, key::Esc, key::Enter}, 13, "12345", 0},  // Esc while stepping starts again
       {"12345", {'9', key::Esc, key::Enter}, 13, "12345", 0},   // Esc while typing starts again
       {"12345", {key::Esc}, 27, "12345", 0},
