@@ -1,7 +1,6 @@
 #include "RWROM/ermes_addresses.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 #include "RWROM/bit_walk.h"
@@ -11,36 +10,6 @@
 #include "rommap/reader.h"
 
 namespace korv {
-
-bool ErmesDecimalValues(const RomMap& map) {
-  return map.ErmesAddressHD && (map.ErmesAddressForm == 2 || map.ErmesAddressForm == 4);
-}
-
-long ParseErmesText(std::string_view text, bool decimal, size_t* used) {
-  size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  const int base = decimal ? 10 : 16;
-  if (!decimal && i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-      i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-    i += 2;
-  }
-  long v = 0;
-  for (; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    int d;
-    if (std::isdigit(c)) d = c - '0';
-    else if (!decimal && std::isxdigit(c)) d = std::tolower(c) - 'a' + 10;
-    else break;
-    if (v > (0x7FFFFFFFL - d) / base) v = 0x7FFFFFFFL;  // far beyond any address; keeps the sum defined
-    else v = v * base + d;
-  }
-  if (used) *used = i;
-  return negative ? -v : v;
-}
-
-long ParseErmesText(std::string_view text, bool decimal) { return ParseErmesText(text, decimal, nullptr); }
 
 long ParseErmesValue(const RomMap& map, std::string_view text) {
   return ParseErmesText(text, ErmesDecimalValues(map));

@@ -7,6 +7,7 @@
 
 #include "RWROM/decode.h"
 #include "RWROM/image.h"
+#include "rommap/reader.h"  // ErmesDecimalValues, ParseErmesText
 #include "rommap/rommap.h"
 
 namespace korv {
@@ -15,11 +16,6 @@ class MessageSink;
 
 inline constexpr long kErmesAddressMax = 0x3FFFFF;
 
-// Values are decimal with ErmesAddressHD and form 2 or 4, else hexadecimal.
-bool ErmesDecimalValues(const RomMap& map);
-// Leading number of text in that radix; hexadecimal allows a 0x/0X prefix and an h/H
-// suffix. 0 when no digits.
-long ParseErmesText(std::string_view text, bool decimal);
 long ParseErmesValue(const RomMap& map, std::string_view text);
 // v as a value text in the map's radix: decimal, or lower-case hexadecimal, no leading zeros.
 std::string ErmesValueText(const RomMap& map, long v);

@@ -140,7 +140,10 @@ int FlexNumberField(Session& session, std::string& text, int x, int y, long max,
           restart = true;
           break;
         }
-        if (IsStep(k)) break;  // stepping goes on from the text as it was
+        if (IsStep(k)) {  // typing ends; the steps go on from what was typed
+          text = typed;
+          break;
+        }
         if (k == key::Backspace || k == key::Left || k == key::Delete) {
           if (!typed.empty()) typed.pop_back();
         } else if (IsPrintable(k) && typed.size() < static_cast<size_t>(width)) {

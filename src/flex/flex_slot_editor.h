@@ -19,8 +19,8 @@ inline constexpr int kFlexFrameWidth = 3;
 inline constexpr int kFlexBscWidth = 1;
 
 // The numeric field of `width` characters at (x, y): typing, or Inc/Dec stepping in
-// [min, max] with wrap at the ends (min -1: no stepping). A leading letter stays in
-// front of the number. Returns the last key: 13 Enter (text as accepted) or 27 Esc
+// [min, max] with wrap at the ends (min -1: no stepping); a step key ends typing and
+// steps from the typed text. A leading letter stays in front of the number. Returns the last key: 13 Enter (text as accepted) or 27 Esc
 // (text as it was).
 int FlexNumberField(Session& session, std::string& text, int x, int y, long max, long min, int width);
 

@@ -310,6 +310,32 @@ std::string ByteListValue(std::string_view text, size_t valueLength) {
   return bytes;
 }
 
+namespace {
+
+// Each comma-separated number of a hexadecimal text, written in decimal.
+std::string DecimalNumbers(std::string_view hex) {
+  std::string out;
+  for (;;) {
+    const size_t comma = hex.find(',');
+    const std::string_view piece = hex.substr(0, comma);
+    if (!piece.empty()) out += std::to_string(ParseErmesText(piece, false));
+    if (comma == std::string_view::npos) return out;
+    out.push_back(',');
+    hex.remove_prefix(comma + 1);
+  }
+}
+
+}  // namespace
+
+void DecimalAddressTexts(RomMap& map) {
+  if (!ErmesDecimalValues(map)) return;
+  for (FunctionEntry& e : map.sections[kSlotAddress].entries) {
+    if (e.sectionCode != kSecAddressH || e.type != kTypeAddress) continue;
+    if (!e.value.empty()) e.value = DecimalNumbers(e.value);
+    for (DataChoice& c : e.choices) c.value = DecimalNumbers(c.value);
+  }
+}
+
 bool ReadEntryLine(ReaderContext& ctx, std::string_view line) {
   RomMap& map = ctx.map;
   if (line == "END") {

@@ -359,6 +359,7 @@ int ReadRomMapBytes(std::string_view bytes, const std::string& path, RomMapOptio
     Fail(ctx, msg::kNoRomMapSection);
     return 0;
   }
+  detail::DecimalAddressTexts(map);
   return 1;
 }
 

@@ -65,6 +65,12 @@ std::string Unquote(std::string_view text);
 // result holds the bytes only; callers that need the zero tail pad it.
 std::string ParseByteList(std::string_view text);
 
+// ERMES address texts are decimal with ErmesAddressHD and form 2 or 4, else hexadecimal.
+bool ErmesDecimalValues(const RomMap& map);
+// The leading number of an ERMES address text, decimal or hexadecimal (which allows a
+// 0x/0X prefix and an h/H suffix); 0 when no digits. `used` gets the characters read.
+long ParseErmesText(std::string_view text, bool decimal, size_t* used = nullptr);
+
 // The one "%#04X" value text: 5 -> "0X05", 0x1A3 -> "0X1A3", 0 -> "0000".
 std::string HexValueText(unsigned long value);
 

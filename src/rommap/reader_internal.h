@@ -79,5 +79,9 @@ bool ReadItemLine(ReaderContext& ctx, std::string_view line);
 bool ReadEntryLine(ReaderContext& ctx, std::string_view line);
 bool ReadFrequencyLine(ReaderContext& ctx, std::string_view line);
 bool ReadAreaLine(ReaderContext& ctx, std::string_view line);
+// An [ADDRESS_H] section writes its addresses and ranges in hexadecimal. Under a
+// decimal form every reader takes the texts as decimal, so once the whole map (and
+// with it the form) is read they are taken over into decimal.
+void DecimalAddressTexts(RomMap& map);
 
 }  // namespace korv::detail

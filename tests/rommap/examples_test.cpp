@@ -2,9 +2,13 @@
 // check, listing exactly as recorded, and holding what each is there to show.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "RWROM/decode.h"
+#include "RWROM/encode.h"
 #include "RWROM/image.h"
 #include "RWROM/map_lint.h"
 #include "RWROM/start_checks.h"
@@ -153,6 +157,57 @@ TEST(SampleMaps, DecimalAddressFormStillPassesTheBatchCheck) {
   EXPECT_EQ(e.loaded, 1);
   EXPECT_EQ(e.map.ErmesAddressForm, 2);
   EXPECT_EQ(e.started, kStartChecksPassed) << (e.sink.messages.empty() ? "" : e.sink.messages[0]);
+}
+
+// AVOCET's [ADDRESS_H] writes its addresses in hexadecimal; every address form, with
+// and without -D, writes the same addresses into the pager. The same map written with
+// [ADDRESS_D] and the addresses in decimal writes them too.
+TEST(SampleMaps, AvocetDefaultsWriteTheSameImageInEveryForm) {
+  // Each address word is (address with its batch bits cleared) << 2, most significant
+  // byte first: 0x12345 -> 0x12340 << 2 = 0x00048D00; unset slots are erased.
+  const std::vector<uint8_t> words = {0x00, 0x04, 0x8D, 0x00,  0x00, 0x08, 0x8D, 0x00,  0x00, 0x0C, 0x8D, 0x00,
+                                      0xFF, 0xFF, 0xFF, 0xFF,  0xFF, 0xFF, 0xFF, 0xFF,  0xFF, 0xFF, 0xFF, 0xFF};
+  const std::string hexSource = ReadAll(Source("examples/avocet.txt"));
+  ASSERT_FALSE(hexSource.empty());
+  std::string decSource = hexSource;
+  // 0x12345 = 74565, 0x22345 = 140101, 0x32345 = 205637.
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"\n[ADDRESS_H]\n", "\n[ADDRESS_D]\n"}, {"DEFAULT:12345", "DEFAULT:74565"}, {"DEFAULT:22345", "DEFAULT:140101"},
+           {"DEFAULT:32345", "DEFAULT:205637"}}) {
+    const size_t at = decSource.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    decSource.replace(at, from.size(), to);
+  }
+  struct Case {
+    const std::string* source;
+    uint16_t hForm;
+    int dRequest;
+    uint16_t form;
+  };
+  const Case cases[] = {{&hexSource, 0, 0, 0}, {&hexSource, 1, 0, 1}, {&hexSource, 0, 1, 2}, {&hexSource, 1, 1, 4},
+                        {&decSource, 0, 0, 2}, {&decSource, 1, 0, 4}, {&decSource, 0, 1, 2}, {&decSource, 1, 1, 4}};
+  std::optional<RomImage> first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source == &hexSource ? "[ADDRESS_H]" : "[ADDRESS_D]") + " -H form " +
+                 std::to_string(c.hForm) + " -D " + std::to_string(c.dRequest));
+    RomMap map;
+    RecordingSink sink;
+    RomMapOptions options;
+    options.defaultPassword = "0000";
+    options.ermesAddressForm = c.hForm;
+    options.ermesDRequest = c.dRequest;
+    ASSERT_EQ(LoadRomMapBytes(test::Scrambled(*c.source), "AVOCET.ROM", options, sink, map), 1) << sink.messages.at(0);
+    EXPECT_EQ(map.ErmesAddressForm, c.form);
+    RomImage image;
+    CodecTables tables;
+    ASSERT_EQ(RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink), kStartChecksPassed)
+        << sink.messages.at(0);
+    ASSERT_EQ(EncodeForWrite(map, image, tables, MultiGroupEnabled(map), sink), 1) << sink.messages.at(0);
+    EXPECT_EQ(std::vector<uint8_t>(image.rom.begin(), image.rom.begin() + 24), words);
+    EXPECT_EQ(image.rom[0x18] & 0x0F, 5) << "the batch of 0x12345";
+    if (!first) first = image;
+    else EXPECT_TRUE(first->rom == image.rom);
+  }
 }
 
 }  // namespace

@@ -373,6 +373,78 @@ TEST(Entries, ErmesHeadersSetTheAddressForm) {
   EXPECT_EQ(pocsag.options.ermesDRequest, 1);
 }
 
+// An [ADDRESS_H] section writes its addresses and ranges in hexadecimal and an
+// [ADDRESS_D] section in decimal. A decimal form takes the hexadecimal texts over into
+// decimal once, so every later reader of the texts means the same addresses.
+TEST(Entries, ErmesAddressTextsFollowTheForm) {
+  const std::string items = "[ROM_MAP]\n0x00,0x03:ADR1\n0x04,0x07:ADR2\n0x08,0x0B:ADR3\n0x18:,,,,B3,,,B0\n";
+  const std::string hex =
+      "[ADDRESS_H]\n"
+      "ADR1:\"Address 1\",ADDRESS\nDATA:100,1FFFF\nDEFAULT:1FFFF\nEND\n"
+      "ADR2:\"Address 2\",ADDRESS\nDATA:0x10,3fffffh\nDEFAULT:0x12345\nEND\n"
+      "ADR3:\"Address 3\",ADDRESS\nDATA:0,3FFFFF\nEND\n"
+      "BATCH:\"Batch\",BATCH,B3,B0\nDATA:0,15\nDEFAULT:5\nEND\n";
+  const std::string dec =
+      "[ADDRESS_D]\n"
+      "ADR1:\"Address 1\",ADDRESS\nDATA:256,131071\nDEFAULT:131071\nEND\n"
+      "ADR2:\"Address 2\",ADDRESS\nDATA:16,4194303\nDEFAULT:74565\nEND\n"
+      "ADR3:\"Address 3\",ADDRESS\nDATA:0,4194303\nEND\n"
+      "BATCH:\"Batch\",BATCH,B3,B0\nDATA:0,15\nDEFAULT:5\nEND\n";
+  // As written, and the same addresses in decimal (hand-worked: 0x1FFFF = 131071,
+  // 0x100 = 256, 0x12345 = 74565, 0x3FFFFF = 4194303).
+  const std::vector<std::string> asHex = {"1FFFF", "100,1FFFF", "0X12345", "0X10,3FFFFFH", "", "0,3FFFFF"};
+  const std::vector<std::string> asDec = {"131071", "256,131071", "74565", "16,4194303", "", "0,4194303"};
+  struct Row {
+    std::string sections;
+    int dRequest;
+    uint16_t formIn, formOut;
+    const std::vector<std::string>* texts;
+  } rows[] = {
+      {hex, 0, 0, 0, &asHex},
+      {hex, 0, 1, 1, &asHex},
+      {hex, 1, 0, 2, &asDec},
+      {hex, 1, 1, 4, &asDec},
+      {hex, 0, 2, 2, &asDec},  // Default reloads with the form the first load left
+      {hex, 0, 4, 4, &asDec},
+      {dec, 0, 0, 2, &asDec},
+      {dec, 1, 1, 4, &asDec},
+      {dec + hex, 0, 0, 2, &asDec},  // an earlier [ADDRESS_D] header made the form decimal
+      {hex + dec, 0, 0, 2, &asDec},  // the later list replaces the first
+  };
+  for (const Row& r : rows) {
+    Loaded l;
+    l.options.ermesDRequest = r.dRequest;
+    l.options.ermesAddressForm = r.formIn;
+    LoadPlain(l, "[SYSTEM]\nPAGING_SYSTEM:ERMES2\n" + items + r.sections, false);
+    ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+    EXPECT_EQ(l.map.ErmesAddressForm, r.formOut) << r.dRequest << r.formIn;
+    const auto& entries = l.map.sections[kSlotAddress].entries;
+    const size_t perSection = 4;
+    ASSERT_EQ(entries.size(), perSection);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const FunctionEntry& e = entries[i];
+      SCOPED_TRACE(e.key + " section " + std::to_string(e.sectionCode) + " -D " + std::to_string(r.dRequest) +
+                   " form " + std::to_string(r.formIn));
+      if (e.type == kTypeBatch) {
+        EXPECT_EQ(e.value, "5") << "not an address";
+        EXPECT_EQ(e.choices.at(0).value, "0,15");
+        continue;
+      }
+      const size_t k = i % perSection;
+      EXPECT_EQ(e.value, r.texts->at(2 * k));
+      EXPECT_EQ(e.choices.at(0).value, r.texts->at(2 * k + 1));
+    }
+  }
+  // A single-address ERMES map has no decimal form: -D leaves its texts alone.
+  Loaded plain;
+  plain.options.ermesDRequest = 1;
+  LoadPlain(plain, "[SYSTEM]\nPAGING_SYSTEM:ERMES\n" + items + "[ADDRESS]\nADR1:a,ADDRESS\nDATA:100,1FFFF\nDEFAULT:1FFFF\nEND\n",
+            false);
+  ASSERT_EQ(plain.result, 1) << plain.sink.messages.at(0);
+  EXPECT_EQ(Entry(plain.map, kSlotAddress, 0).value, "1FFFF");
+  EXPECT_EQ(Entry(plain.map, kSlotAddress, 0).choices.at(0).value, "100,1FFFF");
+}
+
 TEST(ModelPassword, Forms) {
   struct Row {
     const char* choice;

@@ -70,13 +70,13 @@ TEST(ErmesAddressScreen, TheFourAddressForms) {
     std::string_view map;
     RomMapOptions options;
     uint16_t form;
-    std::string shown;  // the first address (12345 in the map's radix)
+    std::string shown;  // the first address (the map's hexadecimal 12345)
   };
   const Case cases[] = {
       {"PLOVER.ROM", kStd, 0, "0012345"},
       {"PLOVER.ROM", kTokyo, 1, "0048d14"},        // 0x12345 x 4 = 0x48D14
-      {"AVOCET.ROM", kStdDec, 2, "00012345"},      // the values are decimal
-      {"AVOCET.ROM", kTokyoDec, 4, "00049380"},    // 12345 x 4
+      {"AVOCET.ROM", kStdDec, 2, "00074565"},      // hexadecimal 12345 in decimal
+      {"AVOCET.ROM", kTokyoDec, 4, "00298260"},    // 0x12345 x 4 = 0x48D14
       {"AVOCET.ROM", kTokyo, 1, "0048d14"},        // without -D a multi-address map stays hexadecimal
   };
   for (const Case& c : cases) {
@@ -189,12 +189,13 @@ TEST(ErmesAddressEditor, PromptWindowAndFieldByForm) {
     int fieldX;
     std::string field;  // the address as the editor brings it into the shown form
     int rightEdge;      // the window's last column: 33 or 39 wide from column 4
+    std::string value;  // the value text of the map's hexadecimal 12345
   };
   const Case cases[] = {
-      {"PLOVER.ROM", kStd, "Data(000000~3fffff)[HEX]:", 30, "12345 ", 36},
-      {"PLOVER.ROM", kTokyo, "Data(000000~fffffc)[HEX]:", 30, "48d14 ", 36},
-      {"AVOCET.ROM", kStdDec, "Data(00000000~04194303)[DEC]:", 34, "12345   ", 42},
-      {"AVOCET.ROM", kTokyoDec, "Data(00000000~16777212)[DEC]:", 34, "49380   ", 42},
+      {"PLOVER.ROM", kStd, "Data(000000~3fffff)[HEX]:", 30, "12345 ", 36, "12345"},
+      {"PLOVER.ROM", kTokyo, "Data(000000~fffffc)[HEX]:", 30, "48d14 ", 36, "12345"},
+      {"AVOCET.ROM", kStdDec, "Data(00000000~04194303)[DEC]:", 34, "74565   ", 42, "74565"},
+      {"AVOCET.ROM", kTokyoDec, "Data(00000000~16777212)[DEC]:", 34, "298260  ", 42, "74565"},
   };
   for (const Case& c : cases) {
     ErmesRig rig(c.map, c.options);
@@ -210,7 +211,7 @@ TEST(ErmesAddressEditor, PromptWindowAndFieldByForm) {
     EXPECT_EQ(editor->At(c.fieldX, 19).attr, 0x07);
     EXPECT_EQ(editor->At(c.fieldX - 1, 19).attr, 0x30);
     EXPECT_EQ(editor->Row(24, 6, 3), "Inc") << "the Inc/Dec bar is always drawn";
-    EXPECT_EQ(rig.Address("ADR1").value, "12345") << "escaped: unchanged";
+    EXPECT_EQ(rig.Address("ADR1").value, c.value) << "escaped: unchanged";
   }
 }
 
@@ -351,13 +352,14 @@ TEST(ErmesAddressEditor, MultiAddressEditsAgainstTheLowestOtherValidSlot) {
 TEST(ErmesAddressEditor, DecimalFormStoresDecimalText) {
   ErmesRig rig("AVOCET.ROM", kStdDec);
   rig.OpenEditor(3);
-  // The defaults are decimal here: 12345, 22345 and 32345 all lie in batch 9.
-  rig.Type("74585");  // 74585 & 15 = 9
+  // The defaults, hexadecimal 12345, 22345 and 32345, are 74565, 140101 and 205637
+  // here: all in batch 5.
+  rig.Type("74581");  // 0x12355: batch 5
   rig.Keys({key::Enter});
   rig.Finish();
   EXPECT_FALSE(rig.EverShown("Batch No. is Mismatch !!")) << rig.LastScreen();
-  EXPECT_EQ(rig.Address("ADR4").value, "74585");
-  EXPECT_EQ(rig.LastList().Row(8, 17, 8), "00074585");
+  EXPECT_EQ(rig.Address("ADR4").value, "74581");
+  EXPECT_EQ(rig.LastList().Row(8, 17, 8), "00074581");
 }
 
 TEST(ErmesAddressEditor, IncDecWrapAtTheRangeEndsWithTheFormsStep) {
@@ -411,6 +413,9 @@ TEST(ErmesAddressField, TypingSteppingAndEscape) {
   const Case cases[] = {
       {"12345", {key::F6, key::F6, key::F7, key::Enter}, 13, "12346", 1},
       {"12345", {'1', '5', key::F6, key::Enter}, 13, "16", 1},  // Inc keeps what was typed and steps it
+      {"12345", {'1', '5', key::F7, key::Enter}, 13, "14", -1},  // and so does Dec
+      {"12345", {'3', 'f', 'f', 'f', 'f', 'f', key::F6, key::Enter}, 13, "0", 1},  // typed upper end wraps
+      {"12345", {'0', key::F7, key::Enter}, 13, "3fffff", -1},                      // typed lower end wraps
       {"12345", {key::F6, key::Esc, key::Enter}, 13, "12345", 0},  // Esc while stepping starts again
       {"12345", {'9', key::Esc, key::Enter}, 13, "12345", 0},   // Esc while typing starts again
       {"12345", {key::Esc}, 27, "12345", 0},

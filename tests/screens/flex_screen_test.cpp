@@ -148,19 +148,41 @@ TEST(FlexFourSlots, LetterBeforeTheCapcode) {
   EXPECT_EQ(Last(rig).Row(7, 17, 10), "00B1234567");
 }
 
+// The keys of `typed`, then `then`.
+std::vector<uint16_t> TypedThen(std::string_view typed, std::initializer_list<uint16_t> then) {
+  std::vector<uint16_t> keys(typed.begin(), typed.end());
+  keys.insert(keys.end(), then);
+  return keys;
+}
+
 TEST(FlexFourSlots, NumericFieldStepsWrapAndEscRestores) {
+  // Capcode 1 takes 1 to 2031614.
   struct Case {
     const char* name;
     std::string start;
-    std::vector<uint16_t> keys;
+    std::vector<uint16_t> keys;  // after Enter, Enter (the capcode entry); the last one is Enter
+    std::string shown;           // the field as that last Enter is read
     std::string after;
   };
   const Case cases[] = {
-      {"Inc on the upper bound", "2031614", {key::F6, key::Enter}, "1"},
-      {"Dec on the lower bound", "1", {key::F7, key::Enter}, "2031614"},
-      {"Up, Up, Down", "100", {key::Up, key::Up, key::Down, key::Enter}, "101"},
-      {"typed then Esc", "1234567", {'9', '9', key::Esc, key::Enter}, "1234567"},
-      {"stepping then Esc", "1234567", {key::F6, key::Esc, key::Enter}, "1234567"},
+      {"Inc on the upper bound", "2031614", {key::F6, key::Enter}, "1", "1"},
+      {"Dec on the lower bound", "1", {key::F7, key::Enter}, "2031614", "2031614"},
+      {"Up, Up, Down", "100", {key::Up, key::Up, key::Down, key::Enter}, "101", "101"},
+      {"typed then Esc", "1234567", {'9', '9', key::Esc, key::Enter}, "1234567", "1234567"},
+      {"stepping then Esc", "1234567", {key::F6, key::Esc, key::Enter}, "1234567", "1234567"},
+      // Typing ends with a step key, and the steps go on from what was typed.
+      {"typed then Inc", "1234567", TypedThen("5", {key::F6, key::Enter}), "6", "6"},
+      {"typed then Dec", "1234567", TypedThen("5", {key::F7, key::Enter}), "4", "4"},
+      {"typed then Up, Up", "1234567", TypedThen("70", {key::Up, key::Up, key::Enter}), "72", "72"},
+      {"typed then Down", "1234567", TypedThen("70", {key::Down, key::Enter}), "69", "69"},
+      {"typed upper bound then Inc", "1234567", TypedThen("2031614", {key::F6, key::Enter}), "1", "1"},
+      {"typed lower bound then Dec", "1234567", TypedThen("1", {key::F7, key::Enter}), "2031614", "2031614"},
+      {"typed below the upper bound then Inc", "1", TypedThen("2031613", {key::F6, key::Enter}), "2031614",
+       "2031614"},
+      {"typed, a place backed over, then Inc", "1234567", TypedThen("56", {key::Backspace, key::F6, key::Enter}), "6",
+       "6"},
+      {"typed with a letter then Inc", "1234567", TypedThen("b5", {key::F6, key::Enter}), "B6", "6"},
+      {"typed, stepped, then Esc", "1234567", TypedThen("5", {key::F6, key::Esc, key::Enter}), "1234567", "1234567"},
   };
   for (const Case& c : cases) {
     ScreenRig rig(PlainExample("OSPREY.ROM"));
@@ -169,6 +191,10 @@ TEST(FlexFourSlots, NumericFieldStepsWrapAndEscRestores) {
     for (uint16_t k : c.keys) rig.Keys({k});
     RunScreen(rig, {});
     EXPECT_EQ(Slot(rig, 0).value, c.after) << c.name;
+    // The field: window column 4 + 1, 30 on; row 12 + 1.
+    std::string shown = c.shown;
+    shown.resize(11, ' ');
+    EXPECT_EQ(rig.keys.snaps.at(1 + c.keys.size()).Row(13, 35, 11), shown) << c.name;
     EXPECT_TRUE(rig.EverShown("Inc      ")) << c.name << ": the Inc/Dec bar while the field is open";
   }
 }
