@@ -7,12 +7,13 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "KORVANDEL project")
 set(CPACK_PACKAGE_CONTACT "KORVANDEL project <korvandel@example.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "reads, edits and writes the code data of radio pagers over a serial port")
+# The extended description: lines of at most 79 characters, as Debian's tools show it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "A terminal tool with which a service technician reads, edits and writes the code
-data of radio pagers (addresses and capcodes, function settings, preset messages,
-receive frequencies, password) over one serial port. POCSAG, FLEX and ERMES pagers
-are described by ROM map files; sample maps, romtool for map authors and pagersim,
-a simulated pager, come with it.")
+  "A terminal tool with which a service technician reads, edits and writes the
+code data of radio pagers (addresses and capcodes, function settings, preset
+messages, receive frequencies, password) over one serial port. POCSAG, FLEX
+and ERMES pagers are described by ROM map files; sample maps, romtool for map
+authors and pagersim, a simulated pager, come with it.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

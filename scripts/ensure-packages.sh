@@ -3,7 +3,7 @@
 # or names them when it cannot.
 set -euo pipefail
 need=(cmake ninja-build g++ clang clang-tidy pkg-config libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux
-      libclang-rt-14-dev groff-base man-db dpkg-dev python3)
+      libclang-rt-14-dev groff-base man-db dpkg-dev lintian python3)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -72,18 +72,28 @@ uint32_t Ms(double ms) { return static_cast<uint32_t>(std::lround(ms)); }
 
 }  // namespace
 
-ProgressScope WatchReceive(PagerLink& link, const ImageArea& area) {
+ProgressCost ReceiveCost(const PagerLink& link, const ImageArea& area) {
   // The command out, its ACK and the records back.
   const size_t bytes = 2 + RecordCharacters(area);
-  return ProgressScope(link, bytes, Ms(link.options.byteDelayMs + static_cast<double>(bytes - 1) * CharacterMs(link.port.settings)));
+  return {bytes, link.options.byteDelayMs + static_cast<double>(bytes - 1) * CharacterMs(link.port.settings)};
 }
 
-ProgressScope WatchSend(PagerLink& link, const ImageArea& area) {
+ProgressCost SendCost(const PagerLink& link, const ImageArea& area) {
   // The command and the records out, an ACK back after each.
   const size_t sent = 1 + RecordCharacters(area);
   const double ms = static_cast<double>(sent) * link.options.byteDelayMs +
                     static_cast<double>(RecordCount(area) * kRecordDelayMs) + kAfterCommandAckMs + kAfterEndRecordMs;
-  return ProgressScope(link, sent + 2, Ms(ms));
+  return {sent + 2, ms};
+}
+
+ProgressScope WatchReceive(PagerLink& link, const ImageArea& area) {
+  const ProgressCost c = ReceiveCost(link, area);
+  return ProgressScope(link, c.bytes, Ms(c.ms));
+}
+
+ProgressScope WatchSend(PagerLink& link, const ImageArea& area) {
+  const ProgressCost c = SendCost(link, area);
+  return ProgressScope(link, c.bytes, Ms(c.ms));
 }
 
 namespace {
@@ -114,6 +124,13 @@ std::string_view WriteArea(Transfer& t, uint8_t command, uint8_t verifyCommand, 
   if (r != kTransferOk) return ReceiveFailureText(r);
   if (!SameBytes(scratch, t.image, area)) return mismatchText;
   return {};
+}
+
+// One area of a write: sent, and read back when it is verified.
+ProgressCost WriteCost(const PagerLink& link, const ImageArea& area, bool verified) {
+  ProgressCost c = SendCost(link, area);
+  if (verified) c += ReceiveCost(link, area);
+  return c;
 }
 
 void BeforeSend(Transfer& t) {
@@ -184,12 +201,17 @@ namespace {
 std::string_view ReceivePasses(Transfer& t, const ImageAreas& areas, std::array<uint8_t, kRomSize>& target) {
   MessageSink& sink = t.link.sink;
   const uint8_t passes[] = {kCmdReadAll, kCmdReadPreform};
+  auto records = [&](uint8_t command) -> const ImageArea& { return command == kCmdReadPreform ? areas.preform : areas.rom; };
+  ProgressCost whole;
+  for (uint8_t command : passes)
+    if (command != kCmdReadPreform || areas.preform.defined) whole += ReceiveCost(t.link, records(command));
+  const ProgressJob job(t.link, whole);
   for (uint8_t command : passes) {
     if (command == kCmdReadPreform && !areas.preform.defined) continue;
     sink.BeginWait(kTextReading);
     TransferResult r;
     {
-      const ProgressScope watch = WatchReceive(t.link, command == kCmdReadPreform ? areas.preform : areas.rom);
+      const ProgressScope watch = WatchReceive(t.link, records(command));
       r = ReceiveRecords(t.link, command, target, areas.rom);
     }
     sink.EndWait();
@@ -247,6 +269,7 @@ int SendFunctionArea(Transfer& t) {
     t.link.sink.EndWait();
     return Finish(t, kTextNoSection);
   }
+  const ProgressJob job(t.link, WriteCost(t.link, function, true));
   return Finish(t, WriteArea(t, kCmdWriteFunction, kCmdReadFunction, function, kTextProgrammingFunction,
                              kTextVerifyingFunction, kTextVerifyFunction));
 }
@@ -262,6 +285,10 @@ int SendAllAreas(Transfer& t) {
       {t.image.areas.user, kCmdWriteUser, 0},
       {t.image.areas.preform, kCmdWritePreform, kCmdReadPreform},
   };
+  ProgressCost whole;
+  for (const auto& a : areas)
+    if (a.area.defined && a.area.Size() > 0) whole += WriteCost(t.link, a.area, a.verify != 0);
+  const ProgressJob job(t.link, whole);
   for (const auto& a : areas) {
     if (!a.area.defined || a.area.Size() == 0) continue;
     std::string_view failure =

@@ -38,8 +38,11 @@ TransferResult ReceiveRecords(PagerLink& link, uint8_t command, std::array<uint8
 TransferResult SendArea(PagerLink& link, uint8_t command, RomImage& image, int first, int last,
              uint32_t recordDelayMs);
 
-// Watch one receive (the command, its ACK and the records of `area`) or one send of
-// `area` on the link's progress watcher, with the bytes and waits they take.
+// What one receive (the command, its ACK and the records of `area`) or one send of
+// `area` takes, and the step that shows it on the link's progress watcher (inside a job,
+// the job's count and time go on).
+ProgressCost ReceiveCost(const PagerLink& link, const ImageArea& area);
+ProgressCost SendCost(const PagerLink& link, const ImageArea& area);
 ProgressScope WatchReceive(PagerLink& link, const ImageArea& area);
 ProgressScope WatchSend(PagerLink& link, const ImageArea& area);
 

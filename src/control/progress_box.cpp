@@ -24,9 +24,12 @@ constexpr uint8_t kFullCellDouble = '#', kEmptyCellDouble = '.';
 
 std::string ProgressBox::Line(const ProgressReport& r, bool doubleByte) {
   const unsigned seconds = (r.msLeft + 999) / 1000;
+  // By the bytes moved; a job without a byte count (connecting) by the time it has run.
   int filled = 0;
   if (r.totalBytes > 0) {
     filled = static_cast<int>(std::min(r.doneBytes, r.totalBytes) * kBarCells / r.totalBytes);
+  } else if (const uint64_t whole = uint64_t{r.msSpent} + r.msLeft; whole > 0) {
+    filled = static_cast<int>(uint64_t{r.msSpent} * kBarCells / whole);
   }
   std::string line(static_cast<size_t>(filled), static_cast<char>(doubleByte ? kFullCellDouble : kFullCell));
   line.append(static_cast<size_t>(kBarCells - filled), static_cast<char>(doubleByte ? kEmptyCellDouble : kEmptyCell));

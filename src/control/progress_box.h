@@ -1,6 +1,7 @@
 #pragma once
-// The bar under the window of a long link step: bytes done of the step's total and
-// the time its prescribed waits still take. Sits in a window of its own directly
+// The bar under the window of a long link step: bytes done of the whole job's total
+// (or, connecting, the time run of the time the job may take) and the time its
+// prescribed waits still take. Sits in a window of its own directly
 // under the topmost window (the status window of a transfer, the connect screen),
 // so the windows and texts above it stay as they are.
 #include <cstdint>

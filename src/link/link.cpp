@@ -1,6 +1,8 @@
 #include "link/link.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "rommap/rommap.h"
@@ -11,6 +13,9 @@ namespace {
 
 // Long waits are cut into slices this long so a watcher can show they run.
 constexpr uint32_t kWaitSliceMs = 100;
+// A pager answers within a few characters' time; an answer that has not come after
+// this long is late, and the time until its receive gives up is what is left.
+constexpr uint32_t kLateAnswerMs = 500;
 
 ProgressReport Report(PagerLink& link) {
   const PagerLink::Meter& m = link.meter;
@@ -19,33 +24,61 @@ ProgressReport Report(PagerLink& link) {
   r.doneBytes = std::min(m.done, m.total);
   r.totalBytes = m.total;
   r.msLeft = spent >= m.prescribedMs ? 0 : static_cast<uint32_t>(m.prescribedMs - spent);
+  // Late, the job ends when the receive gives up unless the answer still comes.
+  if (m.answerWaitedMs >= kLateAnswerMs) r.msLeft = m.answerLeftMs;
+  r.msSpent = static_cast<uint32_t>(std::min<uint64_t>(spent, UINT32_MAX));
   return r;
 }
 
 void Tell(PagerLink& link) {
-  if (link.meter.active) link.progress->Update(Report(link));
+  if (link.meter.active && link.meter.shown) link.progress->Update(Report(link));
 }
 
-// A byte of the watched step crossed the line.
+// A byte of the metered job crossed the line.
 void Count(PagerLink& link) {
   if (!link.meter.active) return;
   ++link.meter.done;
-  link.progress->Update(Report(link));
+  Tell(link);
+}
+
+void StartMeter(PagerLink& link, size_t totalBytes, uint32_t prescribedMs) {
+  link.meter = PagerLink::Meter{};
+  link.meter.active = true;
+  link.meter.total = totalBytes;
+  link.meter.startMs = link.clock.NowMs();
+  link.meter.prescribedMs = prescribedMs;
 }
 
 }  // namespace
 
-ProgressScope::ProgressScope(PagerLink& link, size_t totalBytes, uint32_t prescribedMs) : link_(link) {
+ProgressJob::ProgressJob(PagerLink& link, const ProgressCost& whole) : link_(link) {
   if (!link.progress || link.meter.active) return;
   owner_ = true;
-  link.meter = PagerLink::Meter{true, 0, totalBytes, link.clock.NowMs(), prescribedMs};
+  StartMeter(link, whole.bytes, static_cast<uint32_t>(std::lround(whole.ms)));
+}
+
+ProgressJob::~ProgressJob() {
+  if (owner_) link_.meter.active = false;
+}
+
+ProgressScope::ProgressScope(PagerLink& link, size_t totalBytes, uint32_t prescribedMs) : link_(link) {
+  if (!link.progress) return;
+  if (!link.meter.active) {
+    ownsJob_ = true;
+    StartMeter(link, totalBytes, prescribedMs);
+  }
+  if (link.meter.shown) return;
+  shows_ = true;
+  link.meter.shown = true;
   link.progress->Begin(Report(link));
 }
 
 ProgressScope::~ProgressScope() {
-  if (!owner_) return;
-  link_.meter.active = false;
-  link_.progress->End();
+  if (shows_) {
+    link_.meter.shown = false;
+    link_.progress->End();
+  }
+  if (ownsJob_) link_.meter.active = false;
 }
 
 void LinkWait(PagerLink& link, uint32_t ms) {
@@ -145,19 +178,27 @@ std::string PortGone(const PagerLink& link) {
 }
 
 int ReceiveByte(PagerLink& link) {
+  PagerLink::Meter& m = link.meter;
   for (int tries = 0; tries < link.options.receiveTries; ++tries) {
     if (ReceiveCount(link.port) != 0) {
       const int b = GetByte(link.port);
       if (b != -1) {
+        m.answerWaitedMs = 0;
         Count(link);
         return b;
       }
     }
     // What arrived before the line went away is still taken.
-    if (PortLost(link.port)) return Gone(link);
+    if (PortLost(link.port)) {
+      m.answerWaitedMs = 0;
+      return Gone(link);
+    }
     WaitForInput(link.port, kReceiveTryMs);
+    m.answerWaitedMs = static_cast<uint32_t>(tries + 1) * kReceiveTryMs;
+    m.answerLeftMs = static_cast<uint32_t>(link.options.receiveTries - tries - 1) * kReceiveTryMs;
     Tell(link);
   }
+  m.answerWaitedMs = 0;
   TraceEvent(link.port, "time-out after " + std::to_string(link.options.receiveTries) + " tries of " +
                             std::to_string(kReceiveTryMs) + " ms");
   link.sink.Message(kMsgOk, kTextAuxTimeOut);

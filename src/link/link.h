@@ -83,20 +83,52 @@ struct PagerLink {
     bool active = false;
   } sendRun;
 
-  // Who watches long steps (null: nobody), and the step being watched.
+  // Who watches long steps (null: nobody), and the job being metered.
   LinkProgress* progress = nullptr;
   struct Meter {
-    bool active = false;
+    bool active = false;  // a job is metered
+    bool shown = false;   // one of its steps is with the watcher
     size_t done = 0;
     size_t total = 0;
     uint64_t startMs = 0;
     uint32_t prescribedMs = 0;
+    // The receive under way: how long it has waited for its byte, and how long it
+    // still waits before it gives up.
+    uint32_t answerWaitedMs = 0;
+    uint32_t answerLeftMs = 0;
   } meter;
 };
 
-// Watches one step from construction to destruction: `totalBytes` bytes (0: no byte
-// count) over `prescribedMs` of waits and line time. Nothing when the link has no
-// watcher or a step is already watched.
+// What a job or a step takes: the bytes it moves and its prescribed waits and line time.
+struct ProgressCost {
+  size_t bytes = 0;
+  double ms = 0;
+  ProgressCost& operator+=(const ProgressCost& other) {
+    bytes += other.bytes;
+    ms += other.ms;
+    return *this;
+  }
+};
+
+// Meters a job of several steps from construction to destruction, so the watcher hears
+// the count and the time left of the whole job in each step. Nothing when the link has
+// no watcher or a job is already metered.
+class ProgressJob {
+ public:
+  ProgressJob(PagerLink& link, const ProgressCost& whole);
+  ~ProgressJob();
+  ProgressJob(const ProgressJob&) = delete;
+  ProgressJob& operator=(const ProgressJob&) = delete;
+
+ private:
+  PagerLink& link_;
+  bool owner_ = false;
+};
+
+// Shows one step to the watcher from construction to destruction. Outside a job the
+// step is a job of its own: `totalBytes` bytes (0: no byte count) over `prescribedMs`
+// of waits and line time. Nothing when the link has no watcher or a step is already
+// shown.
 class ProgressScope {
  public:
   ProgressScope(PagerLink& link, size_t totalBytes, uint32_t prescribedMs);
@@ -106,7 +138,8 @@ class ProgressScope {
 
  private:
   PagerLink& link_;
-  bool owner_ = false;
+  bool ownsJob_ = false;
+  bool shows_ = false;
 };
 
 // A fixed wait of the protocol; a watched step hears of it while it runs.

@@ -8,15 +8,21 @@
 
 namespace korv {
 
+// A step is one part of a job (one area sent, one read back); the report covers the
+// whole job, so the count and the time run on over its steps.
 struct ProgressReport {
-  size_t doneBytes = 0;   // bytes of the step that have crossed the line so far
-  size_t totalBytes = 0;  // what the step moves; 0 for a step without a byte count (connecting)
-  uint32_t msLeft = 0;    // the step's prescribed waits and line time not yet run
+  size_t doneBytes = 0;   // bytes of the job that have crossed the line so far
+  size_t totalBytes = 0;  // what the job moves; 0 for a job without a byte count (connecting)
+  // The job's prescribed waits and line time not yet run; while an answer is late, the
+  // time until its receive gives up.
+  uint32_t msLeft = 0;
+  uint32_t msSpent = 0;   // since the job began
 };
 
 class LinkProgress {
  public:
   virtual ~LinkProgress() = default;
+  // A step of the job begins (the status window that names it is up) and ends.
   virtual void Begin(const ProgressReport& report) = 0;
   // Called after every byte and during long waits: cheap callers, so the watcher
   // decides how often it redraws.

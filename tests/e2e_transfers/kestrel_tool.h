@@ -9,6 +9,7 @@
 //   ASSERT_TRUE(Play(tool.term, {{TermStep::Keys, "Enter", "F1  Read"}}));
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/pagersim_process.h"
 #include "support/tmux_session.h"
@@ -22,12 +23,14 @@ struct KestrelTool {
   PagersimProcess sim;
   TmuxSession term{"korv_e2e_transfers"};
 
-  // korvandel with `options` (and the port device, when given, instead of the pager's).
-  bool Start(const std::string& options, const std::string& port = "") {
+  // korvandel with `options` (and the port device, when given, instead of the pager's;
+  // else pagersim with `simOptions` besides the map and model).
+  bool Start(const std::string& options, const std::string& port = "", std::vector<std::string> simOptions = {}) {
     namespace fs = std::filesystem;
     if (tmp.path.empty()) return false;
     fs::copy_file(fs::path(KORV_SOURCE_DIR) / "examples" / "KESTREL.ROM", map);
-    if (port.empty() && !sim.Start(KORV_PAGERSIM, {"--map", map.string(), "--model", "KP-100"})) return false;
+    simOptions.insert(simOptions.begin(), {"--map", map.string(), "--model", "KP-100"});
+    if (port.empty() && !sim.Start(KORV_PAGERSIM, simOptions)) return false;
     return term.Start(RestoreReport("TERM=xterm KORVANDEL_BACKUP_DIR=" + ShellQuote(backups.string()) +
                                     " KORVANDEL_COM1=" + ShellQuote(port.empty() ? sim.Terminal() : port) + " " +
                                     ShellQuote(KORV_KORVANDEL) + " " + options),

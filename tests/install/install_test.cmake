@@ -10,7 +10,8 @@ if(NOT status EQUAL 0)
 endif()
 
 set(samples KESTREL HERON OSPREY MERLIN PLOVER AVOCET)
-set(expected bin/korvandel bin/romtool bin/pagersim share/doc/korvandel/README.md)
+set(expected bin/korvandel bin/romtool bin/pagersim share/doc/korvandel/README.md share/doc/korvandel/copyright
+    share/doc/korvandel/changelog.gz)
 foreach(page korvandel romtool pagersim)
   list(APPEND expected share/man/man1/${page}.1.gz)
 endforeach()

@@ -36,11 +36,37 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "dpkg -x: ${status}\n${err}")
 endif()
 foreach(file usr/share/man/man1/korvandel.1.gz usr/share/man/man1/romtool.1.gz usr/share/man/man1/pagersim.1.gz
-             usr/share/doc/korvandel/README.md)
+             usr/share/doc/korvandel/README.md usr/share/doc/korvandel/copyright
+             usr/share/doc/korvandel/changelog.gz)
   if(NOT EXISTS ${root}/${file})
     message(FATAL_ERROR "${name} lacks ${file}")
   endif()
 endforeach()
+# The copyright file in the machine-readable form, with a paragraph for every file.
+file(STRINGS ${root}/usr/share/doc/korvandel/copyright copyright)
+list(GET copyright 0 format)
+list(FIND copyright "Files: *" every)
+if(every EQUAL -1 OR NOT format MATCHES "^Format: https://www\\.debian\\.org/doc/packaging-manuals/copyright-format/1\\.0/$")
+  message(FATAL_ERROR "${name}: the copyright file is not in the machine-readable form:\n${copyright}")
+endif()
+# gzip -9n: no file name and no time stamp in the header (bytes 3..7 zero), the best
+# compression flag (byte 8 is 2).
+file(READ ${root}/usr/share/doc/korvandel/changelog.gz header LIMIT 9 HEX)
+if(NOT header STREQUAL "1f8b08000000000002")
+  message(FATAL_ERROR "${name}: changelog.gz is not made by gzip -9n: ${header}")
+endif()
+
+# Debian's own checks, pedantic: not one error or warning.
+if(LINTIAN)
+  execute_process(COMMAND ${LINTIAN} --pedantic --display-info --tag-display-limit 0 ${debs}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" faults "${out}")
+  if(faults OR NOT status MATCHES "^[01]$")
+    message(FATAL_ERROR "lintian on ${name}: status ${status}\n${out}${err}")
+  endif()
+else()
+  message(STATUS "lintian is not installed: the package's Debian checks are left out")
+endif()
 
 set(KORVANDEL ${root}/usr/bin/korvandel)
 set(ROMTOOL ${root}/usr/bin/romtool)

@@ -74,10 +74,16 @@ expect_run(2 ${ROMTOOL} lint)
 expect_run(2 ${ROMTOOL} lint ${WORK}/LINT.ROM ${WORK}/LINT.ROM)
 expect_run(2 ${ROMTOOL} check ${WORK}/BROKEN.ROM --bogus)
 
-# Images through the codec: an erased image (an empty file leaves all 512 bytes
-# erased) encoded, saved as a data file and applied again gives the same image;
-# a missing model, unreadable, oversized and unwritable files are refused.
-file(WRITE ${WORK}/erased.bin "")
+# Images through the codec: an erased image (512 bytes of 0xFF) encoded, saved as a
+# data file and applied again gives the same image; a missing model, unreadable,
+# oversized and unwritable files are refused.
+string(ASCII 255 erased_byte)
+string(REPEAT "${erased_byte}" 512 erased)
+file(WRITE ${WORK}/erased.bin "${erased}")
+file(SIZE ${WORK}/erased.bin erased_size)
+if(NOT erased_size EQUAL 512)
+  message(FATAL_ERROR "the erased image has ${erased_size} bytes")
+endif()
 foreach(pair OSPREY:OS-10 HERON:HR-1)
   string(REPLACE ":" ";" pair "${pair}")
   list(GET pair 0 name)
@@ -110,7 +116,7 @@ endif()
 string(REPEAT "x" 513 oversized)
 file(WRITE ${WORK}/oversized.bin "${oversized}")
 expect_run(1 ${ROMTOOL} decode ${WORK}/OSPREY.ROM OS-10 ${WORK}/oversized.bin)
-if(NOT err MATCHES "an image has at most 512\n$")
+if(NOT err MATCHES "oversized.bin holds 513 bytes, not a 512-byte image; an image has exactly 512\n$")
   message(FATAL_ERROR "oversized image: '${err}'")
 endif()
 expect_run(1 ${ROMTOOL} encode ${WORK}/OSPREY.ROM OS-10 ${WORK}/erased.bin ${WORK}/no/such/dir/out.bin)

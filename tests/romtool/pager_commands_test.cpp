@@ -571,6 +571,110 @@ TEST(RomtoolPager, WriteRefusedForAnExceptedCpu) {
   EXPECT_EQ(p.Stop(), FileBytes(in));
 }
 
+// Each command refuses a file of the wrong kind before it does anything else: exit 1,
+// one line naming the file, what it looks like and what the command takes, nothing on
+// standard output or in an output file, and (read, write, verify) no byte on the line.
+struct WrongFileCase {
+  const char* name;
+  const char* command;
+  const char* slot;  // the argument given the wrong file: "map", "image" or "data"
+  const char* file;  // cut (300 bytes of an image), short (511), long (513), empty, data, map, image
+  const char* says;  // after "romtool: PATH "
+};
+void PrintTo(const WrongFileCase& c, std::ostream* os) { *os << c.name; }
+
+class RomtoolWrongFile : public ::testing::TestWithParam<WrongFileCase> {};
+
+TEST_P(RomtoolWrongFile, RefusedByWhatItLooksLike) {
+  const WrongFileCase& c = GetParam();
+  Pager p;
+  const std::string file = c.file, slot = c.slot, command = c.command;
+  const fs::path wrong = p.dir / ("wrong." + file);
+  const Bytes& image = HeronDefaults();
+  ASSERT_EQ(image.size(), 512u);
+  if (file == "cut") WriteFile(wrong, Bytes(image.begin(), image.begin() + 300));
+  if (file == "short") WriteFile(wrong, Bytes(image.begin(), image.begin() + 511));
+  if (file == "long") {
+    Bytes longer = image;
+    longer.push_back(0xFF);
+    WriteFile(wrong, longer);
+  }
+  if (file == "empty") WriteFile(wrong, {});
+  if (file == "data") WriteDataFile(wrong, kBeepOff);
+  if (file == "map") fs::copy_file(kHeron, wrong);
+  if (file == "image") WriteFile(wrong, image);
+  const fs::path good = p.dir / "good.bin", out = p.dir / "out.file";
+  WriteFile(good, image);
+
+  const std::string map = slot == "map" ? wrong.string() : kHeron;
+  const std::string input = slot == "map" ? good.string() : wrong.string();
+  std::vector<std::string> args;
+  const bool onTheLine = command == "read" || command == "write" || command == "verify";
+  if (command == "check" || command == "dump" || command == "lint") args = {command, map};
+  else if (command == "decode") args = {command, map, "HR-1", input};
+  else if (command == "read") args = {command, map, "HR-1", out.string()};
+  else if (onTheLine) args = {command, map, "HR-1", input};
+  else args = {command, map, "HR-1", input, out.string()};
+  const fs::path trace = p.dir / "pager.trace";
+  if (onTheLine) {
+    const std::string port = p.Start(kHeron, "HR-1", {"--trace", trace.string()});
+    ASSERT_FALSE(port.empty());
+    args = Args(args, Link(port));
+  }
+
+  const ToolRun r = Romtool(args);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "romtool: " + wrong.string() + " " + c.says + "\n");
+  EXPECT_FALSE(fs::exists(out));
+  if (onTheLine) {
+    EXPECT_EQ(p.Stop(), image);
+    std::ifstream in(trace);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty()) << "pagersim kept no trace";
+    for (const std::string& line : lines) EXPECT_EQ(line.find(" RX "), std::string::npos) << line;
+  }
+}
+
+constexpr const char* kAsImage300 = "holds 300 bytes, not a 512-byte image; an image has exactly 512";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RomtoolWrongFile,
+    ::testing::Values(
+        WrongFileCase{"CheckData", "check", "map", "data", "is a data file (PAGING_SYSTEM :POCSAG2, MODELNAME :HR-1), not a ROM map"},
+        WrongFileCase{"CheckImage", "check", "map", "image", "is a 512-byte image, not a ROM map"},
+        WrongFileCase{"DumpImage", "dump", "map", "image", "is a 512-byte image, not a ROM map"},
+        WrongFileCase{"LintData", "lint", "map", "data", "is a data file (PAGING_SYSTEM :POCSAG2, MODELNAME :HR-1), not a ROM map"},
+        WrongFileCase{"DecodeMapImage", "decode", "map", "image", "is a 512-byte image, not a ROM map"},
+        WrongFileCase{"ReadMapData", "read", "map", "data", "is a data file (PAGING_SYSTEM :POCSAG2, MODELNAME :HR-1), not a ROM map"},
+        WrongFileCase{"DecodeCut", "decode", "image", "cut", kAsImage300},
+        WrongFileCase{"DecodeShort", "decode", "image", "short", "holds 511 bytes, not a 512-byte image; an image has exactly 512"},
+        WrongFileCase{"DecodeLong", "decode", "image", "long", "holds 513 bytes, not a 512-byte image; an image has exactly 512"},
+        WrongFileCase{"DecodeEmpty", "decode", "image", "empty", "holds 0 bytes, not a 512-byte image; an image has exactly 512"},
+        WrongFileCase{"DecodeData", "decode", "image", "data", "is a data file (PAGING_SYSTEM :POCSAG2, MODELNAME :HR-1), not a 512-byte image"},
+        WrongFileCase{"DecodeMap", "decode", "image", "map", "is a ROM map (PAGING_SYSTEM:POCSAG2), not a 512-byte image"},
+        WrongFileCase{"EncodeCut", "encode", "image", "cut", kAsImage300},
+        WrongFileCase{"EncodeData", "encode", "image", "data", "is a data file (PAGING_SYSTEM :POCSAG2, MODELNAME :HR-1), not a 512-byte image"},
+        WrongFileCase{"DataCut", "data", "image", "cut", kAsImage300},
+        WrongFileCase{"DataLong", "data", "image", "long", "holds 513 bytes, not a 512-byte image; an image has exactly 512"},
+        WrongFileCase{"DataData", "data", "image", "data", "is a data file (PAGING_SYSTEM :POCSAG2, MODELNAME :HR-1), not a 512-byte image"},
+        WrongFileCase{"DataMap", "data", "image", "map", "is a ROM map (PAGING_SYSTEM:POCSAG2), not a 512-byte image"},
+        WrongFileCase{"ApplyImage", "apply", "data", "image", "is a 512-byte image, not a data file"},
+        WrongFileCase{"ApplyMap", "apply", "data", "map", "is a ROM map (PAGING_SYSTEM:POCSAG2), not a data file"},
+        WrongFileCase{"ApplyCut", "apply", "data", "cut", "is a file of 300 bytes, not a data file"},
+        WrongFileCase{"WriteCut", "write", "image", "cut", "holds 300 bytes, not a 512-byte image or a data file; an image has exactly 512"},
+        WrongFileCase{"WriteShort", "write", "image", "short", "holds 511 bytes, not a 512-byte image or a data file; an image has exactly 512"},
+        WrongFileCase{"WriteLong", "write", "image", "long", "holds 513 bytes, not a 512-byte image or a data file; an image has exactly 512"},
+        WrongFileCase{"WriteEmpty", "write", "image", "empty", "holds 0 bytes, not a 512-byte image or a data file; an image has exactly 512"},
+        WrongFileCase{"WriteMap", "write", "image", "map", "is a ROM map (PAGING_SYSTEM:POCSAG2), not a 512-byte image or a data file"},
+        WrongFileCase{"WriteMapSlot", "write", "map", "image", "is a 512-byte image, not a ROM map"},
+        WrongFileCase{"VerifyCut", "verify", "image", "cut", kAsImage300},
+        WrongFileCase{"VerifyLong", "verify", "image", "long", "holds 513 bytes, not a 512-byte image; an image has exactly 512"},
+        WrongFileCase{"VerifyData", "verify", "image", "data", "is a data file (PAGING_SYSTEM :POCSAG2, MODELNAME :HR-1), not a 512-byte image"},
+        WrongFileCase{"VerifyMap", "verify", "image", "map", "is a ROM map (PAGING_SYSTEM:POCSAG2), not a 512-byte image"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST(RomtoolPager, PortThatCannotBeOpened) {
   TempDir tmp("korv_romtool");
   const std::string port = (tmp.path / "no-such-tty").string();

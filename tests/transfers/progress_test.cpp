@@ -2,6 +2,8 @@
 // the bar under the status window shows it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -30,12 +32,13 @@ class RecordingProgress : public LinkProgress {
 };
 
 struct WatchedRig {
-  WatchedRig() {
+  explicit WatchedRig(const char* fault = nullptr) {
     ok = LoadTestMap(map, mapSink, {});
     PagerSimConfig config;
     std::string why;
     ok = ok && ConfigFromMap(map, "\"TESTPAGER\"", &config, &why);
     config.scrambleMask = 0x3C;
+    if (fault) AddFault(config, fault);
     rig = std::make_unique<LinkRig>(config);
     rig->link->progress = &progress;
     ok = ok && rig->Open();
@@ -57,21 +60,29 @@ struct WatchedRig {
   std::unique_ptr<LinkRig> rig;
 };
 
-// Within a step the count only grows, the time left only shrinks, and the last report
-// has every byte.
-void ExpectSteadyToTheEnd(const RecordingProgress::Step& step) {
-  ASSERT_FALSE(step.updates.empty());
-  EXPECT_TRUE(step.ended);
+// Over the steps of a job the count only grows, the time left only shrinks, every
+// report has the job's total, each step starts where the one before it ended, and the
+// last report of the last step has every byte.
+void ExpectSteadyToTheEnd(const std::vector<RecordingProgress::Step>& steps) {
+  ASSERT_FALSE(steps.empty());
+  const size_t total = steps.front().begin.totalBytes;
   size_t done = 0;
-  uint32_t left = step.begin.msLeft;
-  for (const ProgressReport& r : step.updates) {
-    EXPECT_GE(r.doneBytes, done);
-    EXPECT_LE(r.msLeft, left);
-    EXPECT_EQ(r.totalBytes, step.begin.totalBytes);
-    done = r.doneBytes;
-    left = r.msLeft;
+  uint32_t left = steps.front().begin.msLeft;
+  for (const RecordingProgress::Step& step : steps) {
+    ASSERT_FALSE(step.updates.empty());
+    EXPECT_TRUE(step.ended);
+    EXPECT_EQ(step.begin.doneBytes, done);
+    EXPECT_LE(step.begin.msLeft, left);
+    EXPECT_EQ(step.begin.totalBytes, total);
+    for (const ProgressReport& r : step.updates) {
+      EXPECT_GE(r.doneBytes, done);
+      EXPECT_LE(r.msLeft, left);
+      EXPECT_EQ(r.totalBytes, total);
+      done = r.doneBytes;
+      left = r.msLeft;
+    }
   }
-  EXPECT_EQ(step.updates.back().doneBytes, step.begin.totalBytes);
+  EXPECT_EQ(done, total);
 }
 
 // The rig's line runs at 9600 bit/s, 8N1: 10 bits, 1.0417 ms a character; no byte delay.
@@ -90,39 +101,91 @@ TEST(LinkProgress, HandshakeReportsItsWaitsWithoutAByteCount) {
   EXPECT_GE(step.updates.size(), 30u);
 }
 
-TEST(LinkProgress, ReadReportsBothPassesByTheBytesOfTheirRecords) {
+// A pager that never answers STX: once the answer is late the time left is the time
+// until the receive gives up, counting down to 0, and the bar fills by the time run.
+TEST(LinkProgress, ASilentPagerShowsTheTimeOutCountingDown) {
+  WatchedRig r("silent@STX");
+  ASSERT_TRUE(r.ok);
+  EXPECT_FALSE(r.rig->Connect(TestProfile()));
+  ASSERT_EQ(r.progress.steps.size(), 1u);
+  const auto& step = r.progress.steps[0];
+  EXPECT_TRUE(step.ended);
+  // STX goes out after 1000 + 500 ms of settling; the rig gives up after 300 tries of
+  // 10 ms: at 4500 ms. The answer counts as late after 500 ms of silence, at 2000 ms.
+  constexpr uint32_t kStxMs = 1500, kGivesUpMs = kStxMs + 3000, kLateMs = kStxMs + 500;
+  uint32_t left = UINT32_MAX;
+  int late = 0;
+  std::string bar;
+  for (const ProgressReport& u : step.updates) {
+    if (u.msSpent < kLateMs) {
+      EXPECT_EQ(u.msSpent + u.msLeft, 3703u) << u.msSpent;  // the handshake's own time
+      continue;
+    }
+    ++late;
+    EXPECT_EQ(u.msSpent + u.msLeft, kGivesUpMs) << u.msSpent;
+    EXPECT_LE(u.msLeft, left);
+    left = u.msLeft;
+    const std::string line = ProgressBox::Line(u, true);
+    const auto filled = [](const std::string& l) { return std::count(l.begin(), l.begin() + 24, '#'); };
+    if (!bar.empty()) {
+      EXPECT_GE(filled(line), filled(bar)) << line;  // the filled part never shrinks
+    }
+    bar = line;
+  }
+  EXPECT_GE(late, 200);
+  EXPECT_EQ(left, 0u);
+  EXPECT_EQ(bar.substr(0, 24), std::string(24, '#'));
+  EXPECT_NE(bar.find("Connecting to the pager  0:00 left"), std::string::npos) << bar;
+  EXPECT_EQ(r.rig->AuxTimeOuts(), 1);
+}
+
+TEST(LinkProgress, ReadReportsBothPassesAsOneJob) {
   WatchedRig r;
   ASSERT_TRUE(r.Connected());
   Transfer t = r.Make();
   ASSERT_EQ(ReadAll(t), 1);
   ASSERT_EQ(r.progress.steps.size(), 2u);
   // 'D': ROM_AREA 0x00..0x7F, 8 records of 13 + 32 characters, the end record of 13,
-  // the command and its ACK: 375 bytes; 374 arrive at 1.0417 ms: 390 ms.
-  EXPECT_EQ(r.progress.steps[0].begin.totalBytes, 375u);
-  EXPECT_EQ(r.progress.steps[0].begin.msLeft, 390u);
-  // 'H': 0x50..0x70, 33 bytes in records of 16, 16 and 1: 45 + 45 + 15 + 13 + 2 = 120.
-  EXPECT_EQ(r.progress.steps[1].begin.totalBytes, 120u);
-  for (const auto& step : r.progress.steps) ExpectSteadyToTheEnd(step);
+  // the command and its ACK: 375 bytes. 'H': 0x50..0x70, 33 bytes in records of 16, 16
+  // and 1: 45 + 45 + 15 + 13 + 2 = 120. All but the two commands arrive at 1.0417 ms:
+  // 493 x 1.0417 = 514 ms.
+  EXPECT_EQ(r.progress.steps[0].begin.totalBytes, 495u);
+  EXPECT_EQ(r.progress.steps[0].begin.msLeft, 514u);
+  ExpectSteadyToTheEnd(r.progress.steps);
+  // The second pass goes on from the first one's 375 bytes.
+  EXPECT_EQ(r.progress.steps[1].begin.doneBytes, 375u);
 }
 
-TEST(LinkProgress, WriteAllReportsEverySendAndVerification) {
+TEST(LinkProgress, WriteAllReportsEverySendAndVerificationAsOneJob) {
   WatchedRig r;
   ASSERT_TRUE(r.Connected());
   Transfer t = r.Make();
   ASSERT_EQ(WriteAllData(t), 1);
   // E, F, N, G, H.
   ASSERT_EQ(r.progress.steps.size(), 5u);
-  // 'E': the command, one record of 45 characters, the end record, two ACKs: 61 bytes;
-  // 50 ms after the record, 200 after the command's ACK, 1000 after the end record.
-  EXPECT_EQ(r.progress.steps[0].begin.totalBytes, 61u);
-  EXPECT_EQ(r.progress.steps[0].begin.msLeft, 1250u);
-  // 'F' reads the same 16 bytes back: 60 bytes, 59 of them arriving: 61 ms.
-  EXPECT_EQ(r.progress.steps[1].begin.totalBytes, 60u);
-  EXPECT_EQ(r.progress.steps[1].begin.msLeft, 61u);
-  // 'G': 33 bytes, three records: 1 + 105 + 13 + 2 = 121 bytes, 3 x 50 + 1200 ms.
-  EXPECT_EQ(r.progress.steps[3].begin.totalBytes, 121u);
-  EXPECT_EQ(r.progress.steps[3].begin.msLeft, 1350u);
-  for (const auto& step : r.progress.steps) ExpectSteadyToTheEnd(step);
+  // 'E' (0x20..0x2F): the command, one record of 45 characters, the end record, two
+  // ACKs: 61 bytes; 50 ms after the record, 200 after the command's ACK, 1000 after the
+  // end record: 1250 ms. 'F' reads the same 16 bytes back: 60 bytes, 59 of them
+  // arriving: 61.46 ms. 'N' (0x40..0x4F) as 'E': 61 bytes, 1250 ms. 'G' (0x50..0x70):
+  // 1 + 105 + 13 + 2 = 121 bytes, 3 x 50 + 1200 = 1350 ms. 'H' reads it back: 120 bytes,
+  // 119 arriving: 123.96 ms. The job: 423 bytes, 4035 ms.
+  EXPECT_EQ(r.progress.steps[0].begin.totalBytes, 423u);
+  EXPECT_EQ(r.progress.steps[0].begin.msLeft, 4035u);
+  ExpectSteadyToTheEnd(r.progress.steps);
+  const size_t startsAt[] = {0, 61, 121, 182, 303};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(r.progress.steps[i].begin.doneBytes, startsAt[i]) << "step " << i;
+}
+
+TEST(LinkProgress, WriteFunctionIsItsSendAndItsVerification) {
+  WatchedRig r;
+  ASSERT_TRUE(r.Connected());
+  Transfer t = r.Make();
+  ASSERT_EQ(WriteFunctionData(t), 1);
+  ASSERT_EQ(r.progress.steps.size(), 2u);
+  // 'E' and 'F' as in Write-All: 61 + 60 bytes, 1250 + 61.46 ms.
+  EXPECT_EQ(r.progress.steps[0].begin.totalBytes, 121u);
+  EXPECT_EQ(r.progress.steps[0].begin.msLeft, 1311u);
+  ExpectSteadyToTheEnd(r.progress.steps);
 }
 
 TEST(LinkProgress, AFailedReceiveStillEndsItsStep) {
@@ -161,6 +224,10 @@ TEST(ProgressBox, LineShowsBarBytesAndTimeLeft) {
       {{375, 375, 0}, cells(24) + "   375 of  375 bytes  0:00 left"},
       {{61, 1234, 75001}, cells(1) + "    61 of 1234 bytes  1:16 left"},
       {{0, 0, 3703}, cells(0) + "  Connecting to the pager  0:04 left"},
+      // Connecting, the bar shows the time run of the whole: 1500 of 6000 ms is 6 cells.
+      {{0, 0, 4500, 1500}, cells(6) + "  Connecting to the pager  0:05 left"},
+      {{0, 0, 1, 11499}, cells(23) + "  Connecting to the pager  0:01 left"},
+      {{0, 0, 0, 11500}, cells(24) + "  Connecting to the pager  0:00 left"},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.line);

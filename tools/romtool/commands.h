@@ -66,9 +66,30 @@ bool LoadCheckedModel(const std::string& mapPath, const std::string& model, Cont
 // Whole files in and out; false/none after romtool's own message on standard error.
 std::optional<std::string> ReadInputFile(const std::string& path);
 bool WriteOutputFile(const std::string& path, std::string_view bytes);
-// An image file placed from address 0 (a shorter one leaves the rest as it was).
-bool ReadImageFile(const std::string& path, RomImage& image);
 bool WriteImageFile(const std::string& path, const RomImage& image);
+
+// What a file given on the command line looks like, from its bytes: a data file (its
+// first line the format's "[SYSTEM]"), a ROM map (a map's own sections), an image
+// (exactly 512 bytes of anything else) or none of them.
+enum class FileKind { Image, DataFile, RomMap, Other };
+struct FileLook {
+  FileKind kind = FileKind::Other;
+  size_t size = 0;
+  // "a 512-byte image", "a data file (PAGING_SYSTEM :POCSAG, MODELNAME :KP-100)",
+  // "a ROM map (PAGING_SYSTEM:POCSAG)", "a file of 300 bytes".
+  std::string description;
+};
+FileLook LookAtFile(std::string_view bytes);
+// The kinds a command takes in an argument.
+enum class Wanted { Image, DataFile, ImageOrDataFile, RomMap };
+// Whether `look` is what is wanted; false after romtool's message that names the file,
+// what it looks like and what was wanted (a wrong size with the size an image has).
+bool IsWanted(const std::string& path, const FileLook& look, Wanted wanted);
+// An image file: exactly 512 bytes, nothing else. False after the message.
+bool ReadImageFile(const std::string& path, RomImage& image);
+// A map as every command loads one: an image or a data file named instead is refused
+// by what it looks like; anything else goes to the reader, which says what is wrong.
+bool LoadMapFile(const std::string& path, RomMapOptions& options, Context& context, RomMap& map);
 
 // rom_commands.cpp
 int RunScramble(const Args& args, Context& context);

@@ -1,5 +1,8 @@
 // romtool data / apply: data files made from an image, and images made from a data file,
 // with the program's own data-file, decoding and encoding code.
+#include <optional>
+#include <string>
+
 #include "RWROM/encode.h"
 #include "commands.h"
 #include "datafile/data_file.h"
@@ -21,6 +24,8 @@ int RunApply(const Args& args, Context& context) {
   if (args.size() != 4) return kUsageStatus;
   LoadedModel m;
   if (!LoadCheckedModel(args[0], args[1], context, m)) return 1;
+  const std::optional<std::string> bytes = ReadInputFile(args[2]);
+  if (!bytes || !IsWanted(args[2], LookAtFile(*bytes), Wanted::DataFile)) return 1;
   DataFileModel in{m.map, m.modelName, &m.tables.flex};
   if (ReportedDataFile(LoadSettingsFile(in, args[2], context.sink), context) != kDataFileDone) return 1;
   GroupBscIntoSlots(in);

@@ -11,7 +11,7 @@ namespace {
 enum DecodeStatus { kDecoded = 0, kNotDecoded = 1, kChecksFailed = 3 };
 
 // FILE.ROM MODEL IMAGE.BIN: the map loaded and checked, the model found, the image
-// placed from address 0 (a shorter file leaves the rest erased) and decoded. The
+// (exactly 512 bytes) read and decoded. The
 // checks a read runs after decoding may still refuse the values (kChecksFailed).
 int LoadAndDecode(const std::string& mapPath, const std::string& model, const std::string& imagePath,
                   Context& context, LoadedModel& out) {

@@ -11,7 +11,7 @@ int RunLint(const Args& args, Context& context) {
   const std::string& path = args[0];
   RomMapOptions options = MapOptions(context);
   RomMap map;
-  if (!LoadRomMap(path, options, context.sink, map)) return 1;
+  if (!LoadMapFile(path, options, context, map)) return 1;
   int warnings = 0, intended = 0;
   for (const LintWarning& w : LintRomMap(map)) {
     std::printf("%s:%d: %s%s\n", path.c_str(), w.line, w.intended ? "intended: " : "", w.text.c_str());

@@ -36,6 +36,8 @@ constexpr const char* kPagerHelp =
     "  --reader              the port leads to an ID-ROM read/writer (korvandel -XO)\n"
     "  --password-file FILE  the pager's password (four letters or digits), when it refuses the\n"
     "                        default of KORVANDEL_DEFAULT_PASSWORD; never given on the command line\n"
+    "Files are told apart by their content; an image is exactly 512 bytes, and a file of another\n"
+    "kind or size than the argument takes is refused, naming what it looks like.\n"
     "write takes an image (sent as it is) or a data file (loaded as F8 LOAD does over the map's\n"
     "defaults, then encoded); --function-only writes the function data only (Write-F, else\n"
     "Write-All); --dry-run lists each entry that would change (KEY: old -> new) against the\n"

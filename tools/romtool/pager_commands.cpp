@@ -59,12 +59,6 @@ PagerStatus Prepare(const Args& args, bool writeOptions, Context& context, Pager
   return LoadCheckedModel(a.files[0], a.files[1], context, m) ? kStatusDone : kStatusFailed;
 }
 
-// A data file begins with a section header in the stored substitution; an image is
-// raw bytes.
-bool IsDataFile(const std::string& bytes) {
-  return !bytes.empty() && UnscrambleByte(static_cast<uint8_t>(bytes[0])) == '[';
-}
-
 // What a value looks like on the terminal: printable ASCII as it is, other bytes as \xNN.
 std::string Printable(std::string_view text) {
   std::string out;
@@ -200,7 +194,9 @@ int RunWrite(const Args& args, Context& context) {
   if (!input) return kStatusFailed;
 
   // Everything that can refuse the input does so before the pager is touched.
-  const bool dataFile = IsDataFile(*input);
+  const FileLook look = LookAtFile(*input);
+  if (!IsWanted(a.files[2], look, Wanted::ImageOrDataFile)) return kStatusFailed;
+  const bool dataFile = look.kind == FileKind::DataFile;
   if (dataFile) {
     context.sink.ignoreUnknown = a.ignoreUnknown;
     DataFileModel model{m.map, m.modelName, &m.tables.flex};

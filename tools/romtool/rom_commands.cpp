@@ -33,7 +33,7 @@ bool MapArgs(const Args& args, std::string& path, RomMapOptions& options) {
 bool LoadAndCheck(const std::string& path, RomMapOptions& options, Context& context, RomMap& map) {
   RomImage image;
   CodecTables tables;
-  return LoadRomMap(path, options, context.sink, map) && PassesStartChecks(map, image, tables, context);
+  return LoadMapFile(path, options, context, map) && PassesStartChecks(map, image, tables, context);
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ int RunDump(const Args& args, Context& context) {
   RomMapOptions options = MapOptions(context);
   if (!MapArgs(args, path, options)) return kUsageStatus;
   RomMap map;
-  if (!LoadRomMap(path, options, context.sink, map)) return 1;
+  if (!LoadMapFile(path, options, context, map)) return 1;
   std::fputs(DumpRomMap(map).c_str(), stdout);
   return 0;
 }
