@@ -55,12 +55,11 @@ int RunTransfer(Session& s, ConfirmOp op) {
   Transfer t{*s.link, *s.linkScreens, *s.map, *s.image, *s.codec, s.run.multiGroup};
   const std::string_view name = op == kOpWriteAll ? "Write-All" : "Write-Function";
   if (op != kOpRead) {
-    t.beforeSend = [&s, op, name](const RomImage& image) {
-      s.run.writeBackup =
-          KeepBackup(s, op == kOpWriteAll ? BackupKind::BeforeWriteAll : BackupKind::BeforeWriteFunction, image);
+    t.beforeSend = [&s, name](const RomImage& image) {
+      s.run.writeBackup = KeepBackup(s, BackupKind::Written, image);
       // From the first byte sent until the write ends, a signal leaves this behind.
       std::string notice;
-      for (const std::string& line : InterruptedWriteLines(s, name)) notice += "korvandel: " + line + "\n";
+      for (const std::string& line : InterruptedWriteLines(name, s.run.readBackup, s.run.writeBackup)) notice += "korvandel: " + line + "\n";
       SetInterruptNotice(notice);
     };
   }
@@ -71,7 +70,7 @@ int RunTransfer(Session& s, ConfirmOp op) {
   if ((op == kOpRead && t.received) || (op != kOpRead && r == 1)) MarkValuesInPager(s);
   // A write the port's loss cut off is told again after the screen is gone.
   if (op != kOpRead && r != 1 && !lostBefore && PortLost(s.link->port))
-    for (const std::string& line : InterruptedWriteLines(s, name)) s.run.exitNotes.push_back(line);
+    for (const std::string& line : InterruptedWriteLines(name, s.run.readBackup, s.run.writeBackup)) s.run.exitNotes.push_back(line);
   return r;
 }
 

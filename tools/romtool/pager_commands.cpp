@@ -231,9 +231,8 @@ int RunWrite(const Args& args, Context& context) {
   if (!session) return status;
   Transfer t = TransferOf(*session, m);
   std::string backup;
-  const BackupKind kind = a.functionOnly ? BackupKind::BeforeWriteFunction : BackupKind::BeforeWriteAll;
   t.beforeSend = [&](const RomImage& image) {
-    backup = KeepBackup(context.settings, m.modelName, kind, image, context.sink);
+    backup = KeepBackup(context.settings, m.modelName, BackupKind::Written, image, context.sink);
   };
   using Operation = int (*)(Transfer&);
   // A data file goes the way of the screens' Write (encoded from the values); an image
