@@ -61,6 +61,7 @@ int RunTransfer(Session& s, ConfirmOp op) {
       std::string notice;
       for (const std::string& line : InterruptedWriteLines(name, s.run.readBackup, s.run.writeBackup)) notice += "korvandel: " + line + "\n";
       SetInterruptNotice(notice);
+      return true;
     };
   }
   const bool lostBefore = PortLost(s.link->port);

@@ -40,8 +40,10 @@ Transfer TransferOf(PagerSession& session, LoadedModel& m) {
   return Transfer{session.link(), session.screens(), m.map, m.image, m.tables, MultiGroupEnabled(m.map)};
 }
 
-// What a summary line adds for a backup that was kept.
+// What a summary line adds for a backup of what the pager held, and for one of the
+// image a write sent, when they were kept.
 std::string BackupNote(const std::string& path) { return path.empty() ? std::string() : "; backup " + path; }
+std::string SentNote(const std::string& path) { return path.empty() ? std::string() : "; sent image " + path; }
 
 // Read's passes into m.image, then (whatever decoding will say) the backup of what the
 // pager held. The backup's path in *backup.
@@ -230,9 +232,11 @@ int RunWrite(const Args& args, Context& context) {
   std::unique_ptr<PagerSession> session = ConnectPager(context, a, m, true, &status);
   if (!session) return status;
   Transfer t = TransferOf(*session, m);
-  std::string backup;
+  std::string held, sent;
   t.beforeSend = [&](const RomImage& image) {
-    backup = KeepBackup(context.settings, m.modelName, BackupKind::Written, image, context.sink);
+    if (a.readFirst && !ReadBeforeWrite(t, context.settings, m.modelName, &held)) return false;
+    sent = KeepBackup(context.settings, m.modelName, BackupKind::Written, image, context.sink);
+    return true;
   };
   using Operation = int (*)(Transfer&);
   // A data file goes the way of the screens' Write (encoded from the values); an image
@@ -240,8 +244,8 @@ int RunWrite(const Args& args, Context& context) {
   const Operation op = dataFile ? (a.functionOnly ? WriteFunctionData : WriteAllData)
                                 : (a.functionOnly ? SendFunctionArea : SendAllAreas);
   if (!WithPortEnabled(t, op)) return kStatusFailed;
-  std::printf("write %s: %s written from %s%s\n", m.modelName.c_str(), a.functionOnly ? "function data" : "all data",
-              a.files[2].c_str(), BackupNote(backup).c_str());
+  std::printf("write %s: %s written from %s%s%s\n", m.modelName.c_str(), a.functionOnly ? "function data" : "all data",
+              a.files[2].c_str(), BackupNote(held).c_str(), SentNote(sent).c_str());
   return kStatusDone;
 }
 
