@@ -46,9 +46,10 @@ void NoticeUnwrittenValues(Session& s) {
   if (s.run.onLine && ValuesChangedSinceInPager(s)) ShowMessageText(s.ui, kMsgOk, kTextUnwritten);
 }
 
-void ForgetPagerBackups(Session& s) {
+void PagerConnected(Session& s) {
   s.run.readBackup.clear();
   s.run.writeBackup.clear();
+  s.run.readSinceConnect = false;
 }
 
 }  // namespace korv

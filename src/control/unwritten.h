@@ -16,7 +16,8 @@ bool ValuesChangedSinceInPager(const Session& session);
 // before they go on.
 void NoticeUnwrittenValues(Session& session);
 
-// A pager was connected: the backups kept of the one before say nothing of it.
-void ForgetPagerBackups(Session& session);
+// A pager was connected: nothing has been read from it yet, and the backups kept of
+// the one before say nothing of it.
+void PagerConnected(Session& session);
 
 }  // namespace korv

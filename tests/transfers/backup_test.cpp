@@ -240,7 +240,8 @@ TEST(TransferBackups, ReadKeepsWhatThePagerHeldAndEachWriteWhatItSends) {
       return std::find(before.begin(), before.end(), n) == before.end();
     });
     ASSERT_NE(it, now.end());
-    EXPECT_EQ(it->rfind("TESTPAGER.written.", 0), 0u) << *it;
+    // (A second backup in the same millisecond is "written-2".)
+    EXPECT_EQ(it->rfind("TESTPAGER.written", 0), 0u) << *it;
     // Exactly the image that was sent, checksum byte included: what the pager now holds there.
     const std::vector<uint8_t> sent = r.Backup(*it);
     ASSERT_EQ(sent.size(), kRomSize);
@@ -249,6 +250,81 @@ TEST(TransferBackups, ReadKeepsWhatThePagerHeldAndEachWriteWhatItSends) {
     EXPECT_EQ(r.session.run.writeBackup, r.session.settings.backupDir + "/" + *it);
   }
   EXPECT_EQ(r.link->sim.Stored(), (std::vector<char>{'E', 'E', 'N', 'G'}));
+}
+
+// KORVANDEL_READ_BEFORE_WRITE=1: a write to a pager not read since it was connected
+// reads it first (the Read's 'D' before the write's 'E') and keeps what it held; off,
+// or after a Read, the write goes as it always has.
+TEST(TransferBackups, ReadBeforeWriteKeepsWhatAnUnreadPagerHeld) {
+  const struct {
+    const char* name;
+    bool setting;
+    bool readFirst;  // F1 Read before the writes
+    std::vector<std::string> commands;
+  } cases[] = {
+      {"off", false, false, {"E", "END", "F", "N", "END", "G", "END", "H", "E", "END", "F"}},
+      {"on", true, false, {"D", "H", "E", "END", "F", "N", "END", "G", "END", "H", "E", "END", "F"}},
+      {"on after a Read", true, true, {"D", "H", "E", "END", "F", "N", "END", "G", "END", "H", "E", "END", "F"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackupRig r;
+    ASSERT_TRUE(r.ok);
+    r.session.settings.readBeforeWrite = c.setting;
+    ASSERT_TRUE(r.Connect());
+    const size_t handshake = r.link->sim.Commands().size();
+    if (c.readFirst) {
+      r.keys.script.Push(key::Enter);
+      ConfirmOperation(r.session, kOpRead, kStatePocsagMain);
+    }
+    const std::string read = r.session.run.readBackup;
+    // Write-All, then Write-F: the second write of the same pager reads nothing.
+    for (ConfirmOp op : {kOpWriteAll, kOpWriteFunction}) {
+      r.keys.script.Push(key::Enter);
+      ConfirmOperation(r.session, op, kStatePocsagMain);
+      CloseAllWindows(r.ui);
+    }
+    const std::vector<std::string>& all = r.link->sim.Commands();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(handshake), all.end()), c.commands);
+    EXPECT_EQ(std::count(r.link->sink.messages.begin(), r.link->sink.messages.end(), "ROM Write completed"), 2);
+    const std::vector<std::string> names = r.Backups();
+    const auto reads = std::count_if(names.begin(), names.end(), [](const std::string& n) {
+      return n.rfind("TESTPAGER.read.", 0) == 0;
+    });
+    EXPECT_EQ(reads, c.setting || c.readFirst ? 1 : 0);
+    if (!c.setting && !c.readFirst) {
+      EXPECT_EQ(r.session.run.readBackup, "");
+      continue;
+    }
+    if (c.readFirst) {
+      EXPECT_EQ(r.session.run.readBackup, read);
+    }
+    // What the pager held over ROM_AREA 0x00..0x7F before the first write.
+    const std::vector<uint8_t> held = FileBytes(r.session.run.readBackup);
+    ASSERT_EQ(held.size(), kRomSize);
+    for (size_t a = 0; a <= 0x7F; ++a) EXPECT_EQ(held[a], r.config.memory[a]) << a;
+  }
+}
+
+// The read before the write fails: its failure window, then why nothing was sent.
+TEST(TransferBackups, ReadBeforeWriteThatFailsWritesNothing) {
+  BackupRig r;
+  ASSERT_TRUE(r.ok);
+  r.session.settings.readBeforeWrite = true;
+  AddFault(r.config, "nak@D");
+  ASSERT_TRUE(r.Connect());
+  r.keys.script.Push(key::Enter);        // OK in the dialog
+  r.link->screens.keys.Push(key::Enter);  // the failure window
+  ConfirmOperation(r.session, kOpWriteAll, kStatePocsagMain);
+  CloseAllWindows(r.ui);
+  ASSERT_FALSE(r.link->screens.notices.empty());
+  EXPECT_EQ(r.link->screens.notices[0][0], "FAILED !! Reading data error");
+  ASSERT_FALSE(r.link->sink.messages.empty());
+  EXPECT_EQ(r.link->sink.messages.back(), "Nothing written: the pager could not be read first.");
+  EXPECT_TRUE(r.link->sim.Stored().empty());
+  EXPECT_TRUE(r.Backups().empty());
+  EXPECT_EQ(r.session.run.writeBackup, "");
+  EXPECT_FALSE(r.session.run.readSinceConnect);
 }
 
 TEST(TransferBackups, AFailingDirectoryIsShownAndTheWriteGoesOn) {

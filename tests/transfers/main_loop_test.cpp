@@ -179,6 +179,31 @@ TEST(PagerLoop, NextUnitForgetsTheLastPagersBackups) {
   EXPECT_EQ(r.session.run.writeBackup, "");
 }
 
+// KORVANDEL_READ_BEFORE_WRITE=1: a Read of one pager does not stand for the next; the
+// next one is read before its first write.
+TEST(PagerLoop, ReadBeforeWriteReadsEachNewPager) {
+  LoopRig r;
+  ASSERT_TRUE(r.ok);
+  TempDir tmp("korv_loop");
+  r.session.settings.backupDir = tmp.path.string();
+  r.session.settings.readBeforeWrite = true;
+  r.Keys({key::Enter,                          // connect
+          key::F1, key::Enter, key::Enter,     // Read, OK, "Successful"
+          key::F3, key::Enter, key::Enter,     // Write-All, OK, "ROM Write completed"
+          key::F5, key::Enter,                 // Next Unit, connect
+          key::F3, key::Enter, key::Enter,     // Write-All, OK, "ROM Write completed"
+          key::F10, key::Enter});
+  EXPECT_EQ(r.Run(), 0);
+  EXPECT_TRUE(r.keys.keys.Empty());
+  const std::vector<std::string>& commands = r.sim->Commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "E"), 2);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "D"), 2);
+  // The second D is the second pager's, before its write.
+  const auto secondStx = std::find(std::find(commands.begin(), commands.end(), "STX") + 1, commands.end(), "STX");
+  const auto d = std::find(secondStx, commands.end(), "D");
+  EXPECT_LT(d, std::find(secondStx, commands.end(), "E"));
+}
+
 TEST(PagerLoop, EditFirstRunsTheMainScreenBeforeConnecting) {
   LoopRig r;
   ASSERT_TRUE(r.ok);
