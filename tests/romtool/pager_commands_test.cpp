@@ -786,6 +786,124 @@ TEST(RomtoolPager, StatusTextsOnATerminalWhileTheWriteRuns) {
   EXPECT_EQ(held, HeronBeepOff(HeronDefaults()));
 }
 
+// A write ended by Ctrl-C, SIGHUP or SIGTERM while its bytes go out: standard error gets
+// the notice the screens leave (the backup of what the pager held, or that there is
+// none, and the image being sent), the job ends by that signal, no summary.
+struct InterruptCase {
+  const char* name;
+  int sig;
+  const char* how;  // "ctrl-c": ^C on its terminal; "hang-up": the terminal closed; "kill"
+  bool readFirst;
+};
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
+
+class RomtoolInterrupted : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(RomtoolInterrupted, WriteSaysWhatThePagerMayHold) {
+  const InterruptCase& c = GetParam();
+  Pager p;
+  const Bytes before = HeronCustom();
+  const std::string port = p.StartWith(kHeron, "HR-1", before);
+  ASSERT_FALSE(port.empty());
+  const fs::path in = p.dir / "new.bin";
+  WriteFile(in, HeronBeepOff(HeronDefaults()));
+  // 5 ms after each byte sent: the function area alone takes more than three seconds.
+  std::vector<std::string> args = {kRomtool, "write", kHeron, "HR-1", in.string(), "--port", port,
+                                   "--byte-delay", "5", "--timeout", "2"};
+  if (!c.readFirst) args.push_back("--no-read-first");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const size_t writes = BackupsOfKind("written");
+
+  // On a terminal of its own (its controlling terminal), standard output and error on pipes.
+  int out[2], err[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);  // dup2 onto 1 and 2 clears the flag there only
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  // Bytes are going out once the backup of the image being sent is there.
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  while (BackupsOfKind("written") == writes && Clock::now() < end) usleep(10000);
+  ASSERT_GT(BackupsOfKind("written"), writes) << "the write never began";
+  usleep(500000);
+  if (std::string(c.how) == "ctrl-c") {
+    ASSERT_EQ(write(terminal, "\x03", 1), 1);
+  } else if (std::string(c.how) == "hang-up") {
+    close(terminal);
+    terminal = -1;
+  } else {
+    kill(pid, c.sig);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0 && Clock::now() < end) usleep(10000);
+  if (Clock::now() >= end) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  if (terminal >= 0) close(terminal);
+  auto drain = [](int fd) {
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return text;
+  };
+  const std::string stdoutText = drain(out[0]), stderrText = drain(err[0]);
+  ASSERT_TRUE(WIFSIGNALED(status)) << stderrText;
+  EXPECT_EQ(WTERMSIG(status), c.sig);
+  EXPECT_EQ(stdoutText, "");
+  EXPECT_EQ(stderrText.find("ROM Write completed"), std::string::npos) << stderrText;
+
+  // The notice is the last thing said, after what the write had said so far.
+  const size_t at = stderrText.find("Write-All was interrupted: the pager may hold partial data.\n");
+  ASSERT_NE(at, std::string::npos) << stderrText;
+  const std::string notice = stderrText.substr(at);
+  std::vector<std::string> lines;
+  for (size_t from = 0, nl; (nl = notice.find('\n', from)) != std::string::npos; from = nl + 1)
+    lines.push_back(notice.substr(from, nl - from));
+  ASSERT_EQ(lines.size(), c.readFirst ? 4u : 3u) << notice;
+  const std::string readLabel = "the pager as it was last read: ";
+  const std::string sentLabel = "the image that was being written: ";
+  const std::string sentTail = " (writing it again completes the write instead)";
+  if (c.readFirst) {
+    ASSERT_EQ(lines[1].rfind(readLabel, 0), 0u) << notice;
+    const fs::path held = lines[1].substr(readLabel.size());
+    EXPECT_EQ(held.parent_path(), BackupDir());
+    EXPECT_EQ(held.filename().string().rfind("HR-1.read.", 0), 0u) << held;
+    EXPECT_EQ(FileBytes(held), before);  // what restores the pager
+    EXPECT_EQ(lines[2], "write that backup to the pager to restore what it held (README: When something goes wrong).");
+  } else {
+    EXPECT_EQ(lines[1],
+              "no backup of what the pager held was kept: its old content cannot be restored (README: When something "
+              "goes wrong).");
+  }
+  const std::string& sent = lines.back();
+  ASSERT_EQ(sent.rfind(sentLabel, 0), 0u) << notice;
+  ASSERT_GT(sent.size(), sentLabel.size() + sentTail.size());
+  EXPECT_EQ(sent.substr(sent.size() - sentTail.size()), sentTail);
+  const fs::path image = sent.substr(sentLabel.size(), sent.size() - sentLabel.size() - sentTail.size());
+  EXPECT_EQ(image.filename().string().rfind("HR-1.written.", 0), 0u) << image;
+  EXPECT_EQ(FileBytes(image), HeronBeepOff(Bytes(512, 0xFF)));
+  p.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RomtoolInterrupted,
+                         ::testing::Values(InterruptCase{"CtrlC", SIGINT, "ctrl-c", true},
+                                           InterruptCase{"Sighup", SIGHUP, "hang-up", true},
+                                           InterruptCase{"Sigterm", SIGTERM, "kill", true},
+                                           InterruptCase{"SigtermNoReadFirst", SIGTERM, "kill", false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 // KORVANDEL_TRACE records the bytes on the line: the read's own bytes appear as sent.
 TEST(RomtoolPager, TraceOfARead) {
   Pager p;

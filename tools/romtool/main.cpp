@@ -49,7 +49,10 @@ constexpr const char* kPagerHelp =
     "One summary line on standard output when done; messages on standard error, status texts\n"
     "there too when it is a terminal.\n"
     "exit status: 0 done, 1 refused by the pager or failed (the reason on standard error),\n"
-    "2 wrong arguments, 3 the port cannot be opened or set up\n";
+    "2 wrong arguments, 3 the port cannot be opened or set up; ended by a signal (Ctrl-C,\n"
+    "SIGTERM, SIGHUP), the job ends by that signal (128 + its number in the shell), a write\n"
+    "first saying on standard error that the pager may hold partial data and which backups\n"
+    "there are\n";
 
 constexpr int kUsageColumn = 24;
 
@@ -70,8 +73,14 @@ void PrintHelp(FILE* out) {
 
 int StderrSink::Message(MessageKind kind, std::string_view text) {
   ++count;
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+  std::fputs(Lines({std::string(text)}).c_str(), stderr);
   return kind == kMsgIgnore && ignoreUnknown ? 0 : 1;
+}
+
+std::string StderrSink::Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
 }
 
 void StderrSink::BeginWait(std::string_view text) {

@@ -11,6 +11,8 @@
 #include "commands.h"
 #include "datafile/data_file.h"
 #include "pager_link.h"
+#include "platform/files.h"
+#include "platform/terminal.h"
 
 namespace korv::romtool {
 
@@ -233,17 +235,25 @@ int RunWrite(const Args& args, Context& context) {
   if (!session) return status;
   Transfer t = TransferOf(*session, m);
   std::string held, sent;
+  const char* operation = a.functionOnly ? "Write-Function" : "Write-All";
   t.beforeSend = [&](const RomImage& image) {
     if (a.readFirst && !ReadBeforeWrite(t, context.settings, m.modelName, &held)) return false;
     sent = KeepBackup(context.settings, m.modelName, BackupKind::Written, image, context.sink);
+    // From the first byte sent until the write ends, an end signal leaves this behind;
+    // on a terminal it replaces the progress line.
+    const std::string clearLine = StandardErrorIsTerminal() ? "\r\033[K" : "";
+    SetInterruptNotice(clearLine + StderrSink::Lines(InterruptedWriteLines(operation, held, sent)));
     return true;
   };
+  const InterruptNoticeSignals signals;
   using Operation = int (*)(Transfer&);
   // A data file goes the way of the screens' Write (encoded from the values); an image
   // is sent as it stands.
   const Operation op = dataFile ? (a.functionOnly ? WriteFunctionData : WriteAllData)
                                 : (a.functionOnly ? SendFunctionArea : SendAllAreas);
-  if (!WithPortEnabled(t, op)) return kStatusFailed;
+  const int written = WithPortEnabled(t, op);
+  SetInterruptNotice("");
+  if (!written) return kStatusFailed;
   std::printf("write %s: %s written from %s%s%s\n", m.modelName.c_str(), a.functionOnly ? "function data" : "all data",
               a.files[2].c_str(), BackupNote(held).c_str(), SentNote(sent).c_str());
   return kStatusDone;
