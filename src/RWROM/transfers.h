@@ -71,6 +71,9 @@ int WriteAllData(Transfer& t);
 // up to "Successful", without decoding. SendFunctionArea / SendAllAreas: a write of
 // t.image as it stands (nothing encoded), verified, up to "ROM Write completed".
 int ReceiveAll(Transfer& t);
+int SendFunctionArea(Transfer& t);
+int SendAllAreas(Transfer& t);
+
 // ReceiveAll without "Successful": the passes in whole, or 0 after the failure window.
 int ReceivePagerImage(Transfer& t);
 
@@ -80,8 +83,6 @@ int ReceivePagerImage(Transfer& t);
 // told). 0 when the read failed: after the failure window the sink is told that
 // nothing was written, and the write must not go ahead.
 int ReadBeforeWrite(Transfer& t, const Settings& settings, std::string_view model, std::string* backup);
-int SendFunctionArea(Transfer& t);
-int SendAllAreas(Transfer& t);
 
 // A byte of ROM_AREA the pager holds otherwise than expected.
 struct ImageDifference {
