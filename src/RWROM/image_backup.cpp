@@ -18,6 +18,16 @@ namespace korv {
 
 namespace {
 constexpr char kTextBackupFailed[] = "Backup not written: %s";
+constexpr char kTextInterrupted[] = "%s was interrupted: the pager may hold partial data.";
+constexpr char kTextOldContent[] = "the pager as it was last read: %s";
+constexpr char kTextRestoreOld[] =
+    "write that backup to the pager to restore what it held (README: When something goes wrong).";
+constexpr char kTextNoOldContent[] =
+    "no backup of what the pager held was kept: its old content cannot be restored (README: When something goes "
+    "wrong).";
+constexpr char kTextWritten[] = "the image that was being written: %s (writing it again completes the write instead)";
+constexpr char kTextNoWritten[] =
+    "no backup of the image being written was kept either; connect the pager again and write the settings again.";
 }  // namespace
 
 namespace {
@@ -30,8 +40,7 @@ struct KindName {
 };
 constexpr KindName kKindNames[] = {
     {BackupKind::Read, "read"},
-    {BackupKind::BeforeWriteFunction, "before-write-f"},
-    {BackupKind::BeforeWriteAll, "before-write-all"},
+    {BackupKind::Written, "written"},
 };
 
 std::string_view KindText(BackupKind kind) {
@@ -109,6 +118,20 @@ std::string NameOf(std::string_view model, BackupKind kind, int64_t unixMs, int 
 
 std::string BackupFileName(std::string_view model, BackupKind kind, int64_t unixMs) {
   return NameOf(model, kind, unixMs, 1);
+}
+
+std::vector<std::string> InterruptedWriteLines(std::string_view operation, const std::string& oldContent,
+                                               const std::string& written) {
+  std::vector<std::string> lines{FormatText(kTextInterrupted, std::string(operation).c_str())};
+  if (!oldContent.empty()) {
+    lines.push_back(FormatText(kTextOldContent, oldContent.c_str()));
+    lines.push_back(kTextRestoreOld);
+  } else {
+    lines.push_back(kTextNoOldContent);
+  }
+  if (!written.empty()) lines.push_back(FormatText(kTextWritten, written.c_str()));
+  else if (oldContent.empty()) lines.push_back(kTextNoWritten);
+  return lines;
 }
 
 std::vector<std::string> ListBackups(const std::string& dir) {

@@ -1,6 +1,6 @@
 #pragma once
-// Backups of the pager's code data: the image after every Read (what the pager held)
-// and before every write (what is about to go to it), each a plain 512-byte file that
+// Backups of the pager's code data: what the pager held (after every Read, and the read
+// a write may take first) and what a write sends to it, each a plain 512-byte file that
 // `romtool decode` reads and `pagersim --image` serves. Written atomically into one
 // directory, the oldest removed beyond a limit. No screens here: the program shows
 // the outcome, romtool and tests use it as it is.
@@ -17,7 +17,10 @@
 
 namespace korv {
 
-enum class BackupKind : uint8_t { Read, BeforeWriteFunction, BeforeWriteAll };
+enum class BackupKind : uint8_t {
+  Read,     // "read": the image as the pager sent it
+  Written,  // "written": the image exactly as a write sends it
+};
 
 struct BackupPlace {
   std::string dir;     // made (private to the user) when missing
@@ -48,7 +51,15 @@ BackupResult WriteBackup(const BackupPlace& place, std::string_view model, Backu
 std::string KeepBackup(const Settings& settings, std::string_view model, BackupKind kind, const RomImage& image,
                        MessageSink& sink);
 
-// The backups in dir (names as BackupFileName makes them), oldest first.
+// What a write cut off in the middle leaves, as lines for standard error. `operation`
+// names the write; `oldContent` is the backup of what the pager held before it and
+// `written` the backup of the image being written ("" for none kept).
+std::vector<std::string> InterruptedWriteLines(std::string_view operation, const std::string& oldContent,
+                                               const std::string& written);
+
+// The backups in dir, oldest first: every name of the form "<model>.<kind>.<stamp>.bin",
+// so the kinds of earlier versions ("before-write-f", "before-write-all") count for
+// the retention limit as well.
 std::vector<std::string> ListBackups(const std::string& dir);
 
 }  // namespace korv

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "RWROM/encode.h"
+#include "RWROM/image_backup.h"
 #include "link/records.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
@@ -29,6 +30,7 @@ constexpr std::string_view kTextVerifyFunction = "Data Verify Error !!";
 constexpr std::string_view kTextVerifyAll = "FAILED !! Data Verify error";
 constexpr std::string_view kTextWriteCompleted = "ROM Write completed";
 constexpr std::string_view kTextReturnToIdSet = "Return to ID set screen";
+constexpr std::string_view kTextNotReadFirst = "Nothing written: the pager could not be read first.";
 
 // More data records than the image has bytes can only come from a peer that never
 // stops; the transfer gives up instead of reading forever.
@@ -133,11 +135,11 @@ ProgressCost WriteCost(const PagerLink& link, const ImageArea& area, bool verifi
   return c;
 }
 
-void BeforeSend(Transfer& t) {
-  if (!t.beforeSend) return;
+bool BeforeSend(Transfer& t) {
+  if (!t.beforeSend) return true;
   // The checksum byte is what SendArea puts there; the image is then exactly what goes out.
   if (t.image.areas.function.defined && t.image.areas.function.Size() > 0) StoreFunctionAreaChecksum(t.image);
-  t.beforeSend(t.image);
+  return t.beforeSend(t.image);
 }
 
 int Finish(Transfer& t, std::string_view failure) {
@@ -222,7 +224,7 @@ std::string_view ReceivePasses(Transfer& t, const ImageAreas& areas, std::array<
 
 }  // namespace
 
-int ReceiveAll(Transfer& t) {
+int ReceivePagerImage(Transfer& t) {
   t.image.areas = AreasFromMap(t.map);
   ClearRomArea(t.image);
   const std::string_view failure = ReceivePasses(t, t.image.areas, t.image.rom);
@@ -231,7 +233,23 @@ int ReceiveAll(Transfer& t) {
     return 0;
   }
   t.received = true;
+  return 1;
+}
+
+int ReceiveAll(Transfer& t) {
+  if (!ReceivePagerImage(t)) return 0;
   t.link.sink.Message(kMsgOk, kTextSuccessful);
+  return 1;
+}
+
+int ReadBeforeWrite(Transfer& t, const Settings& settings, std::string_view model, std::string* backup) {
+  RomImage held = t.image;
+  Transfer read{t.link, t.screens, t.map, held, t.codec, t.multiGroup};
+  if (!ReceivePagerImage(read)) {
+    t.link.sink.Message(kMsgOk, kTextNotReadFirst);
+    return 0;
+  }
+  *backup = KeepBackup(settings, model, BackupKind::Read, held, t.link.sink);
   return 1;
 }
 
@@ -262,7 +280,7 @@ int VerifyImage(Transfer& t, const RomImage& expected, std::vector<ImageDifferen
 }
 
 int SendFunctionArea(Transfer& t) {
-  BeforeSend(t);
+  if (!BeforeSend(t)) return 0;
   const ImageArea& function = t.image.areas.function;
   if (!function.defined || function.Size() == 0) {
     t.link.sink.BeginWait(kTextProgrammingFunction);
@@ -275,7 +293,7 @@ int SendFunctionArea(Transfer& t) {
 }
 
 int SendAllAreas(Transfer& t) {
-  BeforeSend(t);
+  if (!BeforeSend(t)) return 0;
   const struct {
     const ImageArea& area;
     uint8_t command;

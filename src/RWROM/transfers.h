@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "RWROM/image.h"
 #include "link/link.h"
 #include "link/link_screens.h"
+#include "platform/settings.h"
 
 namespace korv {
 
@@ -55,8 +57,9 @@ struct Transfer {
   CodecTables& codec;
   int multiGroup = 0;    // MultiGroupEnabled() of the map (POCSAG address encoding)
   // Called with the image exactly as a write is about to send it (function checksum
-  // byte included), before the first command goes out; null: nothing.
-  std::function<void(const RomImage&)> beforeSend;
+  // byte included), before the first command of the write goes out; null: nothing.
+  // False ends the write with 0 and nothing sent (the reason has been shown).
+  std::function<bool(const RomImage&)> beforeSend;
   // Set by ReadAll once every pass has come in whole (decoding may still fail).
   bool received = false;
 };
@@ -73,6 +76,16 @@ int WriteAllData(Transfer& t);
 int ReceiveAll(Transfer& t);
 int SendFunctionArea(Transfer& t);
 int SendAllAreas(Transfer& t);
+
+// ReceiveAll without "Successful": the passes in whole, or 0 after the failure window.
+int ReceivePagerImage(Transfer& t);
+
+// What a write can take first (from beforeSend) so that the pager's old content is
+// never lost: Read's passes into a copy (t.image stays as it is), kept as a Read backup
+// whose path goes to *backup ("" when it could not be kept, which the sink has been
+// told). 0 when the read failed: after the failure window the sink is told that
+// nothing was written, and the write must not go ahead.
+int ReadBeforeWrite(Transfer& t, const Settings& settings, std::string_view model, std::string* backup);
 
 // A byte of ROM_AREA the pager holds otherwise than expected.
 struct ImageDifference {

@@ -54,24 +54,38 @@ int RunTransfer(Session& s, ConfirmOp op) {
   static constexpr Operation kOperations[] = {ReadAll, WriteFunctionData, WriteAllData};
   Transfer t{*s.link, *s.linkScreens, *s.map, *s.image, *s.codec, s.run.multiGroup};
   const std::string_view name = op == kOpWriteAll ? "Write-All" : "Write-Function";
+  bool began = false;  // the write's first command is going out
   if (op != kOpRead) {
-    t.beforeSend = [&s, op, name](const RomImage& image) {
-      s.run.writeBackup =
-          KeepBackup(s, op == kOpWriteAll ? BackupKind::BeforeWriteAll : BackupKind::BeforeWriteFunction, image);
+    t.beforeSend = [&s, &t, &began, name](const RomImage& image) {
+      // With the setting, what a pager not read since it was connected holds is kept first.
+      if (s.settings.readBeforeWrite && !s.run.readSinceConnect) {
+        std::string held;
+        if (!ReadBeforeWrite(t, s.settings, s.run.modelName, &held)) return false;
+        s.run.readBackup = held;
+        s.run.readSinceConnect = true;
+      }
+      s.run.writeBackup = KeepBackup(s, BackupKind::Written, image);
       // From the first byte sent until the write ends, a signal leaves this behind.
       std::string notice;
-      for (const std::string& line : InterruptedWriteLines(s, name)) notice += "korvandel: " + line + "\n";
+      for (const std::string& line : InterruptedWriteLines(name, s.run.readBackup, s.run.writeBackup))
+        notice += "korvandel: " + line + "\n";
       SetInterruptNotice(notice);
+      began = true;
+      return true;
     };
   }
   const bool lostBefore = PortLost(s.link->port);
   const int r = WithPortEnabled(t, kOperations[op]);
   SetInterruptNotice("");
-  if (op == kOpRead && t.received) s.run.readBackup = KeepBackup(s, BackupKind::Read, *s.image);
+  if (op == kOpRead && t.received) {
+    s.run.readBackup = KeepBackup(s, BackupKind::Read, *s.image);
+    s.run.readSinceConnect = true;
+  }
   if ((op == kOpRead && t.received) || (op != kOpRead && r == 1)) MarkValuesInPager(s);
   // A write the port's loss cut off is told again after the screen is gone.
-  if (op != kOpRead && r != 1 && !lostBefore && PortLost(s.link->port))
-    for (const std::string& line : InterruptedWriteLines(s, name)) s.run.exitNotes.push_back(line);
+  if (began && r != 1 && !lostBefore && PortLost(s.link->port))
+    for (const std::string& line : InterruptedWriteLines(name, s.run.readBackup, s.run.writeBackup))
+      s.run.exitNotes.push_back(line);
   return r;
 }
 

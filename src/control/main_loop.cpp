@@ -108,6 +108,7 @@ void RunPagerLoop(Session& s) {
     Connection c{link, *s.linkScreens, profile};
     if (!s.options.skipConnection) ConnectLoop(c);
     EnablePortInterrupt(link, 0);
+    PagerConnected(s);
 
     if (ModelPasswordRefused(map, c)) {
       ShowMessageText(s.ui, kMsgOk, kTextPasswordCheckError);

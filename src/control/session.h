@@ -65,8 +65,9 @@ struct RunState {
   std::string romMapPath;       // the ROM map chosen at start-up (Default reloads it)
   std::string startDirectory;   // where the program started; paths inside it are shown relative
   bool exiting = false;         // ExitProgram has begun (a prompt during hang-up cannot recurse)
-  std::string readBackup;       // the backup of the last Read ("" none)
-  std::string writeBackup;      // the backup of the image the last write sent ("" none)
+  std::string readBackup;       // the backup of the last Read of the pager on the line ("" none)
+  std::string writeBackup;      // the backup of the image the last write to it sent ("" none)
+  bool readSinceConnect = false;  // the pager on the line was read (a Read, or before a write)
   std::vector<std::string> exitNotes;  // lines for standard error after the terminal is restored
   // The settings as the pager last had them (control/unwritten); none before a pager's
   // main screen first runs.

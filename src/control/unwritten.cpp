@@ -46,15 +46,10 @@ void NoticeUnwrittenValues(Session& s) {
   if (s.run.onLine && ValuesChangedSinceInPager(s)) ShowMessageText(s.ui, kMsgOk, kTextUnwritten);
 }
 
-std::vector<std::string> InterruptedWriteLines(const Session& s, std::string_view operation) {
-  std::vector<std::string> lines{std::string(operation) + " was interrupted: the pager may hold partial data."};
-  if (!s.run.writeBackup.empty()) lines.push_back("the image that was being written: " + s.run.writeBackup);
-  if (!s.run.readBackup.empty()) lines.push_back("the pager as it was last read: " + s.run.readBackup);
-  if (s.run.writeBackup.empty() && s.run.readBackup.empty())
-    lines.push_back("no backup was kept; connect the pager again, Read it and write the settings again.");
-  else
-    lines.push_back("write one of them to the pager again to restore it (README: When something goes wrong).");
-  return lines;
+void PagerConnected(Session& s) {
+  s.run.readBackup.clear();
+  s.run.writeBackup.clear();
+  s.run.readSinceConnect = false;
 }
 
 }  // namespace korv

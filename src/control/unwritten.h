@@ -1,9 +1,6 @@
 #pragma once
 // What the technician could lose by accident: settings changed since the pager last
-// had them (a Read or a write), and a write that was cut off.
-#include <string>
-#include <string_view>
-#include <vector>
+// had them (a Read or a write), and the backups kept of the pager on the line.
 
 namespace korv {
 
@@ -19,8 +16,8 @@ bool ValuesChangedSinceInPager(const Session& session);
 // before they go on.
 void NoticeUnwrittenValues(Session& session);
 
-// What a write cut off in the middle leaves: lines for standard error naming the
-// backups to restore from. `operation` names the write.
-std::vector<std::string> InterruptedWriteLines(const Session& session, std::string_view operation);
+// A pager was connected: nothing has been read from it yet, and the backups kept of
+// the one before say nothing of it.
+void PagerConnected(Session& session);
 
 }  // namespace korv

@@ -64,6 +64,11 @@ Settings SettingsFromEnvironment(std::string* problems) {
     else Problem(problems, "KORVANDEL_BACKUP_KEEP", "must be a number 1 or more");
   }
   if (const char* v = Env("KORVANDEL_TRACE")) s.tracePath = v;
+  if (const char* v = Env("KORVANDEL_READ_BEFORE_WRITE")) {
+    const std::string_view flag(v);
+    if (flag == "0" || flag == "1") s.readBeforeWrite = flag == "1";
+    else Problem(problems, "KORVANDEL_READ_BEFORE_WRITE", "must be 0 or 1");
+  }
   for (size_t i = 0; i < s.ports.size(); ++i)
     if (const char* v = Env(("KORVANDEL_COM" + std::to_string(i + 1)).c_str())) s.ports[i] = v;
   return s;

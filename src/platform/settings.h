@@ -20,6 +20,9 @@ struct Settings {
   std::string backupDir;
   size_t backupKeep = 200;               // KORVANDEL_BACKUP_KEEP, a number 1 or more
   std::string tracePath;                 // KORVANDEL_TRACE: the serial trace file ("" off)
+  // KORVANDEL_READ_BEFORE_WRITE=1: the screens read the pager before a write when it
+  // was not read since it was connected, so that what it held is kept (0 or unset: off).
+  bool readBeforeWrite = false;
 };
 
 // The backup directory the variables name (the rule above).

@@ -261,4 +261,27 @@ void RestoreTerminal() {
   if (gActive) gActive->End();
 }
 
+namespace {
+
+extern "C" void OnEndSignalWithNotice(int sig) {
+  RestoreFromHandler();
+  // Reset to the default on entry: raised again, the signal ends the program when this returns.
+  raise(sig);
+}
+
+}  // namespace
+
+struct InterruptNoticeSignals::Impl {
+  HandlerSlot slots[std::size(kEndSignals)];
+};
+
+InterruptNoticeSignals::InterruptNoticeSignals() : impl_(std::make_unique<Impl>()) {
+  for (size_t i = 0; i < std::size(kEndSignals); ++i)
+    InstallHandler(impl_->slots[i], kEndSignals[i], OnEndSignalWithNotice, SA_RESETHAND, true);
+}
+
+InterruptNoticeSignals::~InterruptNoticeSignals() {
+  for (HandlerSlot& slot : impl_->slots) RestoreHandler(slot);
+}
+
 }  // namespace korv

@@ -141,4 +141,19 @@ void RestoreTerminal();
 // back. "" clears it.
 void SetInterruptNotice(std::string_view text);
 
+// For a job without a terminal session: while it lives, an end signal (Ctrl-C, SIGTERM,
+// SIGHUP, SIGQUIT) writes the interrupt notice, when one is set, on standard error and
+// then ends the program as it would have. A signal ignored at start stays ignored.
+class InterruptNoticeSignals {
+ public:
+  InterruptNoticeSignals();
+  ~InterruptNoticeSignals();
+  InterruptNoticeSignals(const InterruptNoticeSignals&) = delete;
+  InterruptNoticeSignals& operator=(const InterruptNoticeSignals&) = delete;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 }  // namespace korv

@@ -52,13 +52,15 @@ TEST(InterruptedWrite, SigtermDuringWriteAllNamesTheBackupsAfterTheTerminalIsBac
   std::smatch m;
   ASSERT_TRUE(std::regex_search(out, m, std::regex("korvandel: Write-All was interrupted: the pager may hold partial data.")))
       << out;
-  ASSERT_TRUE(std::regex_search(out, m, std::regex("korvandel: the image that was being written: (\\S+)"))) << out;
-  const fs::path written = m[1].str();
   ASSERT_TRUE(std::regex_search(out, m, std::regex("korvandel: the pager as it was last read: (\\S+)"))) << out;
   const fs::path read = m[1].str();
-  EXPECT_NE(out.find("korvandel: write one of them to the pager again to restore it"), std::string::npos) << out;
+  EXPECT_NE(out.find("korvandel: write that backup to the pager to restore what it held"), std::string::npos) << out;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("korvandel: the image that was being written: (\\S+) \\(writing it "
+                                                   "again completes the write instead\\)")))
+      << out;
+  const fs::path written = m[1].str();
   EXPECT_EQ(written.parent_path(), tool.backups);
-  EXPECT_NE(written.filename().string().find("KP-100.before-write-all."), std::string::npos) << written;
+  EXPECT_NE(written.filename().string().find("KP-100.written."), std::string::npos) << written;
   EXPECT_NE(read.filename().string().find("KP-100.read."), std::string::npos) << read;
   EXPECT_EQ(FileBytes(written).size(), 512u);
 

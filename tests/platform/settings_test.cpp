@@ -61,6 +61,9 @@ TEST(SettingsFromEnvironment, MalformedValuesKeepTheDefaultAndAreReported) {
       {"KORVANDEL_SCRAMBLE_MASK", "-1", "KORVANDEL_SCRAMBLE_MASK: must be a number 0..255\n"},
       {"KORVANDEL_BACKUP_KEEP", "0", "KORVANDEL_BACKUP_KEEP: must be a number 1 or more\n"},
       {"KORVANDEL_BACKUP_KEEP", "12x", "KORVANDEL_BACKUP_KEEP: must be a number 1 or more\n"},
+      {"KORVANDEL_READ_BEFORE_WRITE", "yes", "KORVANDEL_READ_BEFORE_WRITE: must be 0 or 1\n"},
+      {"KORVANDEL_READ_BEFORE_WRITE", "2", "KORVANDEL_READ_BEFORE_WRITE: must be 0 or 1\n"},
+      {"KORVANDEL_READ_BEFORE_WRITE", "10", "KORVANDEL_READ_BEFORE_WRITE: must be 0 or 1\n"},
   };
   for (const Case& c : cases) {
     Environment env(Vars{{c.name, c.value}});
@@ -73,6 +76,22 @@ TEST(SettingsFromEnvironment, MalformedValuesKeepTheDefaultAndAreReported) {
     EXPECT_EQ(s.dialNumber, defaults.dialNumber) << c.name;
     EXPECT_EQ(s.scrambleMask, defaults.scrambleMask) << c.name;
     EXPECT_EQ(s.backupKeep, defaults.backupKeep) << c.name;
+    EXPECT_EQ(s.readBeforeWrite, defaults.readBeforeWrite) << c.name;
+  }
+}
+
+// Off unless set to 1; an empty value counts as unset.
+TEST(SettingsFromEnvironment, ReadBeforeWrite) {
+  EXPECT_FALSE(Settings{}.readBeforeWrite);
+  const struct {
+    const char* value;
+    bool on;
+  } cases[] = {{"1", true}, {"0", false}, {"", false}};
+  for (const auto& c : cases) {
+    Environment env(Vars{{"KORVANDEL_READ_BEFORE_WRITE", c.value}});
+    std::string problems;
+    EXPECT_EQ(SettingsFromEnvironment(&problems).readBeforeWrite, c.on) << c.value;
+    EXPECT_EQ(problems, "") << c.value;
   }
 }
 

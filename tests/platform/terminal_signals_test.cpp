@@ -1,5 +1,6 @@
 // The session's signal handlers are put back only while they are still ours.
 #include "platform/terminal_signals.h"
+#include "platform/terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,23 @@ TEST_F(SignalTest, SessionLeavesAHandlerThatReplacedItsOwn) {
   Set(SIGWINCH, Foreign);
   signals.Remove();
   for (int sig : all) EXPECT_EQ(Installed(sig), sig == SIGTERM || sig == SIGWINCH ? Foreign : Before) << sig;
+}
+
+// A headless job's notice handlers: on the end signals while they live (one ignored at
+// start, as under nohup, stays ignored), the handlers before them back afterwards.
+TEST_F(SignalTest, InterruptNoticeHandlersLiveAsLongAsTheJob) {
+  for (int sig : kEndSignals) {
+    Keep(sig);
+    Set(sig, sig == SIGHUP ? SIG_IGN : Before);
+  }
+  {
+    const InterruptNoticeSignals notice;
+    for (int sig : kEndSignals) {
+      if (sig == SIGHUP) EXPECT_EQ(Installed(sig), SIG_IGN);
+      else EXPECT_NE(Installed(sig), Before) << sig;
+    }
+  }
+  for (int sig : kEndSignals) EXPECT_EQ(Installed(sig), sig == SIGHUP ? SIG_IGN : Before) << sig;
 }
 
 }  // namespace

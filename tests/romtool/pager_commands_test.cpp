@@ -45,14 +45,32 @@ const fs::path& BackupDir() {
   return dir.path;
 }
 
-// The backup a summary line names ("...; backup PATH"), read back; none without one.
-Bytes BackupOf(const std::string& summary) {
-  const size_t at = summary.find("; backup ");
+// How a summary line names its backups: of what the pager held, and of the image a
+// write sent.
+constexpr const char* kHeld = "; backup ";
+constexpr const char* kSent = "; sent image ";
+
+// The path of the backup a summary line names after `label`; "" without one.
+std::string BackupPath(const std::string& summary, const char* label = kHeld) {
+  const size_t at = summary.find(label);
   if (at == std::string::npos) return {};
-  std::string path = summary.substr(at + 9);
-  if (!path.empty() && path.back() == '\n') path.pop_back();
-  if (fs::path(path).parent_path() != BackupDir()) return {};
+  const size_t from = at + std::string(label).size();
+  return summary.substr(from, summary.find_first_of(";\n", from) - from);
+}
+
+// That backup read back; none without one, or one outside the test's directory.
+Bytes BackupOf(const std::string& summary, const char* label = kHeld) {
+  const std::string path = BackupPath(summary, label);
+  if (path.empty() || fs::path(path).parent_path() != BackupDir()) return {};
   return FileBytes(path);
+}
+
+// How many backups of a kind ("read", "written") the test's directory holds.
+size_t BackupsOfKind(const std::string& kind) {
+  size_t n = 0;
+  for (const auto& e : fs::directory_iterator(BackupDir()))
+    n += e.path().filename().string().find("." + kind + ".") != std::string::npos;
+  return n;
 }
 
 struct ToolRun {
@@ -320,7 +338,11 @@ TEST_P(RomtoolWriteImage, PagerHoldsTheImage) {
                         0),
             0u)
       << r.out;
-  EXPECT_EQ(BackupOf(r.out), image);  // what was sent
+  // What the pager held before, byte for byte, read in the same connection; then what was sent.
+  EXPECT_EQ(fs::path(BackupPath(r.out, kHeld)).filename().string().rfind("HR-1.read.", 0), 0u) << r.out;
+  EXPECT_EQ(BackupOf(r.out, kHeld), before);
+  EXPECT_EQ(fs::path(BackupPath(r.out, kSent)).filename().string().rfind("HR-1.written.", 0), 0u) << r.out;
+  EXPECT_EQ(BackupOf(r.out, kSent), image);
   EXPECT_NE(r.err.find("ROM Write completed\n"), std::string::npos) << r.err;
 
   Bytes expected = before;
@@ -366,10 +388,102 @@ TEST(RomtoolPager, WriteDataFile) {
   const Bytes expected = HeronBeepOff(before);
   ASSERT_EQ(held.size(), 512u);
   for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(held[i], expected[i]) << "byte " << i;
-  // The backup is the image the write sent: the encoded defaults with the beep off (and
-  // erased where the areas end).
-  Bytes sent = HeronBeepOff(Bytes(512, 0xFF));
-  EXPECT_EQ(BackupOf(r.out), sent);
+  // The pager as it was, and the image the write sent: the encoded defaults with the beep
+  // off (and erased where the areas end).
+  EXPECT_EQ(BackupOf(r.out, kHeld), before);
+  EXPECT_EQ(BackupOf(r.out, kSent), HeronBeepOff(Bytes(512, 0xFF)));
+}
+
+// The bytes the tool sent, from its trace, without the records: the handshake's bytes
+// and the command letters in order.
+std::string SentOutsideRecords(const fs::path& trace) {
+  std::ifstream in(trace);
+  std::string bytes;
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(" TX ");
+    if (at != std::string::npos) bytes += static_cast<char>(std::stoi(line.substr(at + 4, 2), nullptr, 16));
+  }
+  std::string out;
+  bool inRecord = false;
+  for (char c : bytes) {
+    if (!inRecord && c == ':') inRecord = true;
+    else if (!inRecord) out += c;
+    else if (c == '\n') inRecord = false;
+  }
+  return out;
+}
+
+// A write reads the pager first in the same connection ('D' after the model code, before
+// the write's 'E'); --no-read-first sends no read command and keeps no read backup.
+TEST(RomtoolPager, WriteReadsThePagerFirstUnlessTold) {
+  const struct {
+    const char* name;
+    bool readFirst;
+    std::string wire;  // STX, the model code 'A', then the commands
+  } cases[] = {
+      {"read first", true, std::string("\x02") + "ADEFN"},
+      {"--no-read-first", false, std::string("\x02") + "AEFN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pager p;
+    const Bytes before = HeronCustom();
+    const std::string port = p.StartWith(kHeron, "HR-1", before);
+    ASSERT_FALSE(port.empty());
+    Bytes image = HeronDefaults();
+    image[0x020] = 0x9F;
+    SetChecksum(image);
+    const fs::path in = p.dir / "new.bin";
+    WriteFile(in, image);
+    const fs::path trace = p.dir / "trace.txt";
+    std::vector<std::string> args = Args({"write", kHeron, "HR-1", in.string()}, Link(port));
+    if (!c.readFirst) args.push_back("--no-read-first");
+    const size_t reads = BackupsOfKind("read"), writes = BackupsOfKind("written");
+    setenv("KORVANDEL_TRACE", trace.c_str(), 1);
+    const ToolRun r = Romtool(args);
+    unsetenv("KORVANDEL_TRACE");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(SentOutsideRecords(trace), c.wire);
+    EXPECT_EQ(BackupsOfKind("read"), reads + (c.readFirst ? 1 : 0));
+    EXPECT_EQ(BackupsOfKind("written"), writes + 1);
+    EXPECT_EQ(r.out.find(kHeld) != std::string::npos, c.readFirst) << r.out;
+    EXPECT_EQ(BackupOf(r.out, kSent), image);
+    EXPECT_EQ(r.err, "ROM Write completed\n");  // the read before the write says nothing when it succeeds
+    Bytes expected = before;
+    std::copy(image.begin(), image.begin() + 0x180, expected.begin());
+    EXPECT_EQ(p.Stop(), expected);
+  }
+}
+
+// A pager that cannot be read first is not written: the read's failure, then why
+// nothing was sent; no backup of a write that did not happen.
+TEST(RomtoolPager, APagerThatCannotBeReadFirstIsNotWritten) {
+  const struct {
+    const char* fault;
+    const char* text;
+  } cases[] = {
+      {"checksum@1", "FAILED !! Check sum error\n"},
+      {"cut@D", " AUX Time Out Error\n"},
+      {"nak@D", "FAILED !! Reading data error\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Pager p;
+    const Bytes before = HeronCustom();
+    const std::string port = p.StartWith(kHeron, "HR-1", before, {"--fault", c.fault});
+    ASSERT_FALSE(port.empty());
+    const fs::path in = p.dir / "new.bin";
+    WriteFile(in, HeronBeepOff(HeronDefaults()));
+    const size_t writes = BackupsOfKind("written");
+    const ToolRun r = Romtool(Args({"write", kHeron, "HR-1", in.string()}, Link(port)));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Nothing written: the pager could not be read first.\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Programming"), std::string::npos) << r.err;
+    EXPECT_EQ(BackupsOfKind("written"), writes);
+    EXPECT_EQ(p.Stop(), before);
+  }
 }
 
 TEST(RomtoolPager, DryRunListsTheChangesAndWritesNothing) {
@@ -472,7 +586,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"WriteNak", "write", "nak@E", "FAILED !! Cannot write code data"},
         FaultCase{"WriteNoEndAck", "write", "nak@END", "FAILED !! Cannot write code data"},
         FaultCase{"WriteUserSilent", "write", "silent@N", "FAILED !! Cannot write code data"},
-        FaultCase{"VerifyChecksum", "write", "checksum@1", "FAILED !! Check sum error"},
+        // The read before the write takes HERON's 32 records first.
+        FaultCase{"VerifyChecksum", "write", "checksum@33", "FAILED !! Check sum error"},
         FaultCase{"VerifyCut", "write", "cut@F", "FAILED !! Reading data error"},
         FaultCase{"WriteLostByte", "write", "lose@40", "FAILED !! Cannot write code data"}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -774,6 +889,124 @@ TEST(RomtoolPager, StatusTextsOnATerminalWhileTheWriteRuns) {
   const Bytes held = p.Stop();
   EXPECT_EQ(held, HeronBeepOff(HeronDefaults()));
 }
+
+// A write ended by Ctrl-C, SIGHUP or SIGTERM while its bytes go out: standard error gets
+// the notice the screens leave (the backup of what the pager held, or that there is
+// none, and the image being sent), the job ends by that signal, no summary.
+struct InterruptCase {
+  const char* name;
+  int sig;
+  const char* how;  // "ctrl-c": ^C on its terminal; "hang-up": the terminal closed; "kill"
+  bool readFirst;
+};
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
+
+class RomtoolInterrupted : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(RomtoolInterrupted, WriteSaysWhatThePagerMayHold) {
+  const InterruptCase& c = GetParam();
+  Pager p;
+  const Bytes before = HeronCustom();
+  const std::string port = p.StartWith(kHeron, "HR-1", before);
+  ASSERT_FALSE(port.empty());
+  const fs::path in = p.dir / "new.bin";
+  WriteFile(in, HeronBeepOff(HeronDefaults()));
+  // 5 ms after each byte sent: the function area alone takes more than three seconds.
+  std::vector<std::string> args = {kRomtool, "write", kHeron, "HR-1", in.string(), "--port", port,
+                                   "--byte-delay", "5", "--timeout", "2"};
+  if (!c.readFirst) args.push_back("--no-read-first");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const size_t writes = BackupsOfKind("written");
+
+  // On a terminal of its own (its controlling terminal), standard output and error on pipes.
+  int out[2], err[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);  // dup2 onto 1 and 2 clears the flag there only
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  // Bytes are going out once the backup of the image being sent is there.
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  while (BackupsOfKind("written") == writes && Clock::now() < end) usleep(10000);
+  ASSERT_GT(BackupsOfKind("written"), writes) << "the write never began";
+  usleep(500000);
+  if (std::string(c.how) == "ctrl-c") {
+    ASSERT_EQ(write(terminal, "\x03", 1), 1);
+  } else if (std::string(c.how) == "hang-up") {
+    close(terminal);
+    terminal = -1;
+  } else {
+    kill(pid, c.sig);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0 && Clock::now() < end) usleep(10000);
+  if (Clock::now() >= end) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  if (terminal >= 0) close(terminal);
+  auto drain = [](int fd) {
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return text;
+  };
+  const std::string stdoutText = drain(out[0]), stderrText = drain(err[0]);
+  ASSERT_TRUE(WIFSIGNALED(status)) << stderrText;
+  EXPECT_EQ(WTERMSIG(status), c.sig);
+  EXPECT_EQ(stdoutText, "");
+  EXPECT_EQ(stderrText.find("ROM Write completed"), std::string::npos) << stderrText;
+
+  // The notice is the last thing said, after what the write had said so far.
+  const size_t at = stderrText.find("Write-All was interrupted: the pager may hold partial data.\n");
+  ASSERT_NE(at, std::string::npos) << stderrText;
+  const std::string notice = stderrText.substr(at);
+  std::vector<std::string> lines;
+  for (size_t from = 0, nl; (nl = notice.find('\n', from)) != std::string::npos; from = nl + 1)
+    lines.push_back(notice.substr(from, nl - from));
+  ASSERT_EQ(lines.size(), c.readFirst ? 4u : 3u) << notice;
+  const std::string readLabel = "the pager as it was last read: ";
+  const std::string sentLabel = "the image that was being written: ";
+  const std::string sentTail = " (writing it again completes the write instead)";
+  if (c.readFirst) {
+    ASSERT_EQ(lines[1].rfind(readLabel, 0), 0u) << notice;
+    const fs::path held = lines[1].substr(readLabel.size());
+    EXPECT_EQ(held.parent_path(), BackupDir());
+    EXPECT_EQ(held.filename().string().rfind("HR-1.read.", 0), 0u) << held;
+    EXPECT_EQ(FileBytes(held), before);  // what restores the pager
+    EXPECT_EQ(lines[2], "write that backup to the pager to restore what it held (README: When something goes wrong).");
+  } else {
+    EXPECT_EQ(lines[1],
+              "no backup of what the pager held was kept: its old content cannot be restored (README: When something "
+              "goes wrong).");
+  }
+  const std::string& sent = lines.back();
+  ASSERT_EQ(sent.rfind(sentLabel, 0), 0u) << notice;
+  ASSERT_GT(sent.size(), sentLabel.size() + sentTail.size());
+  EXPECT_EQ(sent.substr(sent.size() - sentTail.size()), sentTail);
+  const fs::path image = sent.substr(sentLabel.size(), sent.size() - sentLabel.size() - sentTail.size());
+  EXPECT_EQ(image.filename().string().rfind("HR-1.written.", 0), 0u) << image;
+  EXPECT_EQ(FileBytes(image), HeronBeepOff(Bytes(512, 0xFF)));
+  p.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RomtoolInterrupted,
+                         ::testing::Values(InterruptCase{"CtrlC", SIGINT, "ctrl-c", true},
+                                           InterruptCase{"Sighup", SIGHUP, "hang-up", true},
+                                           InterruptCase{"Sigterm", SIGTERM, "kill", true},
+                                           InterruptCase{"SigtermNoReadFirst", SIGTERM, "kill", false}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // KORVANDEL_TRACE records the bytes on the line: the read's own bytes appear as sent.
 TEST(RomtoolPager, TraceOfARead) {

@@ -45,11 +45,28 @@ TEST(BackupFileName, ModelKindAndUtcStamp) {
     const char* name;
   } cases[] = {
       {"KP-100", BackupKind::Read, kChristmasEve, "KP-100.read.20261224T144105.007Z.bin"},
-      {"KP-100", BackupKind::BeforeWriteFunction, kChristmasEve + 1000, "KP-100.before-write-f.20261224T144106.007Z.bin"},
-      {"KP 100/x.y", BackupKind::BeforeWriteAll, 0, "KP_100_x_y.before-write-all.19700101T000000.000Z.bin"},
+      {"KP-100", BackupKind::Written, kChristmasEve + 1000, "KP-100.written.20261224T144106.007Z.bin"},
+      {"KP 100/x.y", BackupKind::Written, 0, "KP_100_x_y.written.19700101T000000.000Z.bin"},
       {"", BackupKind::Read, 999, "pager.read.19700101T000000.999Z.bin"},
   };
   for (const auto& c : cases) EXPECT_EQ(BackupFileName(c.model, c.kind, c.ms), c.name);
+}
+
+// Backups that earlier versions named "before-write-f" and "before-write-all" are still
+// backups: listed in time order with the new kinds and removed first when they are oldest.
+TEST(WriteBackup, BackupsOfEarlierKindNamesCountForTheLimit) {
+  TempDir tmp("korv_backup");
+  const BackupPlace place{tmp.path.string(), 3};
+  std::ofstream(tmp.path / "KP-100.before-write-all.20261224T144105.007Z.bin") << "old";
+  std::ofstream(tmp.path / "KP-100.before-write-f.20261224T144107.007Z.bin") << "old";
+  ASSERT_TRUE(WriteBackup(place, "KP-100", BackupKind::Read, Pattern(1), kChristmasEve + 1000).ok);
+  EXPECT_EQ(ListBackups(place.dir), (std::vector<std::string>{"KP-100.before-write-all.20261224T144105.007Z.bin",
+                                                              "KP-100.read.20261224T144106.007Z.bin",
+                                                              "KP-100.before-write-f.20261224T144107.007Z.bin"}));
+  ASSERT_TRUE(WriteBackup(place, "KP-100", BackupKind::Written, Pattern(2), kChristmasEve + 3000).ok);
+  EXPECT_EQ(ListBackups(place.dir), (std::vector<std::string>{"KP-100.read.20261224T144106.007Z.bin",
+                                                              "KP-100.before-write-f.20261224T144107.007Z.bin",
+                                                              "KP-100.written.20261224T144108.007Z.bin"}));
 }
 
 TEST(WriteBackup, TheFileHoldsTheImageAndMissingDirectoriesAreMade) {
@@ -82,11 +99,11 @@ TEST(WriteBackup, OnlyTheNewestAreKeptAndOtherFilesAreLeftAlone) {
   // Written out of time order: the stamps decide, not the order of writing.
   const int64_t times[] = {kChristmasEve + 4000, kChristmasEve, kChristmasEve + 2000, kChristmasEve + 1000,
                            kChristmasEve + 3000};
-  for (int64_t t : times) ASSERT_TRUE(WriteBackup(place, "KP-100", BackupKind::BeforeWriteAll, Pattern(1), t).ok);
+  for (int64_t t : times) ASSERT_TRUE(WriteBackup(place, "KP-100", BackupKind::Written, Pattern(1), t).ok);
   const std::vector<std::string> left = ListBackups(place.dir);
-  EXPECT_EQ(left, (std::vector<std::string>{"KP-100.before-write-all.20261224T144107.007Z.bin",
-                                            "KP-100.before-write-all.20261224T144108.007Z.bin",
-                                            "KP-100.before-write-all.20261224T144109.007Z.bin"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"KP-100.written.20261224T144107.007Z.bin",
+                                            "KP-100.written.20261224T144108.007Z.bin",
+                                            "KP-100.written.20261224T144109.007Z.bin"}));
   EXPECT_TRUE(fs::exists(tmp.path / "notes.txt"));
   EXPECT_TRUE(fs::exists(tmp.path / "KP-100.read.bin"));
 }
@@ -118,6 +135,37 @@ TEST(WriteBackup, AnUnusableDirectoryIsAReasonNotAFile) {
     EXPECT_NE(r.error.find("Permission denied"), std::string::npos) << r.error;
     chmod(locked.c_str(), 0700);
   }
+}
+
+// What an interrupted write says of each backup it has or has not.
+TEST(InterruptedWriteLines, NameTheOldContentToRestoreOrSayThereIsNone) {
+  const std::string first = "Write-All was interrupted: the pager may hold partial data.";
+  const std::string read = "the pager as it was last read: /b/KP-100.read.1.bin";
+  const std::string restore =
+      "write that backup to the pager to restore what it held (README: When something goes wrong).";
+  const std::string noRead =
+      "no backup of what the pager held was kept: its old content cannot be restored (README: When something goes "
+      "wrong).";
+  const std::string written =
+      "the image that was being written: /b/KP-100.written.2.bin (writing it again completes the write instead)";
+  const std::string noWritten =
+      "no backup of the image being written was kept either; connect the pager again and write the settings again.";
+  const struct {
+    const char* oldContent;
+    const char* sent;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"/b/KP-100.read.1.bin", "/b/KP-100.written.2.bin", {first, read, restore, written}},
+      {"/b/KP-100.read.1.bin", "", {first, read, restore}},
+      {"", "/b/KP-100.written.2.bin", {first, noRead, written}},
+      {"", "", {first, noRead, noWritten}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.oldContent) + " / " + c.sent);
+    EXPECT_EQ(InterruptedWriteLines("Write-All", c.oldContent, c.sent), c.lines);
+  }
+  EXPECT_EQ(InterruptedWriteLines("Write-Function", "", "")[0],
+            "Write-Function was interrupted: the pager may hold partial data.");
 }
 
 // ---- the backups the dialog keeps ----------------------------------------------------
@@ -182,14 +230,18 @@ TEST(TransferBackups, ReadKeepsWhatThePagerHeldAndEachWriteWhatItSends) {
     SCOPED_TRACE(op);
     r.clock.Advance(1000);  // the backups' stamps come from the system clock; names stay apart anyway
     r.keys.script.Push(key::Enter);
-    const size_t before = r.Backups().size();
+    const std::vector<std::string> before = r.Backups();
     ConfirmOperation(r.session, op, kStatePocsagMain);
     CloseAllWindows(r.ui);
     const std::vector<std::string> now = r.Backups();
-    ASSERT_EQ(now.size(), before + 1);
-    const std::string kind = op == kOpWriteAll ? ".before-write-all." : ".before-write-f.";
-    const auto it = std::find_if(now.begin(), now.end(), [&](const std::string& n) { return n.find(kind) != n.npos; });
+    ASSERT_EQ(now.size(), before.size() + 1);
+    // The one new file, named for what it holds.
+    const auto it = std::find_if(now.begin(), now.end(), [&](const std::string& n) {
+      return std::find(before.begin(), before.end(), n) == before.end();
+    });
     ASSERT_NE(it, now.end());
+    // (A second backup in the same millisecond is "written-2".)
+    EXPECT_EQ(it->rfind("TESTPAGER.written", 0), 0u) << *it;
     // Exactly the image that was sent, checksum byte included: what the pager now holds there.
     const std::vector<uint8_t> sent = r.Backup(*it);
     ASSERT_EQ(sent.size(), kRomSize);
@@ -198,6 +250,81 @@ TEST(TransferBackups, ReadKeepsWhatThePagerHeldAndEachWriteWhatItSends) {
     EXPECT_EQ(r.session.run.writeBackup, r.session.settings.backupDir + "/" + *it);
   }
   EXPECT_EQ(r.link->sim.Stored(), (std::vector<char>{'E', 'E', 'N', 'G'}));
+}
+
+// KORVANDEL_READ_BEFORE_WRITE=1: a write to a pager not read since it was connected
+// reads it first (the Read's 'D' before the write's 'E') and keeps what it held; off,
+// or after a Read, the write goes as it always has.
+TEST(TransferBackups, ReadBeforeWriteKeepsWhatAnUnreadPagerHeld) {
+  const struct {
+    const char* name;
+    bool setting;
+    bool readFirst;  // F1 Read before the writes
+    std::vector<std::string> commands;
+  } cases[] = {
+      {"off", false, false, {"E", "END", "F", "N", "END", "G", "END", "H", "E", "END", "F"}},
+      {"on", true, false, {"D", "H", "E", "END", "F", "N", "END", "G", "END", "H", "E", "END", "F"}},
+      {"on after a Read", true, true, {"D", "H", "E", "END", "F", "N", "END", "G", "END", "H", "E", "END", "F"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackupRig r;
+    ASSERT_TRUE(r.ok);
+    r.session.settings.readBeforeWrite = c.setting;
+    ASSERT_TRUE(r.Connect());
+    const size_t handshake = r.link->sim.Commands().size();
+    if (c.readFirst) {
+      r.keys.script.Push(key::Enter);
+      ConfirmOperation(r.session, kOpRead, kStatePocsagMain);
+    }
+    const std::string read = r.session.run.readBackup;
+    // Write-All, then Write-F: the second write of the same pager reads nothing.
+    for (ConfirmOp op : {kOpWriteAll, kOpWriteFunction}) {
+      r.keys.script.Push(key::Enter);
+      ConfirmOperation(r.session, op, kStatePocsagMain);
+      CloseAllWindows(r.ui);
+    }
+    const std::vector<std::string>& all = r.link->sim.Commands();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(handshake), all.end()), c.commands);
+    EXPECT_EQ(std::count(r.link->sink.messages.begin(), r.link->sink.messages.end(), "ROM Write completed"), 2);
+    const std::vector<std::string> names = r.Backups();
+    const auto reads = std::count_if(names.begin(), names.end(), [](const std::string& n) {
+      return n.rfind("TESTPAGER.read.", 0) == 0;
+    });
+    EXPECT_EQ(reads, c.setting || c.readFirst ? 1 : 0);
+    if (!c.setting && !c.readFirst) {
+      EXPECT_EQ(r.session.run.readBackup, "");
+      continue;
+    }
+    if (c.readFirst) {
+      EXPECT_EQ(r.session.run.readBackup, read);
+    }
+    // What the pager held over ROM_AREA 0x00..0x7F before the first write.
+    const std::vector<uint8_t> held = FileBytes(r.session.run.readBackup);
+    ASSERT_EQ(held.size(), kRomSize);
+    for (size_t a = 0; a <= 0x7F; ++a) EXPECT_EQ(held[a], r.config.memory[a]) << a;
+  }
+}
+
+// The read before the write fails: its failure window, then why nothing was sent.
+TEST(TransferBackups, ReadBeforeWriteThatFailsWritesNothing) {
+  BackupRig r;
+  ASSERT_TRUE(r.ok);
+  r.session.settings.readBeforeWrite = true;
+  AddFault(r.config, "nak@D");
+  ASSERT_TRUE(r.Connect());
+  r.keys.script.Push(key::Enter);        // OK in the dialog
+  r.link->screens.keys.Push(key::Enter);  // the failure window
+  ConfirmOperation(r.session, kOpWriteAll, kStatePocsagMain);
+  CloseAllWindows(r.ui);
+  ASSERT_FALSE(r.link->screens.notices.empty());
+  EXPECT_EQ(r.link->screens.notices[0][0], "FAILED !! Reading data error");
+  ASSERT_FALSE(r.link->sink.messages.empty());
+  EXPECT_EQ(r.link->sink.messages.back(), "Nothing written: the pager could not be read first.");
+  EXPECT_TRUE(r.link->sim.Stored().empty());
+  EXPECT_TRUE(r.Backups().empty());
+  EXPECT_EQ(r.session.run.writeBackup, "");
+  EXPECT_FALSE(r.session.run.readSinceConnect);
 }
 
 TEST(TransferBackups, AFailingDirectoryIsShownAndTheWriteGoesOn) {

@@ -6,8 +6,10 @@
 
 #include "control/exit.h"
 #include "control/main_loop.h"
+#include "RWROM/image_backup.h"
 #include "control/session.h"
 #include "handshake/link_rig.h"
+#include "support/pagersim_process.h"
 #include "transfers/map_fixture.h"
 #include "ui/ui.h"
 
@@ -156,6 +158,50 @@ TEST(PagerLoop, SkipConnectionWarnsOnEveryPass) {
   });
   EXPECT_EQ(warnings, 2);
   EXPECT_TRUE(r.keys.keys.Empty());
+}
+
+// The backups kept of one pager are not offered for the next: after F5 Next Unit no
+// Read of the pager on the line has been kept yet.
+TEST(PagerLoop, NextUnitForgetsTheLastPagersBackups) {
+  LoopRig r;
+  ASSERT_TRUE(r.ok);
+  TempDir tmp("korv_loop");
+  r.session.settings.backupDir = tmp.path.string();
+  // Connect, F1 Read and OK, its "Successful"; F5 Next Unit, connect again; F10 Exit and OK.
+  r.Keys({key::Enter, key::F1, key::Enter, key::Enter, key::F5, key::Enter, key::F10, key::Enter});
+  r.session.run.writeBackup = "/elsewhere/TESTPAGER.written.bin";
+  EXPECT_EQ(r.Run(), 0);
+  EXPECT_TRUE(r.keys.keys.Empty());
+  EXPECT_TRUE(r.keys.Showed("Successful"));
+  EXPECT_EQ(std::count(r.sim->Commands().begin(), r.sim->Commands().end(), "STX"), 2);
+  EXPECT_EQ(ListBackups(tmp.path.string()).size(), 1u);
+  EXPECT_EQ(r.session.run.readBackup, "");
+  EXPECT_EQ(r.session.run.writeBackup, "");
+}
+
+// KORVANDEL_READ_BEFORE_WRITE=1: a Read of one pager does not stand for the next; the
+// next one is read before its first write.
+TEST(PagerLoop, ReadBeforeWriteReadsEachNewPager) {
+  LoopRig r;
+  ASSERT_TRUE(r.ok);
+  TempDir tmp("korv_loop");
+  r.session.settings.backupDir = tmp.path.string();
+  r.session.settings.readBeforeWrite = true;
+  r.Keys({key::Enter,                          // connect
+          key::F1, key::Enter, key::Enter,     // Read, OK, "Successful"
+          key::F3, key::Enter, key::Enter,     // Write-All, OK, "ROM Write completed"
+          key::F5, key::Enter,                 // Next Unit, connect
+          key::F3, key::Enter, key::Enter,     // Write-All, OK, "ROM Write completed"
+          key::F10, key::Enter});
+  EXPECT_EQ(r.Run(), 0);
+  EXPECT_TRUE(r.keys.keys.Empty());
+  const std::vector<std::string>& commands = r.sim->Commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "E"), 2);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "D"), 2);
+  // The second D is the second pager's, before its write.
+  const auto secondStx = std::find(std::find(commands.begin(), commands.end(), "STX") + 1, commands.end(), "STX");
+  const auto d = std::find(secondStx, commands.end(), "D");
+  EXPECT_LT(d, std::find(secondStx, commands.end(), "E"));
 }
 
 TEST(PagerLoop, EditFirstRunsTheMainScreenBeforeConnecting) {

@@ -21,6 +21,9 @@ namespace korv::romtool {
 class StderrSink : public MessageSink {
  public:
   int Message(MessageKind kind, std::string_view text) override;
+  // What Message prints for each of the lines, as one text (for a notice that must be
+  // written from a signal handler, where printing is not safe).
+  static std::string Lines(const std::vector<std::string>& lines);
   void BeginWait(std::string_view text) override;
   void EndWait() override {}
   int count = 0;               // messages shown so far

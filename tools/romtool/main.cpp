@@ -22,7 +22,9 @@ constexpr Command kCommands[] = {
     {"data", "FILE.ROM MODEL IMAGE.BIN OUT.DAT", "decode an image into a data file", RunData},
     {"apply", "FILE.ROM MODEL IN.DAT OUT.BIN", "load a data file, encode it and write the image", RunApply},
     {"read", "FILE.ROM MODEL --port DEV OUT.BIN [LINK...]", "read a pager's image into a file", RunRead},
-    {"write", "FILE.ROM MODEL --port DEV IN.BIN|IN.DAT [--function-only] [--dry-run] [--ignore-unknown] [LINK...]",
+    {"write",
+     "FILE.ROM MODEL --port DEV IN.BIN|IN.DAT [--function-only] [--dry-run] [--ignore-unknown] [--no-read-first] "
+     "[LINK...]",
      "write an image or a data file into a pager, verified as the program does", RunWrite},
     {"verify", "FILE.ROM MODEL --port DEV IN.BIN [LINK...]", "compare a pager's image with a file", RunVerify},
 };
@@ -42,11 +44,17 @@ constexpr const char* kPagerHelp =
     "defaults, then encoded); --function-only writes the function data only (Write-F, else\n"
     "Write-All); --dry-run lists each entry that would change (KEY: old -> new) against the\n"
     "pager's image and writes nothing; --ignore-unknown skips data-file lines the model does not\n"
-    "hold instead of stopping.\n"
+    "hold instead of stopping. Before it sends, write reads the pager and keeps what it held as a\n"
+    "backup (MODEL.read.STAMP.bin; the summary's \"backup\"), and keeps the image it sends\n"
+    "(MODEL.written.STAMP.bin, \"sent image\"); a pager that cannot be read is not written;\n"
+    "--no-read-first skips that read.\n"
     "One summary line on standard output when done; messages on standard error, status texts\n"
     "there too when it is a terminal.\n"
     "exit status: 0 done, 1 refused by the pager or failed (the reason on standard error),\n"
-    "2 wrong arguments, 3 the port cannot be opened or set up\n";
+    "2 wrong arguments, 3 the port cannot be opened or set up; ended by a signal (Ctrl-C,\n"
+    "SIGTERM, SIGHUP), the job ends by that signal (128 + its number in the shell), a write\n"
+    "first saying on standard error that the pager may hold partial data and which backups\n"
+    "there are\n";
 
 constexpr int kUsageColumn = 24;
 
@@ -67,8 +75,14 @@ void PrintHelp(FILE* out) {
 
 int StderrSink::Message(MessageKind kind, std::string_view text) {
   ++count;
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+  std::fputs(Lines({std::string(text)}).c_str(), stderr);
   return kind == kMsgIgnore && ignoreUnknown ? 0 : 1;
+}
+
+std::string StderrSink::Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
 }
 
 void StderrSink::BeginWait(std::string_view text) {

@@ -11,6 +11,8 @@
 #include "commands.h"
 #include "datafile/data_file.h"
 #include "pager_link.h"
+#include "platform/files.h"
+#include "platform/terminal.h"
 
 namespace korv::romtool {
 
@@ -40,8 +42,10 @@ Transfer TransferOf(PagerSession& session, LoadedModel& m) {
   return Transfer{session.link(), session.screens(), m.map, m.image, m.tables, MultiGroupEnabled(m.map)};
 }
 
-// What a summary line adds for a backup that was kept.
+// What a summary line adds for a backup of what the pager held, and for one of the
+// image a write sent, when they were kept.
 std::string BackupNote(const std::string& path) { return path.empty() ? std::string() : "; backup " + path; }
+std::string SentNote(const std::string& path) { return path.empty() ? std::string() : "; sent image " + path; }
 
 // Read's passes into m.image, then (whatever decoding will say) the backup of what the
 // pager held. The backup's path in *backup.
@@ -226,19 +230,28 @@ int RunWrite(const Args& args, Context& context) {
   std::unique_ptr<PagerSession> session = ConnectPager(context, a, m, true, &status);
   if (!session) return status;
   Transfer t = TransferOf(*session, m);
-  std::string backup;
-  const BackupKind kind = a.functionOnly ? BackupKind::BeforeWriteFunction : BackupKind::BeforeWriteAll;
+  std::string held, sent;
+  const char* operation = a.functionOnly ? "Write-Function" : "Write-All";
   t.beforeSend = [&](const RomImage& image) {
-    backup = KeepBackup(context.settings, m.modelName, kind, image, context.sink);
+    if (a.readFirst && !ReadBeforeWrite(t, context.settings, m.modelName, &held)) return false;
+    sent = KeepBackup(context.settings, m.modelName, BackupKind::Written, image, context.sink);
+    // From the first byte sent until the write ends, an end signal leaves this behind;
+    // on a terminal it replaces the progress line.
+    const std::string clearLine = StandardErrorIsTerminal() ? "\r\033[K" : "";
+    SetInterruptNotice(clearLine + StderrSink::Lines(InterruptedWriteLines(operation, held, sent)));
+    return true;
   };
+  const InterruptNoticeSignals signals;
   using Operation = int (*)(Transfer&);
   // A data file goes the way of the screens' Write (encoded from the values); an image
   // is sent as it stands.
   const Operation op = dataFile ? (a.functionOnly ? WriteFunctionData : WriteAllData)
                                 : (a.functionOnly ? SendFunctionArea : SendAllAreas);
-  if (!WithPortEnabled(t, op)) return kStatusFailed;
-  std::printf("write %s: %s written from %s%s\n", m.modelName.c_str(), a.functionOnly ? "function data" : "all data",
-              a.files[2].c_str(), BackupNote(backup).c_str());
+  const int written = WithPortEnabled(t, op);
+  SetInterruptNotice("");
+  if (!written) return kStatusFailed;
+  std::printf("write %s: %s written from %s%s%s\n", m.modelName.c_str(), a.functionOnly ? "function data" : "all data",
+              a.files[2].c_str(), BackupNote(held).c_str(), SentNote(sent).c_str());
   return kStatusDone;
 }
 

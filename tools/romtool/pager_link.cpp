@@ -60,6 +60,11 @@ constexpr OptionRow kOptions[] = {
     {"--function-only", false, true, [](std::string_view, PagerArgs& o) { return o.functionOnly = true; }},
     {"--dry-run", false, true, [](std::string_view, PagerArgs& o) { return o.dryRun = true; }},
     {"--ignore-unknown", false, true, [](std::string_view, PagerArgs& o) { return o.ignoreUnknown = true; }},
+    {"--no-read-first", false, true,
+     [](std::string_view, PagerArgs& o) {
+       o.readFirst = false;
+       return true;
+     }},
 };
 
 const OptionRow* FindOption(std::string_view name) {

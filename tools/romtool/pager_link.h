@@ -35,6 +35,7 @@ struct PagerArgs {
   bool functionOnly = false;       // write: Write-Function instead of Write-All
   bool dryRun = false;             // write: list what would change, write nothing
   bool ignoreUnknown = false;      // write: skip data-file lines the model does not hold
+  bool readFirst = true;           // write: keep what the pager holds before sending (--no-read-first)
 };
 
 // Parses args; `writeOptions` admits the options of write. False after a line on
