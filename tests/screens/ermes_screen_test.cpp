@@ -389,6 +389,63 @@ TEST(ErmesAddressEditor, MultiAddressEditsAgainstTheLowestOtherValidSlot) {
   }
 }
 
+// Typed values at both ends of the entry's range and one past each, in every form.
+TEST(ErmesAddressEditor, TypedValuesAtTheRangeEnds) {
+  struct Case {
+    std::string_view map;
+    RomMapOptions options;
+    std::string range;  // in the map's radix
+    std::string typed;  // in the form shown
+    std::string want;   // the stored address, "" when refused
+  };
+  const Case cases[] = {
+      {"PLOVER.ROM", kStd, "100,1ff", "100", "100"},
+      {"PLOVER.ROM", kStd, "100,1ff", "1ff", "1ff"},
+      {"PLOVER.ROM", kStd, "100,1ff", "ff", ""},
+      {"PLOVER.ROM", kStd, "100,1ff", "200", ""},
+      // TOKYO shows 400..7fc; 3fc and 800 are multiples of 4 outside it.
+      {"PLOVER.ROM", kTokyo, "100,1ff", "400", "100"},
+      {"PLOVER.ROM", kTokyo, "100,1ff", "7fc", "1ff"},
+      {"PLOVER.ROM", kTokyo, "100,1ff", "3fc", ""},
+      {"PLOVER.ROM", kTokyo, "100,1ff", "800", ""},
+      {"PLOVER.ROM", kTokyo, "100,1ff", "7fd", ""},
+      {"AVOCET.ROM", kStdDec, "100,200", "100", "100"},
+      {"AVOCET.ROM", kStdDec, "100,200", "200", "200"},
+      {"AVOCET.ROM", kStdDec, "100,200", "99", ""},
+      {"AVOCET.ROM", kStdDec, "100,200", "201", ""},
+      {"AVOCET.ROM", kTokyoDec, "100,200", "400", "100"},
+      {"AVOCET.ROM", kTokyoDec, "100,200", "800", "200"},
+      {"AVOCET.ROM", kTokyoDec, "100,200", "396", ""},
+      {"AVOCET.ROM", kTokyoDec, "100,200", "804", ""},
+      // Without a range: 0 to 3fffff (4194303); TOKYO up to 3fffff x 4 = fffffc.
+      {"PLOVER.ROM", kStd, "", "0", "0"},
+      {"PLOVER.ROM", kStd, "", "3fffff", "3fffff"},
+      {"PLOVER.ROM", kStd, "", "400000", ""},
+      {"PLOVER.ROM", kTokyo, "", "fffffc", "3fffff"},
+      {"AVOCET.ROM", kStdDec, "", "4194303", "4194303"},
+      {"AVOCET.ROM", kStdDec, "", "4194304", ""},
+      {"AVOCET.ROM", kTokyoDec, "", "16777212", "4194303"},
+      {"AVOCET.ROM", kTokyoDec, "", "16777216", ""},
+  };
+  for (const Case& c : cases) {
+    ErmesRig rig(c.map, c.options);
+    FunctionEntry& basic = rig.Address("ADR1");
+    if (c.range.empty()) basic.choices.clear();
+    else basic.choices.front().value = c.range;
+    basic.value = "150";
+    rig.Address("ADR2").flags = kEntryAddressUnset;  // nothing else follows or constrains the batch
+    rig.codec.ermes.SlotValid = 0;
+    rig.OpenEditor(0);
+    rig.Type(c.typed);
+    rig.Keys({key::Enter});
+    const bool refused = c.want.empty();
+    if (refused) rig.Keys({key::Space, key::Esc, key::Esc});
+    rig.Finish();
+    EXPECT_EQ(rig.EverShown("Input ID Error !!"), refused) << c.map << " " << c.typed;
+    EXPECT_EQ(basic.value, refused ? "150" : c.want) << c.map << " " << c.typed;
+  }
+}
+
 TEST(ErmesAddressEditor, DecimalFormStoresDecimalText) {
   ErmesRig rig("AVOCET.ROM", kStdDec);
   rig.OpenEditor(3);
