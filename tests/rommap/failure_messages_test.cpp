@@ -273,6 +273,19 @@ const std::vector<Case>& Cases() {
                 "A1:A,FREQ_COUNT_A,A5,A0\nDATA:F1\nDEFAULT:64\nEND\n"
                 "R1:R,FREQ_REF_F,E7,F0\nDATA:F1\nDEFAULT:4096\nEND\n",
        "[FREQUENCY] Swallow Counter Data Error!!"},
+      // The same with other reference values: 16000 x 4 x 3.2 / (2 x 2048) + 100 = 150.
+      {"counter_disagrees_with_frequency_other_values",
+       kItems + "[FREQUENCY]\nF1:F,FREQUENCY\nRANGE:140,160,B,4,2048,3.2,100\nDEFAULT:150.0001\nEND\n"
+                "N1:N,FREQ_COUNT_M,C7,D0\nDATA:F1\nDEFAULT:16000\nEND\n",
+       "Frequency Data Error!!"},
+      // S = 2, O = 10: 1400 and 64 give 400 x 1401 / 1000 + 10 = 570.4, whose swallow
+      // position 1401 has no fraction: the swallow counter should be 0.
+      {"swallow_counter_disagrees_other_values",
+       kItems + "[FREQUENCY]\nF1:F,FREQUENCY\nRANGE:560,580,B,6.4,2048,2,10\nDEFAULT:570.4\nEND\n"
+                "N1:N,FREQ_COUNT_F,C7,D0\nDATA:F1\nDEFAULT:1400\nEND\n"
+                "A1:A,FREQ_COUNT_A,A5,A0\nDATA:F1\nDEFAULT:64\nEND\n"
+                "R1:R,FREQ_REF_F,E7,F0\nDATA:F1\nDEFAULT:2048\nEND\n",
+       "[FREQUENCY] Swallow Counter Data Error!!"},
       {"swallow_and_reference_alone",
        kItems + "[FREQUENCY]\nF1:F,FREQUENCY\nRANGE:270,290,B,12.8,4096,1,0\nDEFAULT:N\nEND\n"
                 "A1:A,FREQ_COUNT_A,A5,A0\nDATA:F1\nDEFAULT:36\nEND\n"

@@ -123,3 +123,58 @@ expect_run(1 ${ROMTOOL} encode ${WORK}/OSPREY.ROM OS-10 ${WORK}/erased.bin ${WOR
 if(NOT err MATCHES "^romtool: cannot write ")
   message(FATAL_ERROR "unwritable image: '${err}'")
 endif()
+
+# Every command's failing statuses: 2 for wrong arguments (with its usage line), 1 for
+# a missing input file or model; in neither case is an output file left behind.
+set(missing ${WORK}/MISSING.bin)
+set(out_file ${WORK}/never-written)
+set(rows
+  "2|scramble"
+  "2|scramble|${WORK}/lint.txt"
+  "2|scramble|${WORK}/lint.txt|${out_file}|extra"
+  "1|scramble|${missing}|${out_file}"
+  "2|unscramble|${WORK}/LINT.ROM"
+  "1|unscramble|${missing}|${out_file}"
+  "2|dump"
+  "2|dump|${WORK}/LINT.ROM|--bogus"
+  "1|dump|${WORK}/MISSING.ROM"
+  "2|check|${WORK}/LINT.ROM|--ermes-d|extra"
+  "2|decode|${WORK}/HERON.ROM|HR-1"
+  "2|decode|${WORK}/HERON.ROM|HR-1|${missing}|extra"
+  "1|decode|${WORK}/HERON.ROM|HR-9|${missing}"
+  "2|encode|${WORK}/HERON.ROM|HR-1|${missing}"
+  "1|encode|${WORK}/HERON.ROM|HR-1|${missing}|${out_file}"
+  "1|encode|${WORK}/HERON.ROM|HR-9|${missing}|${out_file}"
+  "1|encode|${WORK}/BROKEN.ROM|HR-1|${missing}|${out_file}"
+  "2|data|${WORK}/HERON.ROM|HR-1|${missing}"
+  "1|data|${WORK}/HERON.ROM|HR-1|${missing}|${out_file}"
+  "1|data|${WORK}/HERON.ROM|HR-9|${missing}|${out_file}"
+  "2|apply|${WORK}/HERON.ROM|HR-1|${missing}"
+  "1|apply|${WORK}/HERON.ROM|HR-1|${WORK}/MISSING.DAT|${out_file}"
+  "1|apply|${WORK}/HERON.ROM|HR-9|${WORK}/MISSING.DAT|${out_file}")
+foreach(row IN LISTS rows)
+  string(REPLACE "|" ";" args "${row}")
+  list(POP_FRONT args status)
+  list(GET args 0 command)
+  expect_run(${status} ${ROMTOOL} ${args})
+  if(NOT out STREQUAL "")
+    message(FATAL_ERROR "${row}: printed on standard output: '${out}'")
+  endif()
+  if(status EQUAL 2 AND NOT err MATCHES "usage: romtool ${command} ")
+    message(FATAL_ERROR "${row}: no usage line: '${err}'")
+  endif()
+  if(status EQUAL 1 AND err STREQUAL "")
+    message(FATAL_ERROR "${row}: no reason given")
+  endif()
+  if(EXISTS ${out_file})
+    message(FATAL_ERROR "${row}: wrote ${out_file}")
+  endif()
+endforeach()
+# Options that do not apply to the command are wrong arguments too.
+expect_run(2 ${ROMTOOL} lint ${WORK}/LINT.ROM --ermes-d)
+expect_run(2 ${ROMTOOL} decode ${WORK}/HERON.ROM HR-1 ${WORK}/erased.bin --ermes-d)
+# --ermes-d on a map that is not ERMES changes nothing: the same verdict and summary.
+expect_run(0 ${ROMTOOL} check ${WORK}/KESTREL.ROM)
+set(plain_summary "${out}")
+expect_run(0 ${ROMTOOL} check ${WORK}/KESTREL.ROM --ermes-d)
+expect_equal("check --ermes-d of a FLEX map" "${out}" "${plain_summary}")

@@ -211,6 +211,24 @@ Bytes HeronCustom() {
   return image;
 }
 
+// The bytes romtool sent, one "TX .." line each, from a KORVANDEL_TRACE file (none
+// when the file was never made).
+std::vector<std::string> SentLines(const fs::path& trace) {
+  std::ifstream in(trace);
+  std::vector<std::string> sent;
+  for (std::string line; std::getline(in, line);)
+    if (line.find(" TX ") != std::string::npos) sent.push_back(line.substr(line.find(" TX ") + 1));
+  return sent;
+}
+
+// romtool with KORVANDEL_TRACE set to `trace`.
+ToolRun TracedRomtool(const fs::path& trace, std::vector<std::string> args) {
+  setenv("KORVANDEL_TRACE", trace.c_str(), 1);
+  ToolRun r = Romtool(std::move(args));
+  unsetenv("KORVANDEL_TRACE");
+  return r;
+}
+
 std::vector<std::string> Link(const std::string& port) { return {"--port", port, "--byte-delay", "0", "--timeout", "2"}; }
 
 std::vector<std::string> Args(std::vector<std::string> head, const std::vector<std::string>& tail) {
@@ -790,13 +808,104 @@ INSTANTIATE_TEST_SUITE_P(
         WrongFileCase{"VerifyMap", "verify", "image", "map", "is a ROM map (PAGING_SYSTEM:POCSAG2), not a 512-byte image"}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// Every command's status 3, also with each link option at both ends of its range (the
+// options are taken; only the port fails). Write and verify read their file first.
 TEST(RomtoolPager, PortThatCannotBeOpened) {
   TempDir tmp("korv_romtool");
   const std::string port = (tmp.path / "no-such-tty").string();
-  const ToolRun r = Romtool(Args({"read", kHeron, "HR-1", (tmp.path / "out.bin").string()}, Link(port)));
-  EXPECT_EQ(r.status, 3);
+  const fs::path image = tmp.path / "defaults.bin";
+  WriteFile(image, HeronDefaults());
+  const std::vector<std::string> options[] = {
+      {}, {"--byte-delay", "0"}, {"--byte-delay", "500"}, {"--timeout", "1"}, {"--timeout", "650"}};
+  for (const char* command : {"read", "write", "verify"}) {
+    for (const auto& extra : options) {
+      const std::string file = std::string(command) == "read" ? (tmp.path / "out.bin").string() : image.string();
+      const ToolRun r = Romtool(Args(Args({command, kHeron, "HR-1", file}, Link(port)), extra));
+      const std::string what = std::string(command) + (extra.empty() ? "" : " " + extra[0] + " " + extra[1]);
+      EXPECT_EQ(r.status, 3) << what << ": " << r.err;
+      EXPECT_EQ(r.out, "") << what;
+      EXPECT_EQ(r.err.rfind(" Memory Empty (Rs Buffer)\nromtool: " + port + ": ", 0), 0u) << what << ": " << r.err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(tmp.path / "out.bin"));
+}
+
+// What is refused before the pager is reached: nothing goes on the line, the pager
+// keeps its memory, and no success is reported.
+TEST(RomtoolPager, RefusedBeforeThePagerIsTouched) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // after "COMMAND MAP MODEL FILE", before the link options
+    int status;
+    const char* text;  // a piece of standard error
+  };
+  Pager p;
+  const Bytes before = HeronCustom();
+  const std::string port = p.StartWith(kHeron, "HR-1", before);
+  ASSERT_FALSE(port.empty());
+  const fs::path image = p.dir / "beepoff.bin";
+  WriteFile(image, HeronBeepOff(before));
+  const fs::path data = p.dir / "unknown.dat";
+  std::vector<std::string> unknown = kBeepOff;
+  unknown.insert(unknown.begin() + 5, "NO_SUCH_KEY:1");
+  WriteDataFile(data, unknown);
+  const std::string missing = (p.dir / "missing.bin").string();
+  const Case cases[] = {
+      // --ignore-unknown is for data files: with an image it is a wrong argument.
+      {"ignore-unknown with an image", {"write", kHeron, "HR-1", image.string(), "--ignore-unknown"}, 2,
+       "--ignore-unknown is for data files"},
+      {"dry run with an option of another command", {"read", kHeron, "HR-1", missing, "--dry-run"}, 2, "usage: romtool read"},
+      {"byte delay one past its highest", {"write", kHeron, "HR-1", image.string(), "--byte-delay", "501"}, 2,
+       "bad value for --byte-delay"},
+      {"byte delay one below its lowest", {"read", kHeron, "HR-1", missing, "--byte-delay", "-1"}, 2,
+       "bad value for --byte-delay"},
+      {"time-out one past its highest", {"verify", kHeron, "HR-1", image.string(), "--timeout", "651"}, 2,
+       "bad value for --timeout"},
+      {"time-out one below its lowest", {"read", kHeron, "HR-1", missing, "--timeout", "0"}, 2,
+       "bad value for --timeout"},
+      {"write of a missing file", {"write", kHeron, "HR-1", missing}, 1, "romtool: cannot read"},
+      {"verify against a missing file", {"verify", kHeron, "HR-1", missing}, 1, "romtool: cannot read"},
+      {"a model the map does not have", {"write", kHeron, "HR-9", image.string()}, 1, "has no model HR-9"},
+      {"a data file LOAD stops at", {"write", kHeron, "HR-1", data.string()}, 1, "Load File Error"},
+      {"dry run of a data file LOAD stops at", {"write", kHeron, "HR-1", data.string(), "--dry-run"}, 1,
+       "Load File Error"},
+  };
+  for (const Case& c : cases) {
+    const fs::path trace = p.dir / "trace.txt";
+    fs::remove(trace);
+    const ToolRun r = TracedRomtool(trace, Args(c.args, Link(port)));
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.find("ROM Write completed"), std::string::npos) << c.name;
+    EXPECT_EQ(SentLines(trace), std::vector<std::string>{}) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_EQ(p.Stop(), before);
+}
+
+// A read whose bytes the map refuses: the file holds them (for a look with decode),
+// but the status is 1 and no summary is printed.
+TEST(RomtoolPager, ReadKeepsTheBytesTheMapRefuses) {
+  Pager p;
+  // The north counter (0x030, 0x031) at 0 gives 0 x 1 x 12.8 / 2048 + 21.4 = 21.4 MHz,
+  // in no range of the map.
+  Bytes image = HeronDefaults();
+  image[0x030] = 0x00;
+  image[0x031] = 0x00;
+  SetChecksum(image);
+  const std::string port = p.StartWith(kHeron, "HR-1", image);
+  ASSERT_FALSE(port.empty());
+  const fs::path out = p.dir / "read.bin";
+  const ToolRun r = Romtool(Args({"read", kHeron, "HR-1", out.string()}, Link(port)));
+  EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.rfind(" Memory Empty (Rs Buffer)\nromtool: " + port + ": ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("Rom Map[Frequency Range]:Grammar Error\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("romtool: " + out.string() + " holds the bytes read, but the map refuses their values\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(FileBytes(out), image);
+  EXPECT_EQ(p.Stop(), image);
 }
 
 TEST(RomtoolPager, UsageErrors) {
@@ -807,6 +916,10 @@ TEST(RomtoolPager, UsageErrors) {
       {"read", kHeron, "HR-1", "out.bin", "--port", "/dev/null", "--dry-run"},  // a write option
       {"verify", kHeron, "HR-1", "in.bin", "--port", "/dev/null", "--timeout", "0"},
       {"write", kHeron, "HR-1", "in.bin", "--port", "/dev/null", "--byte-delay", "501"},
+      {"verify", kHeron, "HR-1", "in.bin", "--port", "/dev/null", "--timeout", "651"},
+      {"read", kHeron, "HR-1", "out.bin", "--port", "/dev/null", "--byte-delay", "-1"},
+      {"verify", kHeron, "HR-1", "--port", "/dev/null"},                        // no file
+      {"write", kHeron, "HR-1", "in.bin", "--port", "/dev/null", "--reader", "--timeout"},  // no value
       {"write", kHeron, "HR-1", "in.bin", "--port", "/dev/null", "--bogus"},
   };
   for (const auto& args : cases) {
@@ -1014,14 +1127,9 @@ TEST(RomtoolPager, TraceOfARead) {
   const std::string port = p.StartWith(kHeron, "HR-1", HeronCustom());
   ASSERT_FALSE(port.empty());
   const fs::path trace = p.dir / "trace.txt";
-  setenv("KORVANDEL_TRACE", trace.c_str(), 1);
-  const ToolRun r = Romtool(Args({"read", kHeron, "HR-1", (p.dir / "read.bin").string()}, Link(port)));
-  unsetenv("KORVANDEL_TRACE");
+  const ToolRun r = TracedRomtool(trace, Args({"read", kHeron, "HR-1", (p.dir / "read.bin").string()}, Link(port)));
   EXPECT_EQ(r.status, 0) << r.err;
-  std::ifstream in(trace);
-  std::vector<std::string> sent;
-  for (std::string line; std::getline(in, line);)
-    if (line.find(" TX ") != std::string::npos) sent.push_back(line.substr(line.find(" TX ") + 1));
+  const std::vector<std::string> sent = SentLines(trace);
   // STX, the model code 'A' (HR-1, no model query), then the read command 'D'.
   ASSERT_GE(sent.size(), 3u);
   EXPECT_EQ(sent[0], "TX 02 .");
