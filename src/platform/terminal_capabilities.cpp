@@ -38,15 +38,21 @@ std::string UnusableTerminalReason(const char* term) {
   const std::string named = std::string("the terminal type '") + term + "' (TERM)";
   int status = 0;
   // Its description only, before curses starts: nothing reaches the terminal.
-  if (setupterm(term, STDOUT_FILENO, &status) != OK) {
+  TERMINAL* const before = cur_term;
+  const bool loaded = setupterm(term, STDOUT_FILENO, &status) == OK;
+  const bool addressable = loaded && TerminalCapability("cup") != nullptr;
+  // A refused hardcopy entry stays loaded too.
+  if (cur_term != before) {
+    del_curterm(cur_term);
+    set_curterm(before);
+  }
+  if (!loaded) {
     switch (status) {
       case 1: return named + " is a hardcopy terminal: it has no screen to draw on";
       case -1: return "no terminal descriptions (terminfo) are installed, so " + named + " cannot be looked up";
       default: return named + " is not known here: terminfo has no usable entry for it";
     }
   }
-  const bool addressable = TerminalCapability("cup") != nullptr;
-  del_curterm(cur_term);
   if (!addressable) return named + " has no cursor addressing, so the screens cannot be drawn (use e.g. xterm)";
   return {};
 }
