@@ -16,7 +16,8 @@ void ExitProgram(Session& s) {
   ProgramExit exit{0, s.run.exitNotes};
   if (s.link && PortLost(s.link->port)) exit.notes.push_back(PortGone(*s.link));
   if (first && s.link) {
-    if (s.options.modemMode && s.linkScreens) {
+    // An edit-only start left before its port was opened has no line to hang up.
+    if (s.options.modemMode && s.linkScreens && s.link->port.open) {
       EnablePortInterrupt(*s.link, 1);
       ModemHangUp(*s.link, *s.linkScreens);
     }

@@ -81,7 +81,9 @@ void RunPagerSteps(Session& s, const LineOpener& opener) {
   link.progress = &progress;
   LinkInSession inSession(s, link, screens);
 
-  if (OpenLink(link, s.map->line) == kLinkNotOpened) PortUnusable(s, link);
+  // An edit-only start works without a port; it is opened when that start is left.
+  const bool editOnly = s.options.editFirst && s.run.onLine == 0;
+  if (!editOnly && OpenLink(link, s.map->line) == kLinkNotOpened) PortUnusable(s, link);
   ChooseModel(s);
   RunPagerLoop(s);
 }
@@ -99,7 +101,15 @@ void RunPagerLoop(Session& s) {
       CloseWindow(s.ui);
       BlankScreen(s.ui);
       MarkValuesInPager(s);
-      if (MainScreen(s, screen) == kMainEndProgram) ExitProgram(s);
+      // A port that will not open sends the technician back to the edits, which are
+      // kept (to save, or to try again once the device is there).
+      for (;;) {
+        if (MainScreen(s, screen) == kMainEndProgram) ExitProgram(s);
+        if (link.port.open || OpenLink(link, map.line) != kLinkNotOpened) break;
+        ShowMessageText(s.ui, kMsgOk, kTextPortUnusable);
+        ShowMessageText(s.ui, kMsgOk, OpenFailure(link));
+        s.run.onLine = 0;
+      }
     }
 
     PrepareConnection(link);

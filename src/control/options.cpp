@@ -24,7 +24,7 @@ constexpr std::string_view kUsage =
     "Options begin with '-' or '/'; letters may be upper or lower case.\n"
     "  -C<d>      serial port slot: 1, 2, 3 (4 has no device); default 1\n"
     "  -D         ERMES D request\n"
-    "  -E         edit first, without a pager (off line)\n"
+    "  -E         edit first, off line: no pager or port until F1 Entry\n"
     "  -F         FLEX: a new capcode must fall in the reference slot's frame\n"
     "  -H:<form>  ERMES address form STD or TOKYO\n"
     "  -J         double-byte (Japanese) screen texts\n"

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <dirent.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/ioctl.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 // Bit rates outside the termios table go through the kernel's termios2 interface,
 // where the architecture uses the generic layout.
@@ -309,17 +311,50 @@ bool SupportedBitRate(long bitRate) {
   return KORV_CUSTOM_RATES && bitRate > 0 && bitRate <= kHighestRate;
 }
 
+namespace {
+
+std::string NoName(const struct stat&) { return {}; }
+
+std::string OwnerName(const struct stat& st) {
+  std::array<char, 1024> buf{};
+  passwd pw{};
+  passwd* found = nullptr;
+  if (getpwuid_r(st.st_uid, &pw, buf.data(), buf.size(), &found) == 0 && found) return found->pw_name;
+  return std::to_string(st.st_uid);
+}
+
+std::string GroupName(const struct stat& st) {
+  std::array<char, 1024> buf{};
+  group g{};
+  group* found = nullptr;
+  if (getgrgid_r(st.st_gid, &g, buf.data(), buf.size(), &found) == 0 && found) return found->gr_name;
+  return std::to_string(st.st_gid);
+}
+
+// The widest class of users that the mode lets read and write the device says what
+// the technician can do about it: joining the group helps only where the group may.
+struct AccessRule {
+  mode_t readWrite;
+  std::string_view before;
+  std::string (*name)(const struct stat&);
+  std::string_view after;
+};
+constexpr AccessRule kAccessRules[] = {
+    {S_IROTH | S_IWOTH, "permission denied (though its mode lets every user read and write it)", NoName, ""},
+    {S_IRGRP | S_IWGRP, "permission denied (the device belongs to group '", GroupName, "'; is the user in it?)"},
+    {S_IRUSR | S_IWUSR, "permission denied (only its owner '", OwnerName, "' may open it)"},
+};
+constexpr std::string_view kNobodyMayOpen = "permission denied (its mode lets no user read and write it)";
+
+}  // namespace
+
 std::string PermissionReason(const std::string& path) {
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0) {
-    std::array<char, 1024> buf{};
-    group g{};
-    group* found = nullptr;
-    if (getgrgid_r(st.st_gid, &g, buf.data(), buf.size(), &found) == 0 && found)
-      return std::string("permission denied (the device belongs to group '") + found->gr_name +
-             "'; is the user in it?)";
-  }
-  return Reason(EACCES);
+  if (stat(path.c_str(), &st) != 0) return Reason(EACCES);
+  for (const AccessRule& rule : kAccessRules)
+    if ((st.st_mode & rule.readWrite) == rule.readWrite)
+      return std::string(rule.before) + rule.name(st) + std::string(rule.after);
+  return std::string(kNobodyMayOpen);
 }
 
 namespace {

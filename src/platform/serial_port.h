@@ -52,8 +52,8 @@ std::unique_ptr<ByteLine> OpenSerialDevice(const std::string& path, std::string*
 // "<link> -> <device>"), then ttyS*, ttyUSB* and ttyACM*, in natural order.
 std::vector<std::string> SerialDevicesPresent(const std::string& devRoot = "/dev");
 
-// Why the device at path refuses us: "permission denied", with the group that owns
-// it when it can be found.
+// Why the device at path refuses us: "permission denied", with who its mode lets in
+// (every user, the group that owns it, or only its owner), as far as it can be found.
 std::string PermissionReason(const std::string& path);
 
 // Whether the system can run a line at this bit rate: the termios table, and on
