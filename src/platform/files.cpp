@@ -140,6 +140,22 @@ class DescriptorFile : public OutputFile {
   std::string path_;
 };
 
+// Removes the temporary files a killed save left in dir: only this user's regular
+// files of the temporary name, and only those no save still running can own.
+void RemoveSaveLeftovers(const std::string& dir) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  const time_t now = time(nullptr);
+  while (struct dirent* de = readdir(d)) {
+    if (!IsSaveTempName(de->d_name)) continue;
+    const std::string path = JoinPath(dir, de->d_name);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (now - st.st_mtime > kSaveTempLeftoverSeconds) unlink(path.c_str());
+  }
+  closedir(d);
+}
+
 }  // namespace
 
 int OpenRegularFile(const std::string& path, FileUse use, std::string* error) {
@@ -480,6 +496,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
   if (existed) mode = st.st_mode & 07777;
 
   const PathParts parts = SplitPath(target);
+  RemoveSaveLeftovers(parts.dir);
   // From the temporary file's making to its rename or removal an end signal waits, so
   // no way out of the program leaves it behind; only a kill that cannot be caught can.
   const EndSignalsHeld held;

@@ -129,13 +129,16 @@ enum class NewFileMode : uint8_t {
 // unchanged and no temporary file is left; an end signal meanwhile waits until the
 // temporary file is gone. A new file gets `mode`, a replaced one keeps its mode; a
 // symbolic link is followed to the file it names; anything there but a regular file
-// is refused.
+// is refused. Temporary files of earlier saves into that directory that were left by a
+// killed program (this user's, older than kSaveTempLeftoverSeconds) are removed first.
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error = nullptr,
                      NewFileMode mode = NewFileMode::Shared);
 // The temporary file of path P is ".<name of P>.korvtmp-" and six characters; only a
 // program killed outright leaves one behind.
 inline constexpr std::string_view kSaveTempMark = ".korvtmp-";
 bool IsSaveTempName(std::string_view name);
+// A younger temporary file may be a save still running in another instance.
+inline constexpr int64_t kSaveTempLeftoverSeconds = 60;
 
 // Makes every missing directory of path (0700, private to the user). A directory that
 // was there already is used only when it is this user's and no one else may write

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <utime.h>
 #include <fcntl.h>
+#include <sys/time.h>
 
 #include <algorithm>
 #include <climits>
@@ -528,6 +529,48 @@ TEST_F(TempDir, AtomicWriteRefusesAFifoWithItsReason) {
   struct stat st {};
   ASSERT_EQ(lstat(fifo.path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The temporary file of a save that was killed outright stays behind; the next save in
+// that directory removes those of this user's that are over a minute old. A younger one
+// may be another save still running, and anything else is left as it is.
+TEST_F(TempDir, ASaveRemovesTheLeftoversOfKilledSaves) {
+  auto aged = [&](const std::string& name, int seconds) {
+    const std::string path = Path(name);
+    const struct timeval then[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+    ASSERT_EQ(utimes(path.c_str(), then), 0) << name;
+  };
+  const struct {
+    std::string name;
+    int age;
+    bool kept;
+  } leftovers[] = {
+      {".d.dat.korvtmp-a1B2c3", 70, false},    // a killed save of this file
+      {".other.rom.korvtmp-ZZZZZZ", 3600, false},  // of another file in the directory
+      {".d.dat.korvtmp-young1", 50, true},     // perhaps still being written
+      {".d.dat.korvtmp-abc", 3600, true},      // not a temporary file's name
+      {"d.dat.korvtmp-abcdef", 3600, true},    // nor this (no leading dot)
+  };
+  for (const auto& l : leftovers) {
+    Touch(l.name);
+    aged(l.name, l.age);
+  }
+  Mkdir(".dir.dat.korvtmp-qwerty");  // a directory of that name is no leftover
+  aged(".dir.dat.korvtmp-qwerty", 3600);
+  if (geteuid() == 0) {  // someone else's leftover is theirs to remove
+    Touch(".theirs.dat.korvtmp-xyzxyz");
+    ASSERT_EQ(chown(Path(".theirs.dat.korvtmp-xyzxyz").c_str(), 65534, 65534), 0);
+    aged(".theirs.dat.korvtmp-xyzxyz", 3600);
+  }
+  ASSERT_TRUE(WriteFileAtomic(Path("d.dat"), "saved"));
+  for (const auto& l : leftovers) {
+    EXPECT_EQ(PathExists(Path(l.name)), l.kept) << l.name;
+  }
+  EXPECT_TRUE(IsDirectory(Path(".dir.dat.korvtmp-qwerty")));
+  if (geteuid() == 0) {
+    EXPECT_TRUE(PathExists(Path(".theirs.dat.korvtmp-xyzxyz")));
+  }
+  EXPECT_EQ(*ReadWholeFile(Path("d.dat")), "saved");
 }
 
 TEST(LocaleIsJapanese, FirstSetVariableDecides) {
