@@ -59,8 +59,9 @@ RomMapOptions MapOptions(const Context& context);
 bool LoadModel(const std::string& mapPath, const std::string& model, Context& context, LoadedModel& out);
 // The protocol's start checks as the program runs them once a map has loaded.
 bool PassesStartChecks(RomMap& map, RomImage& image, CodecTables& tables, Context& context);
-// The result of a data-file save or load, its open failure told as the screen tells it.
-int ReportedDataFile(int result, Context& context);
+// The result of a data-file save or load of path, its open failure told as the screen
+// tells it, then with the system's reason.
+int ReportedDataFile(int result, const std::string& path, const std::string& reason, Context& context);
 // LoadModel, then the start checks.
 bool LoadCheckedModel(const std::string& mapPath, const std::string& model, Context& context, LoadedModel& out);
 // Whole files in and out; false/none after romtool's own message on standard error.
