@@ -1,7 +1,6 @@
 #include "link/serial_trace.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 #include "rommap/reader.h"
 
@@ -12,20 +11,13 @@ constexpr char kTextTraceFailed[] = "Trace not written: %s";
 }  // namespace
 
 std::unique_ptr<SerialTrace> SerialTrace::Open(const std::string& path, Clock& clock, std::string* why) {
-  std::FILE* out = std::fopen(path.c_str(), "w");
-  if (!out) {
-    if (why) *why = path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  return std::make_unique<SerialTrace>(out, clock);
+  std::unique_ptr<OutputFile> out = CreateOutputFile(path, why);
+  if (!out) return nullptr;
+  return std::make_unique<SerialTrace>(std::move(out), clock);
 }
 
-SerialTrace::SerialTrace(std::FILE* out, Clock& clock) : out_(out), clock_(clock), startMs_(clock.NowMs()) {
-  // Line by line, so a trace of a run that was killed still ends where the run did.
-  std::setvbuf(out_, nullptr, _IOLBF, 0);
-}
-
-SerialTrace::~SerialTrace() { std::fclose(out_); }
+SerialTrace::SerialTrace(std::unique_ptr<OutputFile> out, Clock& clock)
+    : out_(std::move(out)), clock_(clock), startMs_(clock.NowMs()) {}
 
 std::string SerialTrace::ByteText(bool sent, uint8_t byte, bool secret) {
   char text[16];
@@ -40,18 +32,30 @@ std::string SerialTrace::ByteText(bool sent, uint8_t byte, bool secret) {
 
 void SerialTrace::Sent(uint8_t byte, bool secret) { Line(ByteText(true, byte, secret)); }
 void SerialTrace::Received(uint8_t byte, bool secret) { Line(ByteText(false, byte, secret)); }
+
 void SerialTrace::Event(std::string_view text) { Line("-- " + std::string(text)); }
 
 void SerialTrace::Line(std::string_view text) {
-  std::fprintf(out_, "%8llu %.*s\n", static_cast<unsigned long long>(clock_.NowMs() - startMs_),
-               static_cast<int>(text.size()), text.data());
+  if (lost_) return;
+  // A line at a time, so a trace of a run that was killed still ends where the run did.
+  const std::string line = FormatText("%8llu %.*s\n", static_cast<unsigned long long>(clock_.NowMs() - startMs_),
+                                      static_cast<int>(text.size()), text.data());
+  std::string why;
+  if (out_->Write(line, &why)) return;
+  lost_ = true;
+  if (onLost_) onLost_(FormatText(kTextTraceFailed, why.c_str()));
 }
 
-std::unique_ptr<SerialTrace> StartTrace(const Settings& settings, Clock& clock, MessageSink& sink) {
+std::unique_ptr<SerialTrace> StartTrace(const Settings& settings, Clock& clock, MessageSink& sink,
+                                        SerialTrace::LostNotice onLost) {
   if (settings.tracePath.empty()) return nullptr;
   std::string why;
   auto trace = SerialTrace::Open(settings.tracePath, clock, &why);
-  if (!trace) sink.Message(kMsgOk, FormatText(kTextTraceFailed, why.c_str()));
+  if (!trace) {
+    sink.Message(kMsgOk, FormatText(kTextTraceFailed, why.c_str()));
+    return nullptr;
+  }
+  trace->OnLost(std::move(onLost));
   return trace;
 }
 

@@ -10,12 +10,13 @@
 //       2711 TX 3A :
 //      12511 -- time-out after 10000 ms
 #include <cstdint>
-#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/settings.h"
 #include "platform/sink.h"
 
@@ -23,12 +24,18 @@ namespace korv {
 
 class SerialTrace {
  public:
-  // Starts a trace into path (replaced); null with the system's reason.
+  // Told once, with the text to show, when the trace cannot be written any more.
+  using LostNotice = std::function<void(const std::string& text)>;
+
+  // Starts a trace into path (emptied; a new file is 0600, a symbolic link is not
+  // followed, anything but a regular file of this user's is refused); null with the
+  // system's reason.
   static std::unique_ptr<SerialTrace> Open(const std::string& path, Clock& clock, std::string* why);
-  SerialTrace(std::FILE* out, Clock& clock);  // takes the stream and closes it
-  ~SerialTrace();
+  SerialTrace(std::unique_ptr<OutputFile> out, Clock& clock);
   SerialTrace(const SerialTrace&) = delete;
   SerialTrace& operator=(const SerialTrace&) = delete;
+
+  void OnLost(LostNotice notice) { onLost_ = std::move(notice); }
 
   void Sent(uint8_t byte, bool secret = false);
   void Received(uint8_t byte, bool secret = false);
@@ -40,13 +47,17 @@ class SerialTrace {
  private:
   void Line(std::string_view text);
 
-  std::FILE* out_;
+  std::unique_ptr<OutputFile> out_;
   Clock& clock_;
   uint64_t startMs_;
+  LostNotice onLost_;
+  bool lost_ = false;
 };
 
 // The trace the settings ask for (KORVANDEL_TRACE), null when none is; one that cannot
-// be started is told through the sink and the job goes on without it.
-std::unique_ptr<SerialTrace> StartTrace(const Settings& settings, Clock& clock, MessageSink& sink);
+// be started is told through the sink and the job goes on without it. A trace that
+// fails later (a full disk) is told once through onLost and stops.
+std::unique_ptr<SerialTrace> StartTrace(const Settings& settings, Clock& clock, MessageSink& sink,
+                                        SerialTrace::LostNotice onLost);
 
 }  // namespace korv

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "link/link.h"
 #include "link/serial_trace.h"
 #include "platform/files.h"
+#include "support/fifo_bound.h"
 #include "support/pagersim_process.h"
 
 namespace korv::test {
@@ -84,6 +88,63 @@ TEST(SerialTrace, AShortExchangeLineByLine) {
                         "    1135 -- close",
                     }));
   EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(kTextAuxTimeOut)});
+}
+
+// A trace the system stops taking (a full disk) is said once, with the system's
+// reason, and nothing more is tried; the job goes on.
+TEST(SerialTrace, AWriteErrorIsSaidOnceAndTheTraceStops) {
+  struct Failing : OutputFile {
+    explicit Failing(int& w) : writes(w) {}
+    bool Write(std::string_view, std::string* error) override {
+      if (++writes <= 2) return true;
+      *error = "/var/log/line.trace: No space left on device";
+      return false;
+    }
+    int& writes;
+  };
+  int writes = 0;
+  VirtualClock clock;
+  SerialTrace trace(std::make_unique<Failing>(writes), clock);
+  std::vector<std::string> said;
+  trace.OnLost([&](const std::string& text) { said.push_back(text); });
+  trace.Event("open /dev/ttyUSB0");
+  trace.Sent(0x02);
+  EXPECT_TRUE(said.empty());
+  for (int i = 0; i < 10; ++i) trace.Received(0x06);
+  trace.Event("close");
+  EXPECT_EQ(said, std::vector<std::string>{"Trace not written: /var/log/line.trace: No space left on device"});
+  EXPECT_EQ(writes, 3);
+}
+
+// KORVANDEL_TRACE naming what cannot be a trace: said through the sink with the reason
+// at once (a FIFO is not waited on), and the job goes on without a trace.
+TEST(SerialTrace, ATraceThatCannotStartIsSaidWithItsReason) {
+  TempDir dir("korv_trace");
+  const Fifo fifo(dir.path / "pipe.trace");
+  ASSERT_TRUE(fifo.made);
+  std::ofstream(dir.path / "victim") << "precious";
+  std::filesystem::create_symlink(dir.path / "victim", dir.path / "link.trace");
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {fifo.path, "is a FIFO, not a regular file"},
+      {(dir.path / "link.trace").string(), "is a symbolic link, not a regular file"},
+      {"/dev/full", "is a device, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Settings settings;
+    settings.tracePath = c.path;
+    VirtualClock clock;
+    RecordingSink sink;
+    const auto started =
+        WithinBound(fifo, [&] { return StartTrace(settings, clock, sink, [](const std::string&) {}) != nullptr; });
+    ASSERT_TRUE(started.has_value());
+    EXPECT_FALSE(*started);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"Trace not written: " + c.path + ": " + c.reason});
+  }
+  EXPECT_EQ(*ReadWholeFile((dir.path / "victim").string()), "precious");
 }
 
 }  // namespace

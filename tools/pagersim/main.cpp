@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
   if (!tracePath.empty()) {
     trace = korv::SerialTrace::Open(tracePath, clock, &why);
     if (!trace) return Fail("cannot trace: " + why);
+    trace->OnLost([](const std::string& text) { std::cerr << "pagersim: " << text << "\n"; });
     trace->Event("pager on " + pty->PeerPath());
   }
 

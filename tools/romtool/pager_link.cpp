@@ -197,7 +197,8 @@ void StderrProgress::End() {
 PagerSession::PagerSession(Context& context, const PagerArgs& args, std::string password)
     : context_(context),
       settings_(context.settings),
-      trace_(StartTrace(context.settings, clock_, context.sink)),
+      trace_(StartTrace(context.settings, clock_, context.sink,
+                        [&context](const std::string& text) { context.sink.Message(kMsgOk, text); })),
       progress_(StandardErrorIsTerminal() ? std::make_unique<StderrProgress>(clock_) : nullptr),
       port_(clock_, nullptr),
       link_(port_, clock_, context.sink, settings_, args.link),
