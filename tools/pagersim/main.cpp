@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
   if (trace) trace->Event("stop");
   if (!savePath.empty()) {
     const std::string_view memory(reinterpret_cast<const char*>(sim.Memory().data()), sim.Memory().size());
-    if (!korv::WriteFileAtomic(savePath, memory, &why)) return Fail("cannot write " + why);
+    if (!korv::WriteFileAtomic(savePath, memory, &why, korv::NewFileMode::Private)) return Fail("cannot write " + why);
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "RWROM/decode.h"
 #include "RWROM/image.h"
+#include "platform/files.h"
 #include "platform/settings.h"
 #include "platform/sink.h"
 #include "rommap/reader.h"
@@ -66,8 +67,9 @@ int ReportedDataFile(int result, const std::string& path, const std::string& rea
 bool LoadCheckedModel(const std::string& mapPath, const std::string& model, Context& context, LoadedModel& out);
 // Whole files in and out; false/none after romtool's own message on standard error.
 std::optional<std::string> ReadInputFile(const std::string& path);
-bool WriteOutputFile(const std::string& path, std::string_view bytes);
-// An image file placed from address 0 (a shorter one leaves the rest as it was).
+bool WriteOutputFile(const std::string& path, std::string_view bytes, NewFileMode mode = NewFileMode::Shared);
+// An image file placed from address 0 (a shorter one leaves the rest as it was); a new
+// one is written 0600, as it holds the pager's password.
 bool ReadImageFile(const std::string& path, RomImage& image);
 bool WriteImageFile(const std::string& path, const RomImage& image);
 

@@ -52,9 +52,9 @@ std::optional<std::string> ReadInputFile(const std::string& path) {
   return bytes;
 }
 
-bool WriteOutputFile(const std::string& path, std::string_view bytes) {
+bool WriteOutputFile(const std::string& path, std::string_view bytes, NewFileMode mode) {
   std::string why;
-  if (WriteFileAtomic(path, bytes, &why)) return true;
+  if (WriteFileAtomic(path, bytes, &why, mode)) return true;
   std::fprintf(stderr, "romtool: cannot write %s\n", why.c_str());
   return false;
 }
@@ -72,7 +72,8 @@ bool ReadImageFile(const std::string& path, RomImage& image) {
 }
 
 bool WriteImageFile(const std::string& path, const RomImage& image) {
-  return WriteOutputFile(path, std::string_view(reinterpret_cast<const char*>(image.rom.data()), image.rom.size()));
+  return WriteOutputFile(path, std::string_view(reinterpret_cast<const char*>(image.rom.data()), image.rom.size()),
+                         NewFileMode::Private);
 }
 
 }  // namespace korv::romtool
