@@ -1,5 +1,6 @@
 #include "link/serial_trace.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "rommap/reader.h"
@@ -19,6 +20,11 @@ std::unique_ptr<SerialTrace> SerialTrace::Open(const std::string& path, Clock& c
 SerialTrace::SerialTrace(std::unique_ptr<OutputFile> out, Clock& clock)
     : out_(std::move(out)), clock_(clock), startMs_(clock.NowMs()) {}
 
+void SerialTrace::MaskImageBytes(std::vector<uint16_t> addresses) {
+  std::sort(addresses.begin(), addresses.end());
+  masked_ = std::move(addresses);
+}
+
 std::string SerialTrace::ByteText(bool sent, uint8_t byte, bool secret) {
   char text[16];
   if (secret) {
@@ -30,8 +36,26 @@ std::string SerialTrace::ByteText(bool sent, uint8_t byte, bool secret) {
   return text;
 }
 
-void SerialTrace::Sent(uint8_t byte, bool secret) { Line(ByteText(true, byte, secret)); }
-void SerialTrace::Received(uint8_t byte, bool secret) { Line(ByteText(false, byte, secret)); }
+bool SerialTrace::MaskedInRecord(RecordPlace& place, uint8_t byte) {
+  RecordReader& reader = place.reader;
+  if (reader.stage() == RecordReader::kMark) place.holdsSecret = false;
+  const int address = reader.NextDataAddress();
+  const bool secretByte = address >= 0 && std::binary_search(masked_.begin(), masked_.end(), address);
+  place.holdsSecret = place.holdsSecret || secretByte;
+  const bool masked = secretByte || (place.holdsSecret && reader.stage() == RecordReader::kChecksum);
+  reader.Feed(byte);
+  return masked;
+}
+
+void SerialTrace::Sent(uint8_t byte, bool secret) {
+  const bool masked = MaskedInRecord(sent_, byte);
+  Line(ByteText(true, byte, secret || masked));
+}
+
+void SerialTrace::Received(uint8_t byte, bool secret) {
+  const bool masked = MaskedInRecord(received_, byte);
+  Line(ByteText(false, byte, secret || masked));
+}
 
 void SerialTrace::Event(std::string_view text) { Line("-- " + std::string(text)); }
 

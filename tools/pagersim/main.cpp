@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "RWROM/codec_items.h"
 #include "link/serial_trace.h"
 #include "pagersim/pagersim.h"
 #include "platform/clock.h"
@@ -165,6 +166,7 @@ int main(int argc, char** argv) {
     trace = korv::SerialTrace::Open(tracePath, clock, &why);
     if (!trace) return Fail("cannot trace: " + why);
     trace->OnLost([](const std::string& text) { std::cerr << "pagersim: " << text << "\n"; });
+    trace->MaskImageBytes(korv::PasswordImageBytes(map));
     trace->Event("pager on " + pty->PeerPath());
   }
 

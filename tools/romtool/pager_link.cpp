@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "RWROM/codec_items.h"
 #include "link/password.h"
 #include "platform/files.h"
 #include "platform/keys.h"
@@ -220,6 +221,7 @@ PagerSession::~PagerSession() {
 }
 
 PagerStatus PagerSession::Open(const RomMap& map) {
+  if (trace_) trace_->MaskImageBytes(PasswordImageBytes(map));
   if (OpenLink(link_, map.line) == 1) return kStatusDone;
   context_.sink.Message(kMsgOk, kTextPortUnusable);
   std::fprintf(stderr, "romtool: %s\n", OpenFailure(link_).c_str());
