@@ -12,6 +12,7 @@
 #include "control/session.h"
 #include "control/status_screens.h"
 #include "control/unwritten.h"
+#include "RWROM/codec_items.h"
 #include "link/handshake.h"
 #include "link/link.h"
 #include "link/serial_trace.h"
@@ -71,7 +72,10 @@ std::vector<std::string> DeviceAdvice() {
 
 void RunPagerSteps(Session& s, const LineOpener& opener) {
   SerialPort port(s.clock, opener);
-  const std::unique_ptr<SerialTrace> trace = StartTrace(s.settings, s.clock, s.sink);
+  // A trace that fails while the screens are up is told once the terminal is back.
+  const std::unique_ptr<SerialTrace> trace =
+      StartTrace(s.settings, s.clock, s.sink, [&s](const std::string& text) { s.run.exitNotes.push_back(text); });
+  if (trace) trace->MaskImageBytes(PasswordImageBytes(*s.map));
   port.trace = trace.get();
   PagerLink link(port, s.clock, s.sink, s.settings, LinkOptionsFrom(s.options));
   // Until a handshake says otherwise the part counts as listed (so -T warns every pass).

@@ -440,14 +440,19 @@ DataFileResult LoadDataFileBytes(DataFileModel& model, std::string_view bytes, M
   return kDataFileDone;
 }
 
-DataFileResult LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink) {
-  std::optional<std::string> bytes = ReadWholeFile(path);
-  if (!bytes) return kDataFileCannotOpen;
+DataFileResult LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink, std::string* reason) {
+  std::string error;
+  std::optional<std::string> bytes = ReadWholeFile(path, &error);
+  if (!bytes) {
+    if (reason) *reason = ReasonWithoutPath(error, path);
+    return kDataFileCannotOpen;
+  }
   return LoadDataFileBytes(model, *bytes, sink);
 }
 
-DataFileResult LoadSettingsFile(DataFileModel& model, const std::string& path, MessageSink& sink) {
-  const DataFileResult r = LoadDataFile(model, path, sink);
+DataFileResult LoadSettingsFile(DataFileModel& model, const std::string& path, MessageSink& sink,
+                                std::string* reason) {
+  const DataFileResult r = LoadDataFile(model, path, sink, reason);
   if (r == kDataFileDone && CapcodeEGroups(model)) TakeGroupBscFromSlots(model.map, *model.flex);
   return r;
 }
@@ -462,9 +467,7 @@ DataFileResult SaveDataFile(const DataFileModel& model, const std::string& path,
   if (!data) return kDataFileStopped;
   std::string error;
   if (!WriteFileAtomic(path, *data, &error)) {
-    // The system's words without the path in front of them.
-    const std::string prefix = path + ": ";
-    if (reason) *reason = error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
+    if (reason) *reason = ReasonWithoutPath(error, path);
     return kDataFileCannotOpen;
   }
   sink.Message(kMsgOk, kTextSuccessful);

@@ -374,10 +374,14 @@ std::string ShownPath(const std::string& path, const RomMapOptions& options) {
 }  // namespace
 
 int ReadRomMap(const std::string& path, RomMapOptions& options, MessageSink& sink, RomMap& map) {
-  std::optional<std::string> bytes = ReadWholeFile(path);
+  std::string error;
+  std::optional<std::string> bytes = ReadWholeFile(path, &error);
   if (!bytes) {
     ResetRomMap(map);
-    sink.Message(kMsgOk, FormatText(msg::kCannotOpen, ShownPath(path, options).c_str()));
+    // The path as the screen shows it, then the system's reason (a FIFO, a directory and
+    // the like are refused: only a regular file is read).
+    const std::string shown = ShownPath(path, options) + ": " + ReasonWithoutPath(error, path);
+    sink.Message(kMsgOk, FormatText(msg::kCannotOpen, shown.c_str()));
     return 0;
   }
   return ReadRomMapBytes(*bytes, path, options, sink, map);

@@ -8,6 +8,7 @@
 #include "control/exit.h"
 #include "control/main_loop.h"
 #include "control/startup.h"
+#include "support/fifo_bound.h"
 #include "support/pagersim_process.h"
 
 namespace korv {
@@ -90,6 +91,24 @@ TEST(Startup, AMapThatFailsToLoadIsReportedThenQuitPrompt) {
   EXPECT_EQ(f.Run(), 0);
   const CellScreen& message = f.keys.snaps.at(2);
   EXPECT_EQ(message.At((76 - 20) / 2, 9).attr, attr::Message);
+  EXPECT_TRUE(HasRowText(f.keys.snaps.at(3), " Quit "));
+  EXPECT_TRUE(f.s.run.romMapPath.empty());
+}
+
+// A FIFO chosen in the picker as the ROM map is refused at once with its reason (it
+// would wait for a writer forever), and the picker's way out is offered as for any map
+// that does not load.
+TEST(Startup, AFifoChosenAsTheMapIsRefusedWithItsReason) {
+  StartupFixture f;
+  const test::Fifo fifo(f.dir + "/PIPE.ROM");
+  ASSERT_TRUE(fifo.made);
+  f.Keys({key::Down, key::Enter, key::Enter, key::Enter});  // PIPE.ROM, its message, Quit OK
+  const auto status = test::WithinBound(fifo, [&] { return f.Run(); });
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  ASSERT_GE(f.keys.snaps.size(), 3u);
+  EXPECT_TRUE(HasRowText(f.keys.snaps.at(0), "PIPE.ROM"));  // the picker lists it
+  EXPECT_TRUE(HasRowText(f.keys.snaps.at(2), "CanNot File Open:" + fifo.path + ": is a FIFO"));
   EXPECT_TRUE(HasRowText(f.keys.snaps.at(3), " Quit "));
   EXPECT_TRUE(f.s.run.romMapPath.empty());
 }

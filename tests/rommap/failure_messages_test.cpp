@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "rommap/reader.h"
+#include "support/fifo_bound.h"
+#include "support/pagersim_process.h"
 #include "rommap_test_support.h"
 
 namespace korv {
@@ -343,7 +346,34 @@ TEST(FailureMessageFixtures, MissingFileNamesThePath) {
     options.screenDoubleByte = c.screenDoubleByte;
     EXPECT_EQ(LoadRomMap(c.path, options, sink, map), 0);
     ASSERT_EQ(sink.messages.size(), 1u);
-    EXPECT_EQ(sink.messages[0], std::string("CanNot File Open:") + c.shown);
+    EXPECT_EQ(sink.messages[0], std::string("CanNot File Open:") + c.shown + ": No such file or directory");
+  }
+}
+
+// Only a regular file is read as a map: a FIFO would keep the reader waiting for a
+// writer, a directory or a device is no map. Each is the open failure with its reason.
+TEST(FailureMessageFixtures, WhatIsNoRegularFileCannotBeOpened) {
+  test::TempDir dir("korv_map_kinds");
+  const test::Fifo fifo(dir.path / "PIPE.ROM");
+  ASSERT_TRUE(fifo.made);
+  std::filesystem::create_directory(dir.path / "DIR.ROM");
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {fifo.path, "is a FIFO, not a regular file"},
+      {(dir.path / "DIR.ROM").string(), "is a directory, not a regular file"},
+      {"/dev/null", "is a device, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    RomMap map;
+    RecordingSink sink;
+    RomMapOptions options;
+    const auto loaded = test::WithinBound(fifo, [&] { return LoadRomMap(c.path, options, sink, map); });
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(*loaded, 0);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"CanNot File Open:" + c.path + ": " + c.reason});
   }
 }
 

@@ -419,7 +419,9 @@ std::string SentOutsideRecords(const fs::path& trace) {
   std::string bytes;
   for (std::string line; std::getline(in, line);) {
     const size_t at = line.find(" TX ");
-    if (at != std::string::npos) bytes += static_cast<char>(std::stoi(line.substr(at + 4, 2), nullptr, 16));
+    if (at == std::string::npos) continue;
+    const std::string hex = line.substr(at + 4, 2);
+    bytes += hex == "**" ? '*' : static_cast<char>(std::stoi(hex, nullptr, 16));  // a masked password byte
   }
   std::string out;
   bool inRecord = false;

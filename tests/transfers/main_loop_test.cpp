@@ -2,7 +2,11 @@
 // password and part verdicts that stop or warn before the main screen.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 
 #include "control/exit.h"
 #include "control/main_loop.h"
@@ -108,6 +112,29 @@ TEST(PagerLoop, ConnectsRunsTheMainScreenAndLeaves) {
   EXPECT_FALSE(r.keys.Showed("Warnning! Prohibited of Data Write "));
   EXPECT_TRUE(r.keys.keys.Empty());
   EXPECT_EQ(r.session.link, nullptr);  // the link lives only as long as the loop
+}
+
+// A trace the disk stops taking while the screens are up (here a file size limit in the
+// place of a full disk) is said once, after the terminal is restored, with the reason.
+TEST(PagerLoop, ATraceThatFillsTheDiskIsSaidOnceAtTheEnd) {
+  TempDir tmp("korv_loop_trace");
+  LoopRig r;
+  ASSERT_TRUE(r.ok);
+  const std::string trace = (tmp.path / "line.trace").string();
+  r.session.settings.tracePath = trace;
+  r.Keys({key::Enter, key::F10, key::Enter});
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 256;  // a few lines of the connection
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int status = r.Run();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(r.notes, std::vector<std::string>{"Trace not written: " + trace + ": " + std::strerror(EFBIG)});
+  EXPECT_FALSE(r.keys.Showed("Trace not written"));  // no box in the middle of the job
 }
 
 TEST(PagerLoop, RefusedModelPasswordEndsWithPasswordCheckError) {

@@ -9,6 +9,7 @@
 
 #include "RWROM/decode.h"
 #include "RWROM/image.h"
+#include "platform/files.h"
 #include "platform/settings.h"
 #include "platform/sink.h"
 #include "rommap/reader.h"
@@ -62,13 +63,14 @@ RomMapOptions MapOptions(const Context& context);
 bool LoadModel(const std::string& mapPath, const std::string& model, Context& context, LoadedModel& out);
 // The protocol's start checks as the program runs them once a map has loaded.
 bool PassesStartChecks(RomMap& map, RomImage& image, CodecTables& tables, Context& context);
-// The result of a data-file save or load, its open failure told as the screen tells it.
-int ReportedDataFile(int result, Context& context);
+// The result of a data-file save or load of path, its open failure told as the screen
+// tells it, then with the system's reason.
+int ReportedDataFile(int result, const std::string& path, const std::string& reason, Context& context);
 // LoadModel, then the start checks.
 bool LoadCheckedModel(const std::string& mapPath, const std::string& model, Context& context, LoadedModel& out);
 // Whole files in and out; false/none after romtool's own message on standard error.
 std::optional<std::string> ReadInputFile(const std::string& path);
-bool WriteOutputFile(const std::string& path, std::string_view bytes);
+bool WriteOutputFile(const std::string& path, std::string_view bytes, NewFileMode mode = NewFileMode::Shared);
 bool WriteImageFile(const std::string& path, const RomImage& image);
 
 // What a file given on the command line looks like, from its bytes: a data file (its

@@ -204,7 +204,9 @@ int RunWrite(const Args& args, Context& context) {
   if (dataFile) {
     context.sink.ignoreUnknown = a.ignoreUnknown;
     DataFileModel model{m.map, m.modelName, &m.tables.flex};
-    if (ReportedDataFile(LoadSettingsFile(model, a.files[2], context.sink), context) != kDataFileDone)
+    std::string reason;
+    if (ReportedDataFile(LoadSettingsFile(model, a.files[2], context.sink, &reason), a.files[2], reason, context) !=
+        kDataFileDone)
       return kStatusFailed;
     GroupBscIntoSlots(model);
   } else {

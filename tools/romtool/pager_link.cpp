@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "RWROM/codec_items.h"
 #include "link/password.h"
 #include "platform/files.h"
 #include "platform/keys.h"
@@ -202,7 +203,8 @@ void StderrProgress::End() {
 PagerSession::PagerSession(Context& context, const PagerArgs& args, std::string password)
     : context_(context),
       settings_(context.settings),
-      trace_(StartTrace(context.settings, clock_, context.sink)),
+      trace_(StartTrace(context.settings, clock_, context.sink,
+                        [&context](const std::string& text) { context.sink.Message(kMsgOk, text); })),
       progress_(StandardErrorIsTerminal() ? std::make_unique<StderrProgress>(clock_) : nullptr),
       port_(clock_, nullptr),
       link_(port_, clock_, context.sink, settings_, args.link),
@@ -224,6 +226,7 @@ PagerSession::~PagerSession() {
 }
 
 PagerStatus PagerSession::Open(const RomMap& map) {
+  if (trace_) trace_->MaskImageBytes(PasswordImageBytes(map));
   if (OpenLink(link_, map.line) == 1) return kStatusDone;
   context_.sink.Message(kMsgOk, kTextPortUnusable);
   std::fprintf(stderr, "romtool: %s\n", OpenFailure(link_).c_str());
