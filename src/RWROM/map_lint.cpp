@@ -190,10 +190,6 @@ struct Linter {
 
   void Areas() {
     const AreaBounds& rom = map.romArea;
-    if (rom.line == 0) {
-      Warn(map.sectionMarks.empty() ? 1 : map.sectionMarks.front().line, LintKind::NoRomArea,
-           "ROM_AREA is not given: no byte of the image is read or written");
-    }
     auto check = [&](const NamedArea& area, bool inRom) {
       const AreaBounds& b = map.*area.bounds;
       if (b.line == 0) return;

@@ -62,8 +62,9 @@ std::string CleanLine(std::string_view plain);
 // Copy without double quotes; a backslash protects the next character.
 std::string Unquote(std::string_view text);
 // Comma-separated integer literals ('@' ignored) as bytes (low 8 bits each). The
-// result holds the bytes only; callers that need the zero tail pad it.
-std::string ParseByteList(std::string_view text);
+// result holds the bytes only; callers that need the zero tail pad it. *allBytes
+// (when given) turns false when a number is no byte, signed or not (-128..255).
+std::string ParseByteList(std::string_view text, bool* allBytes = nullptr);
 
 // The one "%#04X" value text: 5 -> "0X05", 0x1A3 -> "0X1A3", 0 -> "0000".
 std::string HexValueText(unsigned long value);
