@@ -1,6 +1,7 @@
 #include "RWROM/map_lint.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -329,8 +330,12 @@ struct Linter {
     if (comma == std::string_view::npos) return ParseWhole(text, lo) && ((hi = lo), true);
     return ParseWhole(text.substr(0, comma), lo) && ParseWhole(text.substr(comma + 1), hi);
   }
-  static long Binary(std::string_view text) {
+  // Binary digits, a 'b' suffix aside; none for more digits than a long holds (no
+  // field has that many bits).
+  static std::optional<long> Binary(std::string_view text) {
+    constexpr size_t kMaxDigits = 30;
     if (!text.empty() && (text.back() == 'b' || text.back() == 'B')) text.remove_suffix(1);
+    if (text.size() > kMaxDigits) return std::nullopt;
     long v = 0;
     for (char c : text) v = v * 2 + (c == '1');
     return v;
@@ -383,9 +388,10 @@ struct Linter {
         return std::any_of(e.choices.begin(), e.choices.end(), [&](const DataChoice& c) {
           if (c.kind == kChoiceSingle) return c.value == e.value;
           const size_t comma = c.value.find(',');
-          const long v = Binary(e.value);
-          return v >= Binary(std::string_view(c.value).substr(0, comma)) &&
-                 v <= Binary(std::string_view(c.value).substr(comma + 1));
+          const std::optional<long> v = Binary(e.value);
+          const std::optional<long> lo = Binary(std::string_view(c.value).substr(0, comma));
+          const std::optional<long> hi = Binary(std::string_view(c.value).substr(comma + 1));
+          return v && lo && hi && *v >= *lo && *v <= *hi;
         });
       case kType4Bit: {
         const std::string_view table = std::string_view(e.choices.front().value).substr(0, 16);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "RWROM/map_lint.h"
 #include "platform/integer_literal.h"
 #include "rommap/reader.h"
 #include "rommap_test_support.h"
@@ -293,9 +294,11 @@ TEST(NumberFields, BinaryTextsNoLongerThanTheirField) {
       EXPECT_EQ(OnlyMessage(r), FormatText("Line:'%d' Rom Map[function,message,adress]:Grammar Error", line));
     }
   }
-  // The long binary default the map fuzzer found.
+  // The long binary default the map fuzzer found, on the fuzzer's path: a map that
+  // loads is linted (which overflowed on it).
   Read r;
   ReadStored(r, Scrambled(kBase + kMenu + "X:X,BBIT,A5,A2\nALL:0000,1111\nDEFAULT:" + seventy + "\nEND\n"));
+  if (r.result == 1) LintRomMap(r.map);
   EXPECT_EQ(r.result, 0);
   EXPECT_EQ(OnlyMessage(r), FormatText("Line:'%d' Rom Map[function,message,adress]:Grammar Error", kBaseLines + 5));
 }
