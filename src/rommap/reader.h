@@ -102,6 +102,11 @@ EntryRef FindEntryByKey(const RomMap& map, std::string_view key);
 // First entry of a slot whose key equals `key` exactly.
 EntryRef FindEntryInSlot(const RomMap& map, int slot, std::string_view key);
 
+// Whether the entry's value is one of its DATA choices or lies in one of their ranges
+// (by the entry's type: numbers, raw bytes against a template, binary digits, a 4BIT
+// character table, else the text itself).
+bool ValueInChoices(const FunctionEntry& e);
+
 // 1 when the first [EXTRA] entry keyed exactly MULTI_GROUP has a value beginning '1'.
 int MultiGroupEnabled(const RomMap& map);
 // Whether [EXTRA] holds an entry with exactly this key (EXCEPTION_CPU, RECEIPT_PART).

@@ -42,3 +42,29 @@ foreach(command check lint)
   expect_run(1 ${ROMTOOL} ${command} ${WORK}/CUT.ROM)
   expect_equal("${command} of the cut map" "${err}" "No Description of ROM_MAP Section\n")
 endforeach()
+
+# Data files: a stopping error of the load names its line and key, or the model the
+# file is for, on the line after "Load File Error"; a value the entry takes loads.
+expect_run(0 ${ROMTOOL} scramble ${SOURCE}/examples/kestrel.txt ${WORK}/KESTREL.ROM)
+set(head "[SYSTEM]\r\nPAGING_SYSTEM :POCSAG\r\n[MODEL_NAME]\r\nMODELNAME :KP-100\r\n[DATA]\r\n")
+# name | data lines after the head | exit status | standard error
+set(cases
+  "fixed-value|SERIES:0x4b\r\n|0|Successful\n"
+  "fixed-other|SERIES:ZZZZ\r\n|1|Load File Error\nline 6: SERIES:ZZZZ is no value the entry allows\n"
+  "twice|SERIES:0X4B\r\nSERIES:0X4B\r\n|1|Load File Error\nline 7: SERIES is given twice (first on line 6)\n"
+  "unknown-key|NOPE:1\r\n|1|Load File Error\nline 6: the model has no entry NOPE\n")
+foreach(c IN LISTS cases)
+  string(REPLACE "|" ";" parts "${c}")
+  list(GET parts 0 name)
+  list(GET parts 1 lines)
+  list(GET parts 2 status)
+  list(GET parts 3 expected)
+  file(WRITE ${WORK}/${name}-plain.dat "${head}${lines}[END]\r\n")
+  expect_run(0 ${ROMTOOL} scramble ${WORK}/${name}-plain.dat ${WORK}/${name}.DAT)
+  expect_run(${status} ${ROMTOOL} apply ${WORK}/KESTREL.ROM KP-100 ${WORK}/${name}.DAT ${WORK}/${name}.bin)
+  expect_equal("apply ${name}: standard error" "${err}" "${expected}")
+endforeach()
+file(WRITE ${WORK}/other-model-plain.dat "[SYSTEM]\r\nPAGING_SYSTEM :POCSAG\r\n[MODEL_NAME]\r\nMODELNAME :KP-999\r\n[END]\r\n")
+expect_run(0 ${ROMTOOL} scramble ${WORK}/other-model-plain.dat ${WORK}/other-model.DAT)
+expect_run(1 ${ROMTOOL} apply ${WORK}/KESTREL.ROM KP-100 ${WORK}/other-model.DAT ${WORK}/other-model.bin)
+expect_equal("apply of another model's file" "${err}" "Load File Error\nline 4: the file is for the model KP-999, not KP-100\n")

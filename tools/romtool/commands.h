@@ -21,6 +21,7 @@ namespace korv::romtool {
 class StderrSink : public MessageSink {
  public:
   int Message(MessageKind kind, std::string_view text) override;
+  int MessageWithReason(MessageKind kind, std::string_view text, std::string_view reason) override;
   void BeginWait(std::string_view text) override;
   void EndWait() override {}
   int count = 0;               // messages shown so far
