@@ -232,6 +232,15 @@ std::optional<std::vector<DirEntry>> ListDirectory(const std::string& dir, std::
   return entries;
 }
 
+std::optional<DirEntry> ParentEntry(const std::string& dir) {
+  const std::string full = FullPath(dir.empty() ? "." : dir);
+  if (full == "/") return std::nullopt;
+  std::optional<DirEntry> e = Stat(FullPath(full + "/.."), ".");
+  if (!e) e = DirEntry{{}, true, 0, {}};  // its stamp unknown, but the way out all the same
+  e->name = "..";
+  return e;
+}
+
 bool IsSaveTempName(std::string_view name) {
   constexpr size_t kUnique = 6;  // what mkostemp puts in place of XXXXXX
   const size_t mark = name.rfind(kSaveTempMark);

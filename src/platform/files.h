@@ -41,6 +41,10 @@ struct DirEntry {
 // when dir cannot be read.
 std::optional<std::vector<DirEntry>> ListDirectory(const std::string& dir, std::string* error = nullptr);
 
+// The ".." entry of a directory that cannot be read, found through the path of its
+// parent instead; nullopt at the root.
+std::optional<DirEntry> ParentEntry(const std::string& dir);
+
 // A name pattern with '*' and '?', compared without regard to case. A pattern
 // with a '.' matches name part and extension (after the last '.') separately, and
 // an extension pattern "*" also matches a name without one: "*.*" matches every

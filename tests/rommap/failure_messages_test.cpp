@@ -380,17 +380,18 @@ TEST(FailureMessageFixtures, WhatIsNoRegularFileCannotBeOpened) {
 // The pool stops exactly where the tool's 80000-byte pool would: a total that
 // reaches 79900 fails, one byte less is accepted.
 TEST(PoolBudget, FailsExactlyAtTheLimit) {
-  // 896 fillers of 89 bytes (79744), then an entry of 82 + (L + 2) + 4 bytes.
+  // One item (26), 896 fillers of 89 bytes (79770 in all), then an entry of
+  // 82 + (L + 2) + 4 bytes.
   auto withDisplay = [](size_t length) {
-    return PoolFiller(896) + "LAST:" + std::string(length, 'X') + ",1BIT\nEND;<<\n";
+    return "[ROM_MAP]\n0x000:I\n" + PoolFiller(896) + "LAST:" + std::string(length, 'X') + ",1BIT\nEND;<<\n";
   };
   Loaded fits;
-  LoadPlain(fits, withDisplay(67));
+  LoadPlain(fits, withDisplay(41));
   EXPECT_EQ(fits.result, 1) << (fits.sink.messages.empty() ? "" : fits.sink.messages[0]);
   EXPECT_EQ(fits.map.pool.used, 79899u);
 
   Loaded over;
-  std::string text = withDisplay(68);
+  std::string text = withDisplay(42);
   LoadPlain(over, text);
   EXPECT_EQ(over.result, 0);
   ASSERT_EQ(over.sink.messages.size(), 1u);

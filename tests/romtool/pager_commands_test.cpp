@@ -541,11 +541,11 @@ TEST(RomtoolPager, UnknownKeyStopsUnlessIgnored) {
   const ToolRun stopped = Romtool(Args({"write", kHeron, "HR-1", in.string()}, Link(port)));
   EXPECT_EQ(stopped.status, 1);
   EXPECT_EQ(stopped.out, "");
-  EXPECT_EQ(stopped.err, "Load File Error\n");
+  EXPECT_EQ(stopped.err, "Load File Error\nline 6: the model has no entry NO_SUCH_KEY\n");
 
   const ToolRun ignored = Romtool(Args({"write", kHeron, "HR-1", in.string(), "--ignore-unknown"}, Link(port)));
   EXPECT_EQ(ignored.status, 0) << ignored.err;
-  EXPECT_EQ(ignored.err, "Load File Error\nSuccessful\nROM Write completed\n");
+  EXPECT_EQ(ignored.err, "Load File Error\nline 6: the model has no entry NO_SUCH_KEY\nSuccessful\nROM Write completed\n");
   EXPECT_EQ(p.Stop(), HeronBeepOff(before));
 }
 

@@ -25,6 +25,7 @@ class StderrSink : public MessageSink {
   // What Message prints for each of the lines, as one text (for a notice that must be
   // written from a signal handler, where printing is not safe).
   static std::string Lines(const std::vector<std::string>& lines);
+  int MessageWithReason(MessageKind kind, std::string_view text, std::string_view reason) override;
   void BeginWait(std::string_view text) override;
   void EndWait() override {}
   int count = 0;               // messages shown so far

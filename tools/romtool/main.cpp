@@ -85,6 +85,12 @@ std::string StderrSink::Lines(const std::vector<std::string>& lines) {
   return text;
 }
 
+int StderrSink::MessageWithReason(MessageKind kind, std::string_view text, std::string_view reason) {
+  const int answer = Message(kind, text);
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(reason.size()), reason.data());
+  return answer;
+}
+
 void StderrSink::BeginWait(std::string_view text) {
   if (korv::StandardErrorIsTerminal()) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
 }
