@@ -70,10 +70,15 @@ function(korv_library)
   endif()
 endfunction()
 
-# korv_test(<name> SOURCES file... [DEPS layer...] [LIBS extra...])
-# One GoogleTest executable, registered with ctest case by case.
+# korv_test(<name> SOURCES file... [DEPS layer...] [LIBS extra...] [WAITS seconds])
+# One GoogleTest executable, registered with ctest case by case. WAITS: about how long one
+# of its cases spends waiting on the link's pauses; ctest starts the dearest cases first,
+# so on a fresh build tree (no timings of an earlier run) the long waits do not start last.
 function(korv_test name)
-  cmake_parse_arguments(K "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(K "" "WAITS" "SOURCES;DEPS;LIBS" ${ARGN})
+  if(NOT K_WAITS)
+    set(K_WAITS 0)
+  endif()
   add_executable(${name} ${K_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   foreach(dep IN LISTS K_DEPS)
@@ -82,6 +87,10 @@ function(korv_test name)
   target_link_libraries(${name} PRIVATE ${K_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     KORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KORV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # A test's own code is built without optimisation whatever the build type: the program's
+  # libraries and tools it checks keep the build's flags, and the tests build in half the time
+  # (fortification needs optimisation, so it is left to the program).
+  target_compile_options(${name} PRIVATE -O0 -U_FORTIFY_SOURCE)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 30
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES TIMEOUT 120 COST ${K_WAITS})
 endfunction()

@@ -35,11 +35,9 @@ report() {
   echo "fuzz $name: ${execs:-?} executions, coverage ${cov:-?} (${ft:-?} features), corpus ${corp:-?} inputs"
 }
 
-status=0
-for src in fuzz/*.cpp; do
-  name=$(basename "$src" .cpp)
-  seeds=fuzz/corpus/$name
-  log=$dir/$name.log
+# One target's run; its status is its fuzzer's.
+run_target() {  # name
+  local name=$1 seeds=fuzz/corpus/$1 log=$dir/$1.log work args rc=0
   if [ $short = 1 ]; then
     work=$(mktemp -d)
     [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
@@ -52,11 +50,29 @@ for src in fuzz/*.cpp; do
     args=(-max_total_time="$seconds" -print_final_stats=1 -fork="$jobs" -ignore_crashes=0
           -artifact_prefix="$crashes/$name-" "$work")
   fi
-  if ! "$dir/fuzz/$name" "${args[@]}" >"$log" 2>&1; then
-    tail -40 "$log"
+  "$dir/fuzz/$name" "${args[@]}" >"$log" 2>&1 || rc=$?
+  [ $short = 1 ] && rm -rf "$work"
+  return $rc
+}
+
+names=()
+for src in fuzz/*.cpp; do names+=("$(basename "$src" .cpp)"); done
+declare -A rcs=()
+if [ $short = 1 ]; then
+  # The short runs are bounded by time, so they run side by side.
+  declare -A pids=()
+  for name in "${names[@]}"; do run_target "$name" & pids[$name]=$!; done
+  for name in "${names[@]}"; do rcs[$name]=0; wait "${pids[$name]}" || rcs[$name]=$?; done
+else
+  # A long run gives each target all the cores in turn.
+  for name in "${names[@]}"; do rcs[$name]=0; run_target "$name" || rcs[$name]=$?; done
+fi
+status=0
+for name in "${names[@]}"; do
+  if [ "${rcs[$name]}" -ne 0 ]; then
+    tail -40 "$dir/$name.log"
     status=1
   fi
-  report "$name" "$log"
-  [ $short = 1 ] && rm -rf "$work"
+  report "$name" "$dir/$name.log"
 done
 exit $status
