@@ -113,4 +113,14 @@ int RunRead(const Args& args, Context& context);
 int RunWrite(const Args& args, Context& context);
 int RunVerify(const Args& args, Context& context);
 
+// settings_commands.cpp: settings as the screens show them, and the serial devices.
+int RunDiff(const Args& args, Context& context);
+int RunExport(const Args& args, Context& context);
+int RunPorts(const Args& args, Context& context);
+// "Section / Label: A -> B" for each setting the two images of MODEL hold otherwise
+// (each decoded as a read decodes it); none after the message of one that does not.
+std::optional<std::vector<std::string>> ImageSettingDifferences(const std::string& mapPath, const std::string& model,
+                                                                const RomImage& a, const RomImage& b,
+                                                                Context& context);
+
 }  // namespace korv::romtool
