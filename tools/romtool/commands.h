@@ -30,6 +30,7 @@ class StderrSink : public MessageSink {
 struct Context {
   Settings settings;  // from the environment
   StderrSink sink;
+  uint16_t ermesAddressForm = 0;  // --ermes-form of diff and export, as korvandel -H: 0 STD, 1 TOKYO
 };
 
 using Args = std::vector<std::string>;
@@ -52,7 +53,8 @@ struct LoadedModel {
   CodecTables tables;
   std::string modelName;  // as the map names it
 };
-// Reader options of a run: the settings' default password, no -D request.
+// Reader options of a run: the settings' default password and the ERMES address form,
+// no -D request.
 RomMapOptions MapOptions(const Context& context);
 // FILE.ROM loaded with every check after loading and the row of MODEL found. False
 // after a message (the map's on standard error, a missing model's as romtool's own).

@@ -27,9 +27,9 @@ constexpr Command kCommands[] = {
      "write an image or a data file into a pager, verified as the program does", RunWrite},
     {"verify", "FILE.ROM MODEL --port DEV IN.BIN [LINK...]",
      "compare a pager's image with a file: the bytes, then the settings that differ", RunVerify},
-    {"diff", "FILE.ROM MODEL A B [LINK...]",
+    {"diff", "FILE.ROM MODEL A B [--ermes-form STD|TOKYO] [LINK...]",
      "the settings that differ between A and B (each an image, a data file or --port DEV)", RunDiff},
-    {"export", "FILE.ROM MODEL IN.BIN|IN.DAT|--port DEV [--format csv|json] [LINK...]",
+    {"export", "FILE.ROM MODEL IN.BIN|IN.DAT|--port DEV [--format csv|json] [--ermes-form STD|TOKYO] [LINK...]",
      "every setting as a table: section, item, label, value as shown, raw value, unit", RunExport},
     {"ports", "", "the serial devices present, whether they may be opened and whether one is in use", RunPorts},
 };
@@ -57,6 +57,7 @@ constexpr const char* kPagerHelp =
     "capcodes in the list's form, frequencies in MHz, names as text; diff prints one line\n"
     "\"Section / Label: A -> B\" per setting that differs, verify the same lines after its bytes.\n"
     "export writes CSV (RFC 4180, a header row) or JSON (an array of objects) on standard output.\n"
+    "--ermes-form shows ERMES addresses in that form, as korvandel -H does.\n"
     "exit status: 0 done, 1 refused by the pager or failed (the reason on standard error),\n"
     "2 wrong arguments, 3 the port cannot be opened or set up; diff: 0 the same, 1 they differ,\n"
     "4 a file or the pager cannot be read; ports: 1 no serial device found\n";

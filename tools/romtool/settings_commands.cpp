@@ -13,6 +13,7 @@
 #include "pager_link.h"
 #include "platform/cp437.h"
 #include "platform/serial_port.h"
+#include "platform/text.h"
 
 namespace korv::romtool {
 
@@ -39,20 +40,40 @@ struct SourceArgs {
   std::vector<Source> sources;
   PagerArgs link;      // the link options, for every pager named
   std::string format;  // export: --format
+  uint16_t ermesAddressForm = 0;
 };
 
-// MAP MODEL, then the sources (each a path or --port DEV), the link options anywhere
-// and, where `formatOption`, --format FORMAT. False after a line on standard error.
+// --ermes-form: the address forms korvandel -H takes.
+constexpr struct {
+  std::string_view name;
+  uint16_t form;
+} kErmesForms[] = {{"STD", 0}, {"TOKYO", 1}};
+
+// MAP MODEL, then the sources (each a path or --port DEV), the link options and
+// --ermes-form anywhere and, where `formatOption`, --format FORMAT. False after a line
+// on standard error.
 bool ParseSourceArgs(const Args& args, bool formatOption, SourceArgs& out) {
   std::vector<std::string> positional;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    const bool valueOption = arg == "--port" || (formatOption && arg == "--format");
+    const bool valueOption = arg == "--port" || arg == "--ermes-form" || (formatOption && arg == "--format");
     if (valueOption && i + 1 >= args.size()) {
       std::fprintf(stderr, "romtool: %s needs a value\n", arg.c_str());
       return false;
     }
-    if (arg == "--port") {
+    if (arg == "--ermes-form") {
+      const std::string& name = args[++i];
+      bool known = false;
+      for (const auto& f : kErmesForms) {
+        if (!EqualNoCase(name, f.name)) continue;
+        out.ermesAddressForm = f.form;
+        known = true;
+      }
+      if (!known) {
+        std::fprintf(stderr, "romtool: --ermes-form is STD or TOKYO, not %s\n", name.c_str());
+        return false;
+      }
+    } else if (arg == "--port") {
       if (positional.size() < 2) positional.resize(2);  // MAP and MODEL are missing: refused below
       out.sources.push_back({args[++i], true});
     } else if (formatOption && arg == "--format") {
@@ -191,6 +212,7 @@ std::optional<std::vector<std::string>> ImageSettingDifferences(const std::strin
 int RunDiff(const Args& args, Context& context) {
   SourceArgs a;
   if (!ParseSourceArgs(args, false, a)) return kDiffUsage;
+  context.ermesAddressForm = a.ermesAddressForm;
   if (a.sources.size() != 2) {
     std::fprintf(stderr, "romtool: expected two to compare: images, data files or --port DEV\n");
     return kDiffUsage;
@@ -212,6 +234,7 @@ int RunExport(const Args& args, Context& context) {
   SourceArgs a;
   a.format = "csv";
   if (!ParseSourceArgs(args, true, a)) return kUsageStatus;
+  context.ermesAddressForm = a.ermesAddressForm;
   if (a.sources.size() != 1) {
     std::fprintf(stderr, "romtool: expected one image, data file or --port DEV\n");
     return kUsageStatus;
