@@ -4,6 +4,7 @@
 // sample maps' plain text (examples/*.txt).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -154,6 +155,17 @@ INSTANTIATE_TEST_SUITE_P(
                    b[0x00D] = static_cast<uint8_t>((b[0x00D] & ~0x1C) | (3 << 2));
                  },
                  {"Capcode / Capcode 2: 0001234583 -> 0001234587", "Capcode / Phase 2: B -> C"}},
+        // A long capcode takes CAP2 and CAP3: 2101249 is 32768 past the long base
+        // 2068481, so its words are 32768 % 32768 + 1 = 1 and 2097151 - 1 = 0x1FFFFE;
+        // TYPE2 and TYPE3 (bits 6 and 5 of 0x00C) mark the pair. The partner shows dashes.
+        DiffCase{"FlexLongPair", "OSPREY.ROM", "OS-10", {},
+                 [](Bytes& b) {
+                   const Bytes words = {0x01, 0x00, 0x00, 0xFE, 0xFF, 0x1F};
+                   std::copy(words.begin(), words.end(), b.begin() + 0x003);
+                   b[0x00C] |= 0x60;
+                 },
+                 {"Capcode / Capcode 2: 0001234583 -> 0002101249", "Capcode / Capcode 3: No Function -> -----------",
+                  "Capcode / Type 2: S -> L", "Capcode / Type 3: S -> L"}},
         // ADR1 at 0x000..0x003 holds the hexadecimal address 12345; 12349 instead. TOKYO
         // shows four times the address in seven hexadecimal digits: 48d14 and 48d24.
         DiffCase{"ErmesTokyoForm", "PLOVER.ROM", "PL-5", {"--ermes-form", "TOKYO"},
