@@ -18,7 +18,7 @@ constexpr Command kCommands[] = {
     {"dump", "FILE.ROM [--ermes-d]", "list every section, entry, choice, value and flag of a map", RunDump},
     {"lint", "FILE.ROM", "warn of what loads but is wrong or loses data on a pager (exit 1)", RunLint},
     {"decode", "FILE.ROM MODEL IMAGE.BIN",
-     "decode a 512-byte image and list every value as dump does, with its choice's label", RunDecode},
+     "decode a 512-byte image and list every value as dump does, with choice labels", RunDecode},
     {"encode", "FILE.ROM MODEL IN.BIN OUT.BIN", "decode an image, encode it again and write it", RunEncode},
     {"data", "FILE.ROM MODEL IMAGE.BIN OUT.DAT", "decode an image into a data file", RunData},
     {"apply", "FILE.ROM MODEL IN.DAT OUT.BIN", "load a data file, encode it and write the image", RunApply},
