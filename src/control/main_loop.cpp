@@ -45,7 +45,7 @@ void BlankScreen(Ui& ui) { ClearArea(ui, 0, 0, kScreenCols, kScreenRows, attr::B
 // The serial devices there are, for the technician who named the wrong one.
 std::vector<std::string> DeviceAdvice() {
   const std::vector<std::string> devices = SerialDevicesPresent();
-  if (devices.empty()) return {"no serial devices found (/dev/serial/by-id, /dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*)"};
+  if (devices.empty()) return {std::string(kTextNoSerialDevices)};
   std::vector<std::string> lines{"serial devices present (give one as KORVANDEL_COM1..3, chosen by -C1..-C3):"};
   for (const std::string& d : devices) lines.push_back("  " + d);
   return lines;

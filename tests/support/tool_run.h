@@ -6,6 +6,8 @@
 //
 //   const ToolRun r = RunTool(romtool, {"check", map}, {"HOME=" + home});
 //   EXPECT_EQ(r.status, 1);
+//
+// Without an environment the run inherits the test's own (its private HOME and folders).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,7 +17,11 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+extern char** environ;
 
 namespace korv::test {
 
@@ -82,6 +88,13 @@ inline ToolRun RunTool(const std::string& binary, std::vector<std::string> args,
   waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+inline ToolRun RunTool(const std::string& binary, std::vector<std::string> args, int seconds = 90) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string_view(*e).rfind("PATH=", 0) != 0) env.emplace_back(*e);
+  return RunTool(binary, std::move(args), std::move(env), seconds);
 }
 
 }  // namespace korv::test

@@ -35,6 +35,7 @@ class StderrSink : public MessageSink {
 struct Context {
   Settings settings;  // from the environment
   StderrSink sink;
+  uint16_t ermesAddressForm = 0;  // --ermes-form of diff and export, as korvandel -H: 0 STD, 1 TOKYO
 };
 
 using Args = std::vector<std::string>;
@@ -57,7 +58,8 @@ struct LoadedModel {
   CodecTables tables;
   std::string modelName;  // as the map names it
 };
-// Reader options of a run: the settings' default password, no -D request.
+// Reader options of a run: the settings' default password and the ERMES address form,
+// no -D request.
 RomMapOptions MapOptions(const Context& context);
 // FILE.ROM loaded with every check after loading and the row of MODEL found. False
 // after a message (the map's on standard error, a missing model's as romtool's own).
@@ -118,5 +120,15 @@ int RunLint(const Args& args, Context& context);
 int RunRead(const Args& args, Context& context);
 int RunWrite(const Args& args, Context& context);
 int RunVerify(const Args& args, Context& context);
+
+// settings_commands.cpp: settings as the screens show them, and the serial devices.
+int RunDiff(const Args& args, Context& context);
+int RunExport(const Args& args, Context& context);
+int RunPorts(const Args& args, Context& context);
+// "Section / Label: A -> B" for each setting the two images of MODEL hold otherwise
+// (each decoded as a read decodes it); none after the message of one that does not.
+std::optional<std::vector<std::string>> ImageSettingDifferences(const std::string& mapPath, const std::string& model,
+                                                                const RomImage& a, const RomImage& b,
+                                                                Context& context);
 
 }  // namespace korv::romtool

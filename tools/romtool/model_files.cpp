@@ -15,6 +15,7 @@ namespace korv::romtool {
 RomMapOptions MapOptions(const Context& context) {
   RomMapOptions options;
   options.defaultPassword = context.settings.defaultPassword;
+  options.ermesAddressForm = context.ermesAddressForm;
   return options;
 }
 

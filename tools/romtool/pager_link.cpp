@@ -86,6 +86,29 @@ std::string StatusText(StatusScreen screen) {
 
 }  // namespace
 
+bool ParsePagerOption(const Args& args, size_t& i, bool writeOptions, PagerArgs& out) {
+  const std::string& arg = args[i];
+  const OptionRow* row = FindOption(arg);
+  if (!row || (row->writeOnly && !writeOptions)) {
+    std::fprintf(stderr, "romtool: unknown option %s\n", arg.c_str());
+    return false;
+  }
+  std::string_view value;
+  if (row->takesValue) {
+    if (i + 1 >= args.size()) {
+      std::fprintf(stderr, "romtool: %s needs a value\n", arg.c_str());
+      return false;
+    }
+    value = args[++i];
+  }
+  if (!row->apply(value, out)) {
+    std::fprintf(stderr, "romtool: bad value for %s: %.*s\n", arg.c_str(), static_cast<int>(value.size()),
+                 value.data());
+    return false;
+  }
+  return true;
+}
+
 bool ParsePagerArgs(const Args& args, bool writeOptions, PagerArgs& out) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -93,24 +116,7 @@ bool ParsePagerArgs(const Args& args, bool writeOptions, PagerArgs& out) {
       out.files.push_back(arg);
       continue;
     }
-    const OptionRow* row = FindOption(arg);
-    if (!row || (row->writeOnly && !writeOptions)) {
-      std::fprintf(stderr, "romtool: unknown option %s\n", arg.c_str());
-      return false;
-    }
-    std::string_view value;
-    if (row->takesValue) {
-      if (i + 1 >= args.size()) {
-        std::fprintf(stderr, "romtool: %s needs a value\n", arg.c_str());
-        return false;
-      }
-      value = args[++i];
-    }
-    if (!row->apply(value, out)) {
-      std::fprintf(stderr, "romtool: bad value for %s: %.*s\n", arg.c_str(), static_cast<int>(value.size()),
-                   value.data());
-      return false;
-    }
+    if (!ParsePagerOption(args, i, writeOptions, out)) return false;
   }
   if (out.port.empty()) {
     std::fprintf(stderr, "romtool: --port DEV is required\n");
