@@ -8,12 +8,6 @@
 
 namespace korv {
 
-namespace {
-
-constexpr std::string_view kUndefined = "(undefine)";
-constexpr std::string_view kNull = "NULL";
-
-// "%-w.ws"
 std::string Pad(std::string_view text, size_t w) {
   std::string s(text.substr(0, w));
   s.resize(w, ' ');
@@ -25,6 +19,11 @@ bool IsNByte(const FunctionEntry& e) { return e.type == kTypeNByte || e.type == 
 bool AllBytes(std::string_view bytes, char b) {
   return std::all_of(bytes.begin(), bytes.end(), [b](char c) { return c == b; });
 }
+
+namespace {
+
+constexpr std::string_view kUndefined = "(undefine)";
+constexpr std::string_view kNull = "NULL";
 
 bool NByteEmpty(const FunctionEntry& e) {
   std::string bytes = RawValueBytes(e.value, e.valueLength);

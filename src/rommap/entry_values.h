@@ -9,6 +9,13 @@
 
 namespace korv {
 
+// text cut or padded with spaces to exactly w columns ("%-w.ws").
+std::string Pad(std::string_view text, size_t w);
+// NBYTE and NBYTE-NULL: values that are byte strings.
+bool IsNByte(const FunctionEntry& e);
+// Whether every byte of `bytes` is b (an erased or zeroed field).
+bool AllBytes(std::string_view bytes, char b);
+
 // Listed in the editor: not a GROUP entry and not fixed data (flags exactly 2).
 bool EntryListed(const FunctionEntry& e);
 

@@ -13,19 +13,6 @@ namespace {
 constexpr std::string_view kNullCell = "  NULL";
 constexpr std::string_view kDataCell = "  DATA";
 
-// "%-w.ws"
-std::string Pad(std::string_view text, size_t w) {
-  std::string s(text.substr(0, w));
-  s.resize(w, ' ');
-  return s;
-}
-
-bool IsNByte(const FunctionEntry& e) { return e.type == kTypeNByte || e.type == kTypeNByteNull; }
-
-bool AllBytes(std::string_view bytes, char b) {
-  return std::all_of(bytes.begin(), bytes.end(), [b](char c) { return c == b; });
-}
-
 }  // namespace
 
 std::string EntryLine(const FunctionEntry& e) {

@@ -23,6 +23,7 @@
 
 #include "support/fifo_bound.h"
 #include "support/pagersim_process.h"
+#include "support/test_files.h"
 #include "support/tool_run.h"
 
 namespace korv::test {
@@ -35,11 +36,6 @@ const std::string kRomtool = ROMTOOL_BINARY;
 const std::string kPagersim = PAGERSIM_BINARY;
 const std::string kKestrel = std::string(KORV_SOURCE_DIR) + "/examples/KESTREL.ROM";
 constexpr const char* kModel = "KP-100";
-
-void WriteBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
 
 mode_t ModeOf(const fs::path& path) {
   struct stat st {};

@@ -22,6 +22,8 @@
 
 #include "rommap/reader.h"
 #include "support/pagersim_process.h"
+#include "support/test_files.h"
+#include "support/tool_run.h"
 
 namespace korv::test {
 namespace {
@@ -73,76 +75,10 @@ size_t BackupsOfKind(const std::string& kind) {
   return n;
 }
 
-struct ToolRun {
-  int status = -1;  // exit status; -1 when it did not end in time (it is killed then)
-  std::string out, err;
-};
-
-// romtool with args, standard output and error taken apart.
+// romtool with args, in this test's environment (its own backup folder).
 ToolRun Romtool(std::vector<std::string> args, int seconds = 90) {
   BackupDir();
-  args.insert(args.begin(), kRomtool);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int out[2], err[2];
-  ToolRun run;
-  if (pipe2(out, O_CLOEXEC) != 0) return run;
-  if (pipe2(err, O_CLOEXEC) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  close(err[1]);
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* into[2] = {&run.out, &run.err};
-  int open = pid > 0 ? 2 : 0;
-  while (open > 0 && Clock::now() < end) {
-    if (poll(fds, 2, 100) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buf[4096];
-      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        into[i]->append(buf, static_cast<size_t>(n));
-      } else {
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  close(out[0]);
-  close(err[0]);
-  if (pid <= 0) return run;
-  int status = 0;
-  if (open > 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return run;
-  }
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-void WriteFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
-
-// A data file from its plain lines, stored as the program stores them.
-void WriteDataFile(const fs::path& path, const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (std::string line : lines) {
-    ScrambleLine(line);
-    bytes += line + "\r\n";
-  }
-  std::ofstream(path, std::ios::binary) << bytes;
+  return RunTool(kRomtool, std::move(args), seconds);
 }
 
 // The function-area checksum of a 0x000..0x0FF function area worked out afresh: the
@@ -169,7 +105,7 @@ struct Pager {
   // Starts with `image` in its memory.
   std::string StartWith(const std::string& map, const std::string& model, const Bytes& image,
                         std::vector<std::string> extra = {}) {
-    WriteFile(dir / "start.bin", image);
+    WriteBytes(dir / "start.bin", image);
     extra.insert(extra.begin(), {"--image", (dir / "start.bin").string()});
     return Start(map, model, std::move(extra));
   }
@@ -300,7 +236,7 @@ TEST_P(RomtoolVerify, FindsEveryDifferentByte) {
   Bytes file = image;
   if (c.address >= 0) file[static_cast<size_t>(c.address)] = c.value;
   const fs::path in = p.dir / "expected.bin";
-  WriteFile(in, file);
+  WriteBytes(in, file);
   const ToolRun r = Romtool(Args({"verify", kHeron, "HR-1", in.string()}, Link(port)));
   if (c.address < 0) {
     EXPECT_EQ(r.status, 0) << r.err;
@@ -346,7 +282,7 @@ TEST_P(RomtoolWriteImage, PagerHoldsTheImage) {
   image[0x1F0] = 0x11;  // after the user area: no write reaches it
   SetChecksum(image);
   const fs::path in = p.dir / "new.bin";
-  WriteFile(in, image);
+  WriteBytes(in, image);
   std::vector<std::string> args = Args({"write", kHeron, "HR-1", in.string()}, Link(port));
   if (c.functionOnly) args.push_back("--function-only");
   const ToolRun r = Romtool(args);
@@ -454,7 +390,7 @@ TEST(RomtoolPager, WriteReadsThePagerFirstUnlessTold) {
     image[0x020] = 0x9F;
     SetChecksum(image);
     const fs::path in = p.dir / "new.bin";
-    WriteFile(in, image);
+    WriteBytes(in, image);
     const fs::path trace = p.dir / "trace.txt";
     std::vector<std::string> args = Args({"write", kHeron, "HR-1", in.string()}, Link(port));
     if (!c.readFirst) args.push_back("--no-read-first");
@@ -493,7 +429,7 @@ TEST(RomtoolPager, APagerThatCannotBeReadFirstIsNotWritten) {
     const std::string port = p.StartWith(kHeron, "HR-1", before, {"--fault", c.fault});
     ASSERT_FALSE(port.empty());
     const fs::path in = p.dir / "new.bin";
-    WriteFile(in, HeronBeepOff(HeronDefaults()));
+    WriteBytes(in, HeronBeepOff(HeronDefaults()));
     const size_t writes = BackupsOfKind("written");
     const ToolRun r = Romtool(Args({"write", kHeron, "HR-1", in.string()}, Link(port)));
     EXPECT_EQ(r.status, 1) << r.err;
@@ -573,7 +509,7 @@ TEST_P(RomtoolFault, ExitStatusAndText) {
   const std::string command = c.command;
   const fs::path file = p.dir / (command == "read" ? "read.bin" : "new.bin");
   const Bytes before = HeronDefaults();
-  if (command == "write") WriteFile(file, HeronBeepOff(before));
+  if (command == "write") WriteBytes(file, HeronBeepOff(before));
   const ToolRun r = Romtool(Args({command, map, c.model, file.string()}, Link(port)));
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, "");
@@ -727,19 +663,19 @@ TEST_P(RomtoolWrongFile, RefusedByWhatItLooksLike) {
   const fs::path wrong = p.dir / ("wrong." + file);
   const Bytes& image = HeronDefaults();
   ASSERT_EQ(image.size(), 512u);
-  if (file == "cut") WriteFile(wrong, Bytes(image.begin(), image.begin() + 300));
-  if (file == "short") WriteFile(wrong, Bytes(image.begin(), image.begin() + 511));
+  if (file == "cut") WriteBytes(wrong, Bytes(image.begin(), image.begin() + 300));
+  if (file == "short") WriteBytes(wrong, Bytes(image.begin(), image.begin() + 511));
   if (file == "long") {
     Bytes longer = image;
     longer.push_back(0xFF);
-    WriteFile(wrong, longer);
+    WriteBytes(wrong, longer);
   }
-  if (file == "empty") WriteFile(wrong, {});
+  if (file == "empty") WriteBytes(wrong, {});
   if (file == "data") WriteDataFile(wrong, kBeepOff);
   if (file == "map") fs::copy_file(kHeron, wrong);
-  if (file == "image") WriteFile(wrong, image);
+  if (file == "image") WriteBytes(wrong, image);
   const fs::path good = p.dir / "good.bin", out = p.dir / "out.file";
-  WriteFile(good, image);
+  WriteBytes(good, image);
 
   const std::string map = slot == "map" ? wrong.string() : kHeron;
   const std::string input = slot == "map" ? good.string() : wrong.string();
@@ -816,7 +752,7 @@ TEST(RomtoolPager, PortThatCannotBeOpened) {
   TempDir tmp("korv_romtool");
   const std::string port = (tmp.path / "no-such-tty").string();
   const fs::path image = tmp.path / "defaults.bin";
-  WriteFile(image, HeronDefaults());
+  WriteBytes(image, HeronDefaults());
   const std::vector<std::string> options[] = {
       {}, {"--byte-delay", "0"}, {"--byte-delay", "500"}, {"--timeout", "1"}, {"--timeout", "650"}};
   for (const char* command : {"read", "write", "verify"}) {
@@ -846,7 +782,7 @@ TEST(RomtoolPager, RefusedBeforeThePagerIsTouched) {
   const std::string port = p.StartWith(kHeron, "HR-1", before);
   ASSERT_FALSE(port.empty());
   const fs::path image = p.dir / "beepoff.bin";
-  WriteFile(image, HeronBeepOff(before));
+  WriteBytes(image, HeronBeepOff(before));
   const fs::path data = p.dir / "unknown.dat";
   std::vector<std::string> unknown = kBeepOff;
   unknown.insert(unknown.begin() + 5, "NO_SUCH_KEY:1");
@@ -937,14 +873,14 @@ TEST(RomtoolPager, UsageErrors) {
 TEST(RomtoolPager, StatusTextsOnATerminalWhileTheWriteRuns) {
   Pager p;
   // A slow line: every answer byte of the pager takes about 8 ms.
-  WriteFile(p.dir / "start.bin", HeronDefaults());
+  WriteBytes(p.dir / "start.bin", HeronDefaults());
   const std::string port = p.sim.Start(kPagersim, {"--map", kHeron, "--model", "HR-1", "--save", p.saved.string(),
                                                    "--image", (p.dir / "start.bin").string(), "--rate", "1200"})
                                ? p.sim.Terminal()
                                : std::string();
   ASSERT_FALSE(port.empty());
   const fs::path in = p.dir / "new.bin";
-  WriteFile(in, HeronBeepOff(HeronDefaults()));
+  WriteBytes(in, HeronBeepOff(HeronDefaults()));
 
   std::vector<std::string> args = Args({kRomtool, "write", kHeron, "HR-1", in.string()}, Link(port));
   std::vector<char*> argv;
@@ -1025,7 +961,7 @@ TEST_P(RomtoolInterrupted, WriteSaysWhatThePagerMayHold) {
   const std::string port = p.StartWith(kHeron, "HR-1", before);
   ASSERT_FALSE(port.empty());
   const fs::path in = p.dir / "new.bin";
-  WriteFile(in, HeronBeepOff(HeronDefaults()));
+  WriteBytes(in, HeronBeepOff(HeronDefaults()));
   // 5 ms after each byte sent: the function area alone takes more than three seconds.
   std::vector<std::string> args = {kRomtool, "write", kHeron, "HR-1", in.string(), "--port", port,
                                    "--byte-delay", "5", "--timeout", "2"};

@@ -18,6 +18,7 @@
 #include "e2e_pocsag/default_image.h"
 #include "rommap/reader.h"
 #include "support/pagersim_process.h"
+#include "support/test_files.h"
 #include "support/tool_run.h"
 
 namespace korv::test {
@@ -61,21 +62,6 @@ std::vector<std::string> Lines(const std::string& text) {
     at = end + 1;
   }
   return lines;
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
-
-// A data file from its plain lines, stored as the program stores them.
-void WriteDataFile(const fs::path& path, const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (std::string line : lines) {
-    ScrambleLine(line);
-    bytes += line + "\r\n";
-  }
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 Bytes Defaults(const std::string& map) {
