@@ -20,9 +20,12 @@
 #include <fstream>
 
 #include "support/fifo_bound.h"
+#include "support/file_modes.h"
 #include "support/pagersim_process.h"
 
 namespace korv {
+using test::ModeOf;
+using test::UmaskAs;
 namespace {
 
 namespace fs = std::filesystem;
@@ -347,23 +350,6 @@ TEST_F(TempDir, AtomicWriteRefusesWhatCannotBeAFile) {
   Mkdir("sub");
   EXPECT_FALSE(WriteFileAtomic(Path("sub"), "x", &error));  // a directory is not replaced
   EXPECT_TRUE(fs::is_directory(Path("sub")));
-}
-
-// The umask of the process while the object lives.
-class UmaskAs {
- public:
-  explicit UmaskAs(mode_t mask) : saved_(umask(mask)) {}
-  ~UmaskAs() { umask(saved_); }
-  UmaskAs(const UmaskAs&) = delete;
-  UmaskAs& operator=(const UmaskAs&) = delete;
-
- private:
-  mode_t saved_;
-};
-
-mode_t ModeOf(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
 }
 
 // Only a regular file is read: a FIFO would block the reader until someone wrote to it,

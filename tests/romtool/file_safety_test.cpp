@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/fifo_bound.h"
+#include "support/file_modes.h"
 #include "support/pagersim_process.h"
 #include "support/test_files.h"
 #include "support/tool_run.h"
@@ -36,11 +37,6 @@ const std::string kRomtool = ROMTOOL_BINARY;
 const std::string kPagersim = PAGERSIM_BINARY;
 const std::string kKestrel = std::string(KORV_SOURCE_DIR) + "/examples/KESTREL.ROM";
 constexpr const char* kModel = "KP-100";
-
-mode_t ModeOf(const fs::path& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
-}
 
 // A scratch directory with the run's own home, state and backup folders.
 struct Scratch {

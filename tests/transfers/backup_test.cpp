@@ -15,6 +15,7 @@
 #include "handshake/link_rig.h"
 #include "screens/main_screen.h"
 #include "support/pagersim_process.h"
+#include "support/file_modes.h"
 #include "transfers/map_fixture.h"
 #include "ui/ui.h"
 #include "ui/ui_test_support.h"
@@ -166,23 +167,6 @@ TEST(InterruptedWriteLines, NameTheOldContentToRestoreOrSayThereIsNone) {
   }
   EXPECT_EQ(InterruptedWriteLines("Write-Function", "", "")[0],
             "Write-Function was interrupted: the pager may hold partial data.");
-}
-
-// The umask of the process while the object lives.
-class UmaskAs {
- public:
-  explicit UmaskAs(mode_t mask) : saved_(umask(mask)) {}
-  ~UmaskAs() { umask(saved_); }
-  UmaskAs(const UmaskAs&) = delete;
-  UmaskAs& operator=(const UmaskAs&) = delete;
-
- private:
-  mode_t saved_;
-};
-
-mode_t ModeOf(const fs::path& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
 }
 
 // A backup holds the pager's password: no one else may read it, whatever the umask, and
