@@ -16,24 +16,6 @@
 namespace korv {
 namespace {
 
-constexpr char kHexList[] = "%07lx", kHexPrompt[] = "Data(%06lx~%06lx)[HEX]:";
-constexpr char kDecList[] = "%08ld", kDecPrompt[] = "Data(%08ld~%08ld)[DEC]:";
-constexpr ErmesForm kErmesForms[] = {
-    {0, false, 1, 6, kHexList, kHexPrompt},
-    {1, false, 4, 6, kHexList, kHexPrompt},
-    {2, true, 1, 8, kDecList, kDecPrompt},
-    {4, true, 4, 8, kDecList, kDecPrompt},
-};
-
-// The batch of each of the first 12 slots, taken from the value texts as they stand.
-void RecomputeBatchTable(const RomMap& map, const std::vector<EntryRef>& refs, ErmesBatchState& batch) {
-  const size_t n = std::min(refs.size(), static_cast<size_t>(kErmesSlots));
-  for (size_t k = 0; k < n; ++k) {
-    if (const FunctionEntry* e = EntryAt(map, refs[k]))
-      batch.BatchTable[k] = static_cast<uint16_t>(ErmesEntryValue(map, *e) & 0xF);
-  }
-}
-
 void ClearSlotValid(Session& session, int slot) {
   if (session.codec == nullptr || slot < 0 || slot >= kErmesSlots) return;
   uint16_t& valid = session.codec->ermes.SlotValid;
@@ -41,12 +23,6 @@ void ClearSlotValid(Session& session, int slot) {
 }
 
 }  // namespace
-
-const ErmesForm& ErmesFormOf(const RomMap& map) {
-  for (const ErmesForm& f : kErmesForms)
-    if (f.form == map.ErmesAddressForm) return f;
-  return kErmesForms[0];
-}
 
 int ErmesListRows(const RomMap& map) { return map.ErmesAddressHD ? kListRows : 2; }
 
@@ -88,7 +64,7 @@ int ErmesAddressScreen(Session& session, ScreenContext& screen) {
   const int all = static_cast<int>(refs.size());
   if (refs.size() > static_cast<size_t>(kMaxScreenItems)) refs.resize(kMaxScreenItems);
   screen.screenItems = refs;
-  if (session.codec != nullptr) RecomputeBatchTable(map, refs, session.codec->ermes);
+  if (session.codec != nullptr) ErmesBatchesFromValues(map, session.codec->ermes);
 
   DrawTitleLine(session);
   const int rows = ErmesListRows(map);
