@@ -12,6 +12,34 @@
 
 namespace korv {
 
+namespace {
+
+constexpr char kHexList[] = "%07lx", kHexPrompt[] = "Data(%06lx~%06lx)[HEX]:";
+constexpr char kDecList[] = "%08ld", kDecPrompt[] = "Data(%08ld~%08ld)[DEC]:";
+constexpr ErmesForm kErmesForms[] = {
+    {0, false, 1, 6, kHexList, kHexPrompt},
+    {1, false, 4, 6, kHexList, kHexPrompt},
+    {2, true, 1, 8, kDecList, kDecPrompt},
+    {4, true, 4, 8, kDecList, kDecPrompt},
+};
+
+}  // namespace
+
+const ErmesForm& ErmesFormOf(const RomMap& map) {
+  for (const ErmesForm& f : kErmesForms)
+    if (f.form == map.ErmesAddressForm) return f;
+  return kErmesForms[0];
+}
+
+std::string ErmesAddressCell(const RomMap& map, const FunctionEntry& entry) {
+  if (!AddressSet(entry)) return {};
+  const long v = ErmesEntryValue(map, entry);
+  const ErmesRange range = ErmesAddressRange(map, entry);
+  if (v < range.lo || v > range.hi) return {};
+  const ErmesForm& form = ErmesFormOf(map);
+  return FormatText(form.listFormat, v * form.scale);
+}
+
 long ParseErmesValue(const RomMap& map, std::string_view text) {
   return ParseErmesText(text, ErmesDecimalValues(map));
 }
@@ -45,15 +73,6 @@ namespace {
 
 bool IsAddress(const FunctionEntry& e) { return e.type == kTypeAddress || e.type == kTypeAddressMa; }
 
-constexpr char kHexList[] = "%07lx", kHexPrompt[] = "Data(%06lx~%06lx)[HEX]:";
-constexpr char kDecList[] = "%08ld", kDecPrompt[] = "Data(%08ld~%08ld)[DEC]:";
-constexpr ErmesForm kErmesForms[] = {
-    {0, false, 1, 6, kHexList, kHexPrompt},
-    {1, false, 4, 6, kHexList, kHexPrompt},
-    {2, true, 1, 8, kDecList, kDecPrompt},
-    {4, true, 4, 8, kDecList, kDecPrompt},
-};
-
 // Whether slot's batch agrees with the lowest other slot that holds a valid address.
 bool BatchAgrees(const ErmesBatchState& batch, int slot) {
   for (int j = 0; j < kErmesSlots; ++j)
@@ -74,12 +93,6 @@ void StoreValue(const RomMap& map, FunctionEntry& entry, long v, char letter) {
 }
 
 }  // namespace
-
-const ErmesForm& ErmesFormOf(const RomMap& map) {
-  for (const ErmesForm& f : kErmesForms)
-    if (f.form == map.ErmesAddressForm) return f;
-  return kErmesForms[0];
-}
 
 void ErmesBatchesFromValues(const RomMap& map, ErmesBatchState& batch) {
   const std::vector<EntryRef> slots = AddressEntries(map);

@@ -64,6 +64,9 @@ ErmesTyped CheckErmesTyped(const RomMap& map, const FunctionEntry& entry, ErmesB
 // True when the second address was moved ("2nd_Batch was changed,").
 bool StoreErmesAddress(RomMap& map, ErmesBatchState& batch, const std::vector<EntryRef>& slots, int slot, long v,
                        long old);
+// The Address cell of an ERMES list row: a set address inside its range in the
+// model's form (the shown value in "%07lx" or "%08ld"), else empty ("No Function").
+std::string ErmesAddressCell(const RomMap& map, const FunctionEntry& entry);
 
 // Start-up and Default check (multi-address models only): 0 all right, 1 after
 // "No %d Address Over Flow !" or "Batch No. is Mismatch !!".

@@ -15,7 +15,7 @@
 #include "platform/sink.h"
 #include "platform/text.h"
 #include "rommap/reader.h"
-#include "setdata/entry_values.h"
+#include "setdata/entry_store.h"
 #include "setdata/entry_view.h"
 
 namespace korv {

@@ -35,26 +35,15 @@ void DrawErmesAddressRow(Session& session, const ScreenContext& screen, int slot
   const int y = kListFirstRow + slot;
   DrawListItemTitle(ui, *entry, y);
 
-  bool shown = false;
-  if (AddressSet(*entry)) {
-    const long v = ErmesEntryValue(map, *entry);
-    const ErmesRange range = ErmesAddressRange(map, *entry);
-    if (v < range.lo || v > range.hi) {
-      entry->flags = kEntryAddressUnset;  // an address outside its range is no address
-    } else {
-      const ErmesForm& form = ErmesFormOf(map);
-      PutText(ui, FormatText(form.listFormat, v * form.scale), kAddressTextX, y, attr::List);
-      shown = true;
-    }
-  }
-  if (!shown) {
+  const std::string cell = ErmesAddressCell(map, *entry);
+  if (cell.empty() && AddressSet(*entry)) entry->flags = kEntryAddressUnset;  // outside its range: no address
+  if (cell.empty()) {
     PutText(ui, kTextNoFunction, kAddressTextX, y, attr::List);
     ClearSlotValid(session, slot);
+  } else {
+    PutText(ui, cell, kAddressTextX, y, attr::List);
   }
-  if (entry->type == kTypeAddressMa) {
-    const char letter = AddressSet(*entry) && !entry->value.empty() ? entry->value.back() : 'A';
-    PutText(ui, std::string(1, letter), kSubLetterX, y, attr::List);
-  }
+  if (entry->type == kTypeAddressMa) PutText(ui, std::string(1, SubAddressLetter(*entry)), kSubLetterX, y, attr::List);
 }
 
 int ErmesAddressScreen(Session& session, ScreenContext& screen) {

@@ -3,7 +3,7 @@
 // of each recomputed from the values, beside the frequency panel.
 #include <string>
 
-#include "RWROM/ermes_addresses.h"  // ErmesForm
+#include "RWROM/ermes_addresses.h"
 #include "rommap/rommap.h"
 #include "screens/main_screen.h"
 

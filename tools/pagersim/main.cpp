@@ -6,16 +6,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "RWROM/codec_items.h"
 #include "link/serial_trace.h"
 #include "pagersim/pagersim.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/sink.h"
 #include "rommap/reader.h"
 #include "rommap/rommap.h"
@@ -151,11 +152,10 @@ int main(int argc, char** argv) {
   if (imagePath.empty() && !korv::MapDefaultMemory(map, &config.memory, &why))
     std::cerr << "pagersim: starting erased: " << why << "\n";
   if (!imagePath.empty()) {
-    std::ifstream in(imagePath, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return Fail("cannot read " + imagePath);
-    if (bytes.size() > config.memory.size()) return Fail(imagePath + " is larger than the pager's memory");
-    std::memcpy(config.memory.data(), bytes.data(), bytes.size());
+    const std::optional<std::string> bytes = korv::ReadWholeFile(imagePath, &why);
+    if (!bytes) return Fail("cannot read " + why);
+    if (bytes->size() > config.memory.size()) return Fail(imagePath + " is larger than the pager's memory");
+    std::memcpy(config.memory.data(), bytes->data(), bytes->size());
   }
 
   auto pty = korv::OpenPseudoTerminal(&why);
@@ -165,6 +165,8 @@ int main(int argc, char** argv) {
   if (!tracePath.empty()) {
     trace = korv::SerialTrace::Open(tracePath, clock, &why);
     if (!trace) return Fail("cannot trace: " + why);
+    trace->OnLost([](const std::string& text) { std::cerr << "pagersim: " << text << "\n"; });
+    trace->MaskImageBytes(korv::PasswordImageBytes(map));
     trace->Event("pager on " + pty->PeerPath());
   }
 
@@ -206,9 +208,8 @@ int main(int argc, char** argv) {
 
   if (trace) trace->Event("stop");
   if (!savePath.empty()) {
-    std::ofstream out(savePath, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(sim.Memory().data()), static_cast<std::streamsize>(sim.Memory().size()));
-    if (!out) return Fail("cannot write " + savePath);
+    const std::string_view memory(reinterpret_cast<const char*>(sim.Memory().data()), sim.Memory().size());
+    if (!korv::WriteFileAtomic(savePath, memory, &why, korv::NewFileMode::Private)) return Fail("cannot write " + why);
   }
   return 0;
 }

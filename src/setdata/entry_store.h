@@ -10,7 +10,7 @@
 
 #include "platform/allowed_list.h"
 #include "rommap/rommap.h"
-#include "setdata/value_readers.h"
+#include "rommap/value_readers.h"
 
 namespace korv {
 

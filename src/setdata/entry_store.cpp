@@ -1,7 +1,8 @@
-#include "setdata/entry_values.h"
+#include "setdata/entry_store.h"
 
 #include <algorithm>
 
+#include "rommap/entry_values.h"
 #include "rommap/reader.h"
 
 namespace korv {
@@ -15,7 +16,7 @@ constexpr std::string_view kZeroDigits = "00000000";
 }  // namespace
 
 void StoreChoice(FunctionEntry& e, const DataChoice& c) {
-  e.value = e.type == kTypeNByte || e.type == kTypeNByteNull ? RawValueBytes(c.value, e.valueLength) : c.value;
+  e.value = IsNByte(e) ? RawValueBytes(c.value, e.valueLength) : c.value;
   e.flags |= kEntryValueNumber;
 }
 
