@@ -226,9 +226,11 @@ std::string NoCellTakes(const FunctionEntry& e, std::string_view value) {
       add(BinaryBoxTitle(ReadBinaryRange(c.value), kTitleSeparator));
     else if (c.kind == kChoiceRange && (e.type == kTypeNByte || e.type == kTypeNByteNull))
       add(FormatText("a text of at most %u characters the DATA: field takes", unsigned(e.valueLength)));
-    else if (e.type == kType4Bit)
+    else if (e.type == kType4Bit) {
+      const AllowedList table = CharTableOf(e);
       add(FormatText("at most %u of the characters \"%s\"", unsigned(e.valueLength),
-                     std::string(CharTableOf(e).begin(), CharTableOf(e).end()).c_str()));
+                     std::string(table.begin(), table.end()).c_str()));
+    }
     else
       add(Quoted(c.label));
   }
