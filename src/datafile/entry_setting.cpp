@@ -383,7 +383,7 @@ std::string SettingText(const RomMap& map, const CodecTables& tables, EntryRef r
     if (map.protocol == kFlex) {
       const int slot = IndexOf(FlexSlots(map), ref);
       if (!FlexSlotSet(map, ref) || e->value.empty()) return std::string(kTextNoFunction);
-      const char letter = slot >= 0 ? tables.flex.CapcodeLetter[static_cast<size_t>(slot)] : 0;
+      const char letter = slot >= 0 ? tables.flex.CapcodeLetter[static_cast<size_t>(slot)] : '\0';
       return (letter != 0 ? std::string(1, letter) : std::string()) + e->value;
     }
     // The list's cell, which the editor takes back; an ADDRESSMA entry adds its letter.
@@ -394,8 +394,7 @@ std::string SettingText(const RomMap& map, const CodecTables& tables, EntryRef r
   if (e->type == kTypeFrequency) return FrequencyCellText(e->value);
   if (e->type == kType4Bit) return FieldText(*e);
   if (e->type == kTypeNByteNull && !e->value.empty() &&
-      std::all_of(e->value.begin(), e->value.begin() + std::min<size_t>(e->value.size(), e->valueLength),
-                  [](char c) { return c == '\0'; }))
+      AllBytes(std::string_view(e->value).substr(0, e->valueLength), '\0'))
     return std::string(kNullCellText);
   for (const DataChoice& c : e->choices)
     if (c.kind != kChoiceRange && ChoiceMatchesValue(*e, c)) return c.label;
