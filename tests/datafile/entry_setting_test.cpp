@@ -192,11 +192,13 @@ TEST_P(SettingByName, TakesWhatTheEditorTakes) {
   EXPECT_EQ(ApplySetting(model, c.name, c.value, &message), c.result);
   EXPECT_EQ(message, c.message);
   EXPECT_EQ(m.Text(c.name), c.shown);
-  if (c.result == kRefused) EXPECT_EQ(Snapshot(m), before) << "a refused value changed the model";
+  if (c.result == kRefused) {
+    EXPECT_EQ(Snapshot(m), before) << "a refused value changed the model";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingByName, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 // What each setting shows is taken back as it stands: the text of every name, set
 // again, changes nothing the pager would show (the editor may mark the entry as
