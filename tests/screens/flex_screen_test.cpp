@@ -391,6 +391,36 @@ TEST(FlexFourSlots, FrameEntryTakesZeroToOneHundredTwentySeven) {
   }
 }
 
+// Every cell of the phase chooser, and a step past each end. Slot 1's 1234567 has phase
+// ((1234567 >> 2) & 3) + 1 = (308641 & 3) + 1 = 2, so the chooser opens on " B ".
+TEST(FlexFourSlots, PhaseChooserStoresEachCellAndStopsAtItsEnds) {
+  struct Case {
+    int lefts, rights;
+    int cell;   // highlighted as Enter is read
+    int phase;  // stored
+    const char* shown;
+  };
+  const Case cases[] = {
+      {3, 0, 0, 0, " No"}, {2, 0, 0, 0, " No"}, {1, 0, 1, 1, " A "}, {0, 0, 2, 2, " B "},
+      {0, 1, 3, 3, " C "}, {0, 2, 4, 4, " D "}, {0, 3, 5, 6, "ANY"}, {0, 4, 5, 6, "ANY"},
+  };
+  for (const Case& c : cases) {
+    ScreenRig rig(PlainExample("OSPREY.ROM"));
+    rig.Keys({key::Right, key::Enter});
+    for (int i = 0; i < c.lefts; ++i) rig.Keys({key::Left});
+    for (int i = 0; i < c.rights; ++i) rig.Keys({key::Right});
+    rig.Keys({key::Enter});
+    RunScreen(rig, {});
+    const std::string what = std::to_string(c.lefts) + " left, " + std::to_string(c.rights) + " right";
+    const CellScreen& atEnter = rig.keys.snaps.at(static_cast<size_t>(2 + c.lefts + c.rights));
+    ASSERT_EQ(atEnter.Row(12, 4, 42), " None    A      B      C      D    A N Y  ") << what;
+    for (int cell = 0; cell < 6; ++cell)
+      EXPECT_EQ(atEnter.At(4 + 7 * cell, 12).attr, cell == c.cell ? 0x07 : 0x70) << what << ", cell " << cell;
+    EXPECT_EQ(rig.codec.flex.PHASE[0], c.phase) << what;
+    EXPECT_EQ(Last(rig).Row(5, 39, 3), c.shown) << what;
+  }
+}
+
 TEST(FlexFourSlots, FrameChooserEntryAndCancel) {
   ScreenRig rig(PlainExample("OSPREY.ROM"));
   // Frame column; Edit Data; 200 is refused; 12 is taken.
