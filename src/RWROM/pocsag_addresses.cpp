@@ -24,6 +24,15 @@ int LetterIndex(char c) {
 
 }  // namespace
 
+std::vector<EntryRef> AddressEntries(const RomMap& map) {
+  std::vector<EntryRef> refs;
+  const auto& entries = map.sections[kSlotAddress].entries;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (IsAddressType(entries[i].type))
+      refs.push_back(EntryRef{static_cast<int16_t>(kSlotAddress), static_cast<int16_t>(i)});
+  return refs;
+}
+
 AddressRange PocsagAddressRange(const FunctionEntry& entry) {
   AddressRange r;
   if (!entry.choices.empty()) {
@@ -51,6 +60,14 @@ std::string PocsagAddressCell(const FunctionEntry& entry) {
   const long v = PocsagAddressValue(entry);
   if (v < range.lo || v > range.hi) return {};
   return FormatText("%07ld", v);
+}
+
+int DisplaySlotOfAddress(const RomMap& map, EntryRef address) {
+  for (int k = 0; k < map.addressDisplayCount && k < kDisplaySlots; ++k) {
+    const AddressDisplaySlot& d = map.addressDisplay[static_cast<size_t>(k)];
+    if (d.display.valid() && d.address == address) return k;
+  }
+  return -1;
 }
 
 char SubAddressLetter(const FunctionEntry& entry) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
 
 #include "RWROM/ermes_addresses.h"
 #include "RWROM/pocsag_addresses.h"
@@ -240,7 +242,9 @@ std::vector<std::string> SettingDifferences(const std::vector<ShownSetting>& a, 
       from += " [" + x.raw + "]";
       to += " [" + y.raw + "]";
     }
-    lines.push_back(x.section + " / " + x.label + ": " + from + " -> " + to);
+    std::string line = x.section;
+    line.append(" / ").append(x.label).append(": ").append(from).append(" -> ").append(to);
+    lines.push_back(std::move(line));
   }
   return lines;
 }

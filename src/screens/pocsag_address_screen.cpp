@@ -17,16 +17,7 @@ constexpr int kMarkX = 25;
 
 }  // namespace
 
-std::vector<EntryRef> PocsagAddressEntries(const RomMap& map) {
-  std::vector<EntryRef> refs;
-  const auto& entries = map.sections[kSlotAddress].entries;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const uint16_t t = entries[i].type;
-    if (t == kTypeAddress || t == kTypeAddressMa)
-      refs.push_back(EntryRef{static_cast<int16_t>(kSlotAddress), static_cast<int16_t>(i)});
-  }
-  return refs;
-}
+std::vector<EntryRef> PocsagAddressEntries(const RomMap& map) { return AddressEntries(map); }
 
 std::string AddressDigitsText(const FunctionEntry& entry) {
   std::string text = entry.value;
@@ -39,14 +30,6 @@ void DrawPocsagAddressBox(Ui& ui) {
   PutText(ui, "Item", 6, 3, attr::Popup);
   PutText(ui, "Address", 18, 3, attr::Popup);
   PutText(ui, "Sub", 31, 3, attr::Popup);
-}
-
-int DisplaySlotOfAddress(const RomMap& map, EntryRef address) {
-  for (int k = 0; k < map.addressDisplayCount && k < kDisplaySlots; ++k) {
-    const AddressDisplaySlot& d = map.addressDisplay[static_cast<size_t>(k)];
-    if (d.display.valid() && d.address == address) return k;
-  }
-  return -1;
 }
 
 void ShowAddressDisplayMark(Session& session, const ScreenContext& screen, int slot) {
