@@ -707,6 +707,35 @@ TEST(FlexRules, DefaultsCheckTakesEveryCapcodeRangeAndPassesOverPartners) {
   }
 }
 
+// The start-up check at each end: a default at either end of its DATA range passes and
+// one past is refused; phases 0 to 6 pass and 7 (letter Z) is refused. 1500 = 4 x 375,
+// 375 & 3 = 3: without a letter phase D.
+TEST(FlexRules, DefaultsCheckAtEachEndOfTheRangeAndThePhases) {
+  struct Case {
+    const char* value;
+    char letter;
+    int result;
+    const char* message;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"999", 0, 1, "No 0 Capcode Over Flow !"}, {"1000", 0, 0, nullptr},
+      {"2000", 0, 0, nullptr},                   {"2001", 0, 1, "No 0 Capcode Over Flow !"},
+      {"1500", 0, 0, nullptr},                   {"1500", 'U', 0, nullptr},  // phase 1
+      {"1500", 'X', 0, nullptr},                                              // phase 4
+      {"1500", 'Y', 0, nullptr},                                              // phase 6, the highest kept
+      {"1500", 'Z', 2, " No 0 Phase Over Flow !"},                            // phase 7
+  };
+  for (const Case& c : cases) {
+    Flex f;
+    f.Set(0, c.value);
+    f.C(0).choices = {DataChoice{"DATA", "1000,2000", kChoiceRange}};
+    f.tables.flex.CapcodeLetter[0] = c.letter;
+    const std::string what = std::string(c.letter ? 1 : 0, c.letter) + c.value;
+    EXPECT_EQ(CheckFlexDefaults(f.b.map, f.tables.flex, f.sink), c.result) << what;
+    EXPECT_EQ(f.sink.messages, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << what;
+  }
+}
+
 TEST(FlexRules, PreparationTakesTheFrameOfTheCheckedDefaults) {
   Flex f;
   f.C(1).value = "1234583";
