@@ -19,8 +19,9 @@ endfunction()
 # korv_library(LAYER <layer> [FILES file...] [DEPS layer...] [LIBS target...])
 # Puts files of the calling src/<folder> into the library korv_<layer>. With FILES, the
 # .cpp files named (a header named there, or named like one of them, goes with them);
-# without FILES, every other .cpp of the folder, so that call comes last. DEPS are the
-# lower layers these files include (scripts/check_layers.py holds them to the includes).
+# without FILES, every other .cpp of the folder and its subfolders, so that call comes
+# last. DEPS are the lower layers these files include (scripts/check_layers.py holds
+# them to the includes).
 function(korv_library)
   cmake_parse_arguments(K "" "LAYER" "FILES;DEPS;LIBS" ${ARGN})
   get_property(layers GLOBAL PROPERTY KORV_LAYERS)
@@ -53,7 +54,7 @@ function(korv_library)
     list(APPEND claimed ${srcs})
     set_directory_properties(PROPERTIES KORV_CLAIMED "${claimed}")
   else()
-    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(claimed)
       list(REMOVE_ITEM srcs ${claimed})
     endif()

@@ -76,7 +76,8 @@ def assign(root, parts, errors):
         rest = [p for p in folder_parts if p.files is None]
         if len(rest) > 1:
             errors.append(f"src/{folder}/CMakeLists.txt: more than one korv_library call without FILES")
-        on_disk = {f.name for f in (root / "src" / folder).iterdir() if f.suffix in SOURCE_SUFFIXES}
+        on_disk = {f.relative_to(root / "src" / folder).as_posix()
+                   for f in (root / "src" / folder).rglob("*") if f.suffix in SOURCE_SUFFIXES}
         for part in folder_parts:
             for name in sorted(part.files or ()):
                 if name not in on_disk:

@@ -4,13 +4,13 @@
 
 #include <functional>
 
-#include "RWROM/decode.h"
-#include "RWROM/encode.h"
-#include "RWROM/ermes_addresses.h"
-#include "RWROM/pocsag_addresses.h"
-#include "RWROM/start_checks.h"
 #include "codec/model_builder.h"
-#include "flex/flex_rules.h"
+#include "model/codec/decode.h"
+#include "model/codec/encode.h"
+#include "model/ermes/ermes_addresses.h"
+#include "model/flex/flex_rules.h"
+#include "model/lint/start_checks.h"
+#include "model/pocsag/pocsag_addresses.h"
 #include "platform/sink.h"
 
 namespace korv {

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "RWROM/decode.h"
-#include "RWROM/encode.h"
-#include "RWROM/image.h"
-#include "RWROM/shown_settings.h"
-#include "RWROM/start_checks.h"
-#include "datafile/entry_setting.h"
+#include "model/codec/decode.h"
+#include "model/codec/encode.h"
+#include "model/codec/image.h"
+#include "model/codec/shown_settings.h"
+#include "model/datafile/entry_setting.h"
+#include "model/lint/start_checks.h"
+#include "model/rommap/reader.h"
 #include "platform/sink.h"
-#include "rommap/reader.h"
 
 namespace korv {
 namespace {

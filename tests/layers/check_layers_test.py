@@ -97,11 +97,11 @@ class LayerCheck(unittest.TestCase):
             shutil.copytree(SOURCE / "src", pathlib.Path(root, "src"))
             clean = subprocess.run([sys.executable, str(SCRIPT), root], capture_output=True, text=True)
             self.assertEqual(clean.returncode, 0, clean.stderr)
-            header = pathlib.Path(root, "src/rommap/rommap.h")
-            header.write_text(header.read_text() + '#include "control/session.h"\n')
+            header = pathlib.Path(root, "src/model/rommap/rommap.h")
+            header.write_text(header.read_text() + '#include "app/kit/session.h"\n')
             r = subprocess.run([sys.executable, str(SCRIPT), root], capture_output=True, text=True)
             self.assertEqual(r.returncode, 1)
-            self.assertIn("src/rommap/rommap.h (model) includes control/session.h of the higher layer app", r.stderr)
+            self.assertIn("src/model/rommap/rommap.h (model) includes app/kit/session.h of the higher layer app", r.stderr)
 
 
 if __name__ == "__main__":

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "frequency/frequency_values.h"
-#include "rommap/reader.h"
+#include "model/frequency/frequency_values.h"
+#include "model/rommap/reader.h"
 #include "rommap_test_support.h"
 
 namespace korv {

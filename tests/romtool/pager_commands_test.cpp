@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "rommap/reader.h"
+#include "model/rommap/reader.h"
 #include "support/backup_names.h"
 #include "support/pagersim_process.h"
 #include "support/test_files.h"

@@ -6,11 +6,11 @@
 #include <cctype>
 #include <string>
 
-#include "RWROM/encode.h"
-#include "RWROM/pocsag_addresses.h"
-#include "RWROM/start_checks.h"
-#include "flex/flex_rules.h"
-#include "screens/main_screen.h"
+#include "app/main/main_screen.h"
+#include "model/codec/encode.h"
+#include "model/flex/flex_rules.h"
+#include "model/lint/start_checks.h"
+#include "model/pocsag/pocsag_addresses.h"
 #include "screens/screen_rig.h"
 
 namespace korv::test {

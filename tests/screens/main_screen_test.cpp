@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "RWROM/pocsag_addresses.h"
-#include "flex/flex_rules.h"
-#include "link/link.h"
-#include "link/serial.h"
-#include "control/unwritten.h"
-#include "screens/main_screen.h"
-#include "screens/pocsag_address_screen.h"
+#include "app/kit/unwritten.h"
+#include "app/main/main_screen.h"
+#include "app/pocsag/pocsag_address_screen.h"
+#include "link/line/link.h"
+#include "link/line/serial.h"
+#include "model/flex/flex_rules.h"
+#include "model/pocsag/pocsag_addresses.h"
 #include "screens/screen_rig.h"
 #include "support/pagersim_process.h"
 

@@ -1,4 +1,4 @@
-#include "setdata/set_data.h"
+#include "app/setdata/set_data.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 #include <csignal>
 #include <cstring>
 
-#include "control/exit.h"
-#include "control/main_loop.h"
-#include "RWROM/image_backup.h"
-#include "control/session.h"
+#include "app/control/main_loop.h"
+#include "app/kit/exit.h"
+#include "app/kit/session.h"
 #include "handshake/link_rig.h"
+#include "model/backups/image_backup.h"
 #include "support/backup_names.h"
 #include "support/pagersim_process.h"
 #include "transfers/map_fixture.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "RWROM/image_backup.h"
-#include "RWROM/program_pager.h"
-#include "RWROM/start_checks.h"
-#include "datafile/entry_setting.h"
 #include "handshake/link_rig.h"
+#include "link/transfers/program_pager.h"
+#include "model/backups/image_backup.h"
+#include "model/datafile/entry_setting.h"
+#include "model/lint/start_checks.h"
+#include "model/rommap/reader.h"
 #include "platform/files.h"
-#include "rommap/reader.h"
 #include "support/pagersim_process.h"
 
 namespace korv {

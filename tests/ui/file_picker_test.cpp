@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "datafile/file_picker.h"
+#include "app/files/file_picker.h"
 #include "platform/cp437.h"
 #include "support/pagersim_process.h"
 #include "ui/ui_test_support.h"
