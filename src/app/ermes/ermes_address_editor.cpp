@@ -2,6 +2,8 @@
 #include "app/ermes/ermes_address_editor.h"
 
 #include "app/ermes/ermes_address_screen.h"
+#include "app/kit/address_choice.h"
+#include "app/kit/function_key_bar.h"
 #include "app/kit/session.h"
 #include "app/pocsag/address_editor.h"
 #include "link/line/link_screens.h"

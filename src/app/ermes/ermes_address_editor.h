@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/main/main_screen.h"
+#include "app/kit/screen_context.h"
 #include "model/rommap/rommap.h"
 
 namespace korv {

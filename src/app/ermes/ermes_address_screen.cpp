@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/frequency/frequency_list.h"
+#include "app/kit/function_key_bar.h"
 #include "app/kit/session.h"
 #include "app/pocsag/pocsag_address_screen.h"
 #include "model/ermes/ermes_addresses.h"

@@ -3,7 +3,7 @@
 // of each recomputed from the values, beside the frequency panel.
 #include <string>
 
-#include "app/main/main_screen.h"
+#include "app/kit/screen_context.h"
 #include "model/ermes/ermes_addresses.h"
 #include "model/rommap/rommap.h"
 

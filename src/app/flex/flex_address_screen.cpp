@@ -7,8 +7,10 @@
 
 #include "app/flex/flex_slot_editor.h"
 #include "app/frequency/frequency_list.h"
+#include "app/kit/address_choice.h"
+#include "app/kit/function_key_bar.h"
+#include "app/kit/screen_context.h"
 #include "app/kit/session.h"
-#include "app/main/main_screen.h"
 #include "app/pocsag/address_editor.h"
 #include "app/pocsag/pocsag_address_screen.h"
 #include "model/flex/flex_rules.h"
@@ -232,7 +234,7 @@ FlexKeyEffect Tab(Flex& f) {
 
 int EditCapcode(Flex& f) {
   BlankKeyBar(f.ui());
-  const int r = AddressEditChoice(f.session, f.screen, f.slots[U(f.cursor.slot)], f.cursor.slot);
+  const int r = AddressEditChoice(f.session, f.screen, f.slots[U(f.cursor.slot)], f.cursor.slot, FlexCapcodeEntry);
   AfterCapcodeEdit(f.session, f.cursor.slot);
   return r;
 }

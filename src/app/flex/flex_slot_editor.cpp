@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 
+#include "app/kit/address_choice.h"
+#include "app/kit/function_key_bar.h"
+#include "app/kit/screen_context.h"
 #include "app/kit/session.h"
-#include "app/main/main_screen.h"
 #include "app/pocsag/address_editor.h"
 #include "link/line/link_screens.h"
 #include "model/codec/forget_address.h"
@@ -301,7 +303,7 @@ void FlexGroupChooser(Session& session, ScreenContext& screen, int slot) {
     } else if (k == key::Enter) {
       const uint16_t former = t.GRP_F[U(slot)];
       t.GRP_F[U(slot)] = static_cast<uint16_t>(cell);
-      const int edited = AddressEditChoice(session, screen, slots[U(slot)], slot);
+      const int edited = AddressEditChoice(session, screen, slots[U(slot)], slot, FlexCapcodeEntry);
       AfterCapcodeEdit(session, slot);
       const int frame = DeriveFrame(map, t, slot, slot + 1);
       if (edited == kEditClosed && FlexSlotSet(map, slots[U(slot)])) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/kit/screen_context.h"
 #include "model/frequency/frequency_values.h"
 #include "model/rommap/rommap.h"
 
@@ -12,15 +13,6 @@ namespace korv {
 
 struct Session;
 struct Ui;
-
-// Where the panel stands; the placement chosen last stays in force (ERMES uses it).
-struct FrequencyPanel {
-  int x = 41, y = 2;              // the box's top-left corner
-  int rows = 12;                  // visible rows
-  int dialogX = 40, dialogY = 17; // anchor of the band chooser and the input dialog
-  int selected = 0;               // index of the highlighted frequency
-  int first = 0;                  // index of the first visible frequency
-};
 
 enum class PanelModel : uint8_t { Pocsag, FlexCapcodeE, Flex, Ermes };
 // Sets the placement for a model kind (the table of placements).

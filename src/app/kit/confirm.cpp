@@ -4,9 +4,10 @@
 #include <string_view>
 
 #include "app/kit/exit.h"
+#include "app/kit/function_key_bar.h"
+#include "app/kit/screen_context.h"
 #include "app/kit/session.h"
 #include "app/kit/unwritten.h"
-#include "app/main/main_screen.h"
 #include "link/transfers/transfers.h"
 #include "model/backups/image_backup.h"
 #include "model/ermes/ermes_addresses.h"

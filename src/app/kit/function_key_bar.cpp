@@ -1,10 +1,12 @@
 // The title line and the two-line function-key bar.
 #include <cstdio>
 
+#include "app/kit/function_key_bar.h"
+#include "app/kit/screen_context.h"
 #include "app/kit/session.h"
-#include "app/main/main_screen.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/version.h"
 #include "ui/ui.h"
 
 namespace korv {

@@ -1,5 +1,5 @@
-// The small pop-ups the main screens share: the address edit choice, Quit, File,
-// INC/DEC MODE and the edit menu.
+// The small pop-ups of the main screen's keys: Quit, File, INC/DEC MODE and the edit
+// menu; and the loaded protocol's address editor that its edit choice runs.
 #include <string>
 
 #include "app/ermes/ermes_address_editor.h"
@@ -28,80 +28,13 @@ int SmallChoiceBox(Ui& ui, std::string_view title, std::string_view line, int in
   return ChooseTwo(ui, TwoChoice{kSmallBoxX + 2, kSmallBoxX + 10, kSmallBoxY + 1, 6}, initial);
 }
 
-// Start value of a fresh address by its type.
-std::string FreshAddressText(const RomMap& map, const FunctionEntry& item) {
-  switch (item.type) {
-    case kTypeAddressMa: return "0000000A";
-    case kTypeAddress: return map.ErmesAddressForm > 1 ? "00000000" : "0000000";
-    case kTypeCapcode: return "00000000000";
-    default: return item.value;
-  }
-}
+}  // namespace
 
 int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef item, bool wasSet, int slot) {
   if (session.map->protocol == kPocsag) return AddressEditor(session, screen, item, wasSet, slot);
   if (session.map->protocol == kErmes) return ErmesAddressEditor(session, screen, item, wasSet, slot);
   if (session.map->protocol == kFlex) return FlexCapcodeEntry(session, screen, item, wasSet, slot);
   return kEditEscaped;
-}
-
-}  // namespace
-
-int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef, int slot) {
-  Ui& ui = session.ui;
-  RomMap& map = *session.map;
-  FunctionEntry* item = EntryAt(map, itemRef);
-  if (item == nullptr) return kEditEscaped;
-
-  int windowRow = 17;
-  if (map.protocol == kFlex) windowRow = map.CapcodeE ? 14 : 11;
-  BlankKeyBar(ui);
-  const bool editOnly = map.protocol == kErmes && slot == 0;  // the first ERMES address cannot be cleared
-  if (editOnly) {
-    OpenWindow(ui, 3, windowRow, 15, 3, attr::Popup);
-    PutText(ui, "  Edit Data  ", 4, windowRow + 1, attr::List);
-  } else {
-    OpenWindow(ui, 3, windowRow, 28, 3, attr::Popup);
-    PutText(ui, "  Edit Data   No Function ", 4, windowRow + 1, attr::List);
-  }
-  const TwoChoice cells{5, 18, windowRow + 1, 11};
-  const bool wasSet = AddressSet(*item);
-
-  for (;;) {
-    int chosen;
-    if (editOnly) {
-      PaintAttr(ui, cells.firstX, cells.y, cells.width, attr::Normal);
-      uint16_t k;
-      do k = GetKey(ui);
-      while (k != key::Enter && k != key::Esc);
-      chosen = k == key::Enter ? 0 : -1;
-    } else {
-      chosen = ChooseTwo(ui, cells, 0);
-    }
-    if (chosen < 0) {
-      CloseWindow(ui);
-      if (!wasSet) item->flags = kEntryAddressUnset;
-      return kEditEscaped;
-    }
-    if (chosen == 1) {
-      CloseWindow(ui);
-      ForgetAddress(*session.map, session.codec, itemRef, slot);
-      return kEditClosed;
-    }
-    if (!wasSet) item->value = FreshAddressText(map, *item);
-    item->flags = kEntryAddressSet;
-    const int edited = RunProtocolAddressEditor(session, screen, itemRef, wasSet, slot);
-    item = EntryAt(map, itemRef);
-    if (edited == kEditClosed) {
-      CloseWindow(ui);
-      return kEditClosed;
-    }
-    if (!wasSet && item != nullptr) item->flags = kEntryAddressUnset;
-    if (item == nullptr) {
-      CloseWindow(ui);
-      return kEditEscaped;
-    }
-  }
 }
 
 MainResult QuitBox(Session& session, const ScreenContext& screen) {

@@ -172,7 +172,8 @@ Outcome EnterKey(MainRun& r) {
   if (r.row >= static_cast<int>(r.screen.screenItems.size())) return kContinue;
   ShowRowCursor(ui, r.row, false);
   PaintAttr(ui, kAddressCellX, kListFirstRow + r.row, kItemCellWidth, attr::Normal);
-  AddressEditChoice(r.session, r.screen, r.screen.screenItems[static_cast<size_t>(r.row)], r.row);
+  AddressEditChoice(r.session, r.screen, r.screen.screenItems[static_cast<size_t>(r.row)], r.row,
+                    RunProtocolAddressEditor);
   return kRedraw;
 }
 

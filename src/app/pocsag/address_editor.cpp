@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "app/kit/address_choice.h"
+#include "app/kit/function_key_bar.h"
 #include "app/kit/session.h"
 #include "app/pocsag/pocsag_address_screen.h"
 #include "link/line/link_screens.h"

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/main/main_screen.h"
+#include "app/kit/address_choice.h"
+#include "app/kit/screen_context.h"
 #include "model/rommap/rommap.h"
 
 namespace korv {
@@ -13,8 +14,6 @@ struct Session;
 struct Ui;
 
 inline constexpr int kAddressFieldWidth = 7;
-inline constexpr int kEditClosed = 13;
-inline constexpr int kEditEscaped = 27;
 
 // Edits the address on list slot `slot`: 13 closed, 27 escaped.
 int AddressEditor(Session& session, ScreenContext& screen, EntryRef entry, bool wasSet, int slot);

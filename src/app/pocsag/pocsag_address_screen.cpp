@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "app/frequency/frequency_list.h"
+#include "app/kit/address_choice.h"
+#include "app/kit/function_key_bar.h"
 #include "app/kit/session.h"
 #include "model/pocsag/pocsag_addresses.h"
 #include "ui/box_lines.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/main/main_screen.h"
+#include "app/kit/screen_context.h"
 #include "model/pocsag/pocsag_addresses.h"
 #include "model/rommap/rommap.h"
 

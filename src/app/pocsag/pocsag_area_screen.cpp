@@ -7,6 +7,7 @@
 
 #include "app/frequency/frequency_editor.h"
 #include "app/frequency/frequency_list.h"
+#include "app/kit/function_key_bar.h"
 #include "app/kit/session.h"
 #include "app/pocsag/pocsag_address_screen.h"
 #include "model/pocsag/pocsag_addresses.h"

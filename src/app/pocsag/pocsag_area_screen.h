@@ -4,7 +4,7 @@
 // and the overview of every area's addresses.
 #include <string>
 
-#include "app/main/main_screen.h"
+#include "app/kit/screen_context.h"
 #include "model/rommap/rommap.h"
 
 namespace korv {

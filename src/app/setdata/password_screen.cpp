@@ -1,7 +1,8 @@
 #include "app/setdata/password_screen.h"
 
+#include "app/kit/function_key_bar.h"
+#include "app/kit/screen_context.h"
 #include "app/kit/session.h"
-#include "app/main/main_screen.h"
 #include "app/setdata/editor_common.h"
 #include "link/line/link_screens.h"
 #include "model/rommap/rommap.h"

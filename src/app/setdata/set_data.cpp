@@ -4,8 +4,9 @@
 #include <array>
 #include <vector>
 
+#include "app/kit/function_key_bar.h"
+#include "app/kit/screen_context.h"
 #include "app/kit/session.h"
-#include "app/main/main_screen.h"
 #include "app/setdata/editor_common.h"
 #include "app/setdata/password_screen.h"
 #include "model/rommap/reader.h"

@@ -5,7 +5,7 @@
 // screen excepted, see password_screen.h).
 #include <string_view>
 
-#include "app/main/main_screen.h"
+#include "app/kit/screen_context.h"
 
 namespace korv {
 
