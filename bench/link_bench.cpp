@@ -144,7 +144,7 @@ struct MapSession {
     settings = SettingsFromEnvironment();
     RomMapOptions options;
     options.defaultPassword = settings.defaultPassword;
-    if (LoadRomMap(mapPath, options, sink, map) != 1 || map.models.empty()) {
+    if (LoadRomMap(mapPath, options, sink, map) != MapLoad::Loaded || map.models.empty()) {
       error = "map does not load: " + mapPath;
       return;
     }

@@ -65,9 +65,9 @@ void BM_LoadLargeMap(benchmark::State& state) {
   for (auto _ : state) {
     korv::RomMapOptions options;
     options.defaultPassword = "0000";
-    int ok = korv::LoadRomMap(file.path, options, sink, map);
-    benchmark::DoNotOptimize(ok);
-    if (!ok || !sink.messages.empty()) {
+    korv::MapLoad loaded = korv::LoadRomMap(file.path, options, sink, map);
+    benchmark::DoNotOptimize(loaded);
+    if (loaded != korv::MapLoad::Loaded || !sink.messages.empty()) {
       state.SkipWithError(sink.messages.empty() ? "" : sink.messages.front().c_str());
       break;
     }

@@ -17,7 +17,7 @@ inline const std::vector<RomMap>& ExampleMaps() {
       RomMap map;
       RomMapOptions options;
       RecordingSink sink;
-      if (LoadRomMap(f.path().string(), options, sink, map)) out.push_back(std::move(map));
+      if (LoadRomMap(f.path().string(), options, sink, map) == MapLoad::Loaded) out.push_back(std::move(map));
     }
     return out;
   }();

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     korv::RomMapOptions options;
     options.defaultPassword = "0000";
     options.ermesDRequest = size % 2;
-    if (korv::LoadRomMapBytes(*bytes, "FUZZ.ROM", options, sink, map)) {
+    if (korv::LoadRomMapBytes(*bytes, "FUZZ.ROM", options, sink, map) == korv::MapLoad::Loaded) {
       if (korv::DumpRomMap(map).empty()) __builtin_trap();
       for (const korv::LintWarning& w : korv::LintRomMap(map))
         if (w.text.empty() || w.line < 1) __builtin_trap();

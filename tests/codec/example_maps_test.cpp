@@ -35,7 +35,7 @@ RomMap Load(const std::string& path) {
   RomMap map;
   RomMapOptions options;
   RecordingSink sink;
-  EXPECT_EQ(LoadRomMap(path, options, sink, map), 1) << path << ": " << (sink.messages.empty() ? "" : sink.messages[0]);
+  EXPECT_EQ(LoadRomMap(path, options, sink, map), MapLoad::Loaded) << path << ": " << (sink.messages.empty() ? "" : sink.messages[0]);
   return map;
 }
 

@@ -170,7 +170,7 @@ TEST(Startup, SampleMapLoadsThenAPortThatCannotOpenEnds) {
 TEST(Startup, MissingFileCannotBeOpened) {
   StartupFixture f;
   f.Keys({key::Enter});
-  EXPECT_EQ(LoadModelFile(f.s, f.dir + "/GONE.ROM"), 0);
+  EXPECT_EQ(LoadModelFile(f.s, f.dir + "/GONE.ROM"), MapLoad::Failed);
   EXPECT_TRUE(HasRowText(f.keys.snaps.at(0), "CanNot File Open:" + f.dir + "/GONE.ROM"));
 }
 

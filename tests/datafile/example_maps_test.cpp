@@ -25,7 +25,7 @@ struct Pager {
   // The map as the program has it after start-up.
   bool Load(const std::string& path) {
     RomMapOptions options;
-    if (!LoadRomMap(path, options, sink, map)) return false;
+    if (LoadRomMap(path, options, sink, map) != MapLoad::Loaded) return false;
     image.areas = AreasFromMap(map);
     image.rom.fill(0xFF);
     return RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink) == kStartChecksPassed;

@@ -41,7 +41,7 @@ bool ExpectedImage(const std::string& mapPath, std::array<uint8_t, kRomSize>* ou
   RomMapOptions options;
   options.defaultPassword = "0000";
   RomMap map;
-  if (LoadRomMap(mapPath, options, sink, map) != 1) return false;
+  if (LoadRomMap(mapPath, options, sink, map) != MapLoad::Loaded) return false;
   RomImage image;
   image.rom.fill(0xFF);
   CodecTables tables;

@@ -17,7 +17,7 @@ bool DefaultImage(const std::string& mapPath, std::array<uint8_t, kRomSize>& out
     why.clear();
     for (const std::string& m : sink.messages) why += m + "; ";
   };
-  if (LoadRomMap(mapPath, options, sink, map) != 1) {
+  if (LoadRomMap(mapPath, options, sink, map) != MapLoad::Loaded) {
     reason();
     return false;
   }

@@ -77,7 +77,7 @@ TEST(EndToEndSetData, ReadEditWriteFunctionAgainstPagersim) {
     korv::RomMap map;
     korv::RomMapOptions options;
     korv::RecordingSink sink;
-    ASSERT_EQ(korv::LoadRomMap((dir / "KESTREL.ROM").string(), options, sink, map), 1);
+    ASSERT_EQ(LoadRomMap((dir / "KESTREL.ROM").string(), options, sink, map), korv::MapLoad::Loaded);
     korv::RomImage image;
     image.areas = korv::AreasFromMap(map);
     image.rom.fill(0xFF);

@@ -564,7 +564,7 @@ TEST(PagerSimDefaults, EveryExampleMapEncodes) {
     RomMap map;
     RomMapOptions options;
     RecordingSink sink;
-    ASSERT_EQ(LoadRomMap(f.path().string(), options, sink, map), 1) << f.path();
+    ASSERT_EQ(LoadRomMap(f.path().string(), options, sink, map), MapLoad::Loaded) << f.path();
     PagerSimConfig c;
     std::string why;
     ASSERT_TRUE(ConfigFromMap(map, map.models.at(0).name, &c, &why)) << why;
@@ -586,7 +586,7 @@ TEST(PagerSimDefaults, MultiAddressBatchFromTheCheckedAddresses) {
   RomMap map;
   RomMapOptions options;
   RecordingSink sink;
-  ASSERT_EQ(LoadRomMap(std::string(KORV_SOURCE_DIR) + "/examples/AVOCET.ROM", options, sink, map), 1);
+  ASSERT_EQ(LoadRomMap(std::string(KORV_SOURCE_DIR) + "/examples/AVOCET.ROM", options, sink, map), MapLoad::Loaded);
   PagerSimConfig c;
   std::string why;
   ASSERT_TRUE(ConfigFromMap(map, "AV-12", &c, &why)) << why;

@@ -101,7 +101,7 @@ TEST_F(ProgramFixture, FreshPagerHoldsTheMapDefaults) {
   RomMap map;
   RomMapOptions options;
   RecordingSink mapSink;
-  ASSERT_EQ(LoadRomMap(Example("HERON.ROM"), options, mapSink, map), 1);
+  ASSERT_EQ(LoadRomMap(Example("HERON.ROM"), options, mapSink, map), MapLoad::Loaded);
   std::array<uint8_t, kRomSize> defaults{};
   defaults.fill(0xFF);
   std::string why;

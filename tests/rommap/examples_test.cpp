@@ -36,7 +36,7 @@ std::string Lower(std::string s) {
 struct Example {
   RomMap map;
   RecordingSink sink;
-  int loaded = 0;
+  MapLoad loaded = MapLoad::Failed;
   int started = 0;
 };
 
@@ -45,7 +45,7 @@ void Load(const std::string& name, Example& e, int dRequest = 0) {
   options.defaultPassword = "0000";
   options.ermesDRequest = dRequest;
   e.loaded = LoadRomMap(Source("examples/" + name + ".ROM"), options, e.sink, e.map);
-  if (!e.loaded) return;
+  if (e.loaded != MapLoad::Loaded) return;
   RomImage image;
   CodecTables tables;
   e.started = RunProtocolStartChecks(e.map, image, tables, MultiGroupEnabled(e.map), e.sink);
@@ -64,7 +64,7 @@ TEST_P(SampleMap, StoredFileIsItsSourceScrambled) {
 TEST_P(SampleMap, LoadsWithEveryStartUpCheckAndNoMessage) {
   Example e;
   Load(GetParam(), e);
-  EXPECT_EQ(e.loaded, 1);
+  EXPECT_EQ(e.loaded, MapLoad::Loaded);
   EXPECT_EQ(e.started, kStartChecksPassed);
   EXPECT_TRUE(e.sink.messages.empty()) << e.sink.messages.at(0);
 }
@@ -75,7 +75,7 @@ TEST_P(SampleMap, DumpIsAsRecorded) {
   RecordingSink sink;
   RomMapOptions options;
   options.defaultPassword = "0000";
-  ASSERT_EQ(LoadRomMap(Source(std::string("examples/") + GetParam() + ".ROM"), options, sink, map), 1);
+  ASSERT_EQ(LoadRomMap(Source(std::string("examples/") + GetParam() + ".ROM"), options, sink, map), MapLoad::Loaded);
   std::string expected = ReadAll(Source(std::string("tests/rommap/expected/") + GetParam() + ".dump"));
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(DumpRomMap(map), expected);
@@ -85,7 +85,7 @@ TEST_P(SampleMap, DumpIsAsRecorded) {
 TEST_P(SampleMap, LintsCleanButForWhatItsCommentsIntend) {
   Example e;
   Load(GetParam(), e);
-  ASSERT_EQ(e.loaded, 1);
+  ASSERT_EQ(e.loaded, MapLoad::Loaded);
   for (const LintWarning& w : LintRomMap(e.map))
     EXPECT_TRUE(w.intended) << GetParam() << " line " << w.line << ": " << w.text;
 }
@@ -154,7 +154,7 @@ TEST(SampleMaps, EachShowsWhatItIsFor) {
 TEST(SampleMaps, DecimalAddressFormStillPassesTheBatchCheck) {
   Example e;
   Load("AVOCET", e, 1);
-  EXPECT_EQ(e.loaded, 1);
+  EXPECT_EQ(e.loaded, MapLoad::Loaded);
   EXPECT_EQ(e.map.ErmesAddressForm, 2);
   EXPECT_EQ(e.started, kStartChecksPassed) << (e.sink.messages.empty() ? "" : e.sink.messages[0]);
 }
@@ -196,7 +196,7 @@ TEST(SampleMaps, AvocetDefaultsWriteTheSameImageInEveryForm) {
     options.defaultPassword = "0000";
     options.ermesAddressForm = c.hForm;
     options.ermesDRequest = c.dRequest;
-    ASSERT_EQ(LoadRomMapBytes(test::Scrambled(*c.source), "AVOCET.ROM", options, sink, map), 1) << sink.messages.at(0);
+    ASSERT_EQ(LoadRomMapBytes(test::Scrambled(*c.source), "AVOCET.ROM", options, sink, map), MapLoad::Loaded) << sink.messages.at(0);
     EXPECT_EQ(map.ErmesAddressForm, c.form);
     RomImage image;
     CodecTables tables;

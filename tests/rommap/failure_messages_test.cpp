@@ -304,7 +304,7 @@ TEST_P(FailureMessage, ShowsItsMessageOnceAndFails) {
   const Case& c = GetParam();
   Loaded l;
   LoadPlain(l, c.fixture);
-  EXPECT_EQ(l.result, 0);
+  EXPECT_EQ(l.result, MapLoad::Failed);
   ASSERT_EQ(l.sink.messages.size(), 1u) << (l.sink.messages.empty() ? "" : l.sink.messages.back());
   EXPECT_EQ(l.sink.messages[0], Expected(c));
   EXPECT_EQ(l.sink.kinds[0], c.kind);
@@ -344,7 +344,7 @@ TEST(FailureMessageFixtures, MissingFileNamesThePath) {
     RecordingSink sink;
     RomMapOptions options;
     options.screenDoubleByte = c.screenDoubleByte;
-    EXPECT_EQ(LoadRomMap(c.path, options, sink, map), 0);
+    EXPECT_EQ(LoadRomMap(c.path, options, sink, map), MapLoad::Failed);
     ASSERT_EQ(sink.messages.size(), 1u);
     EXPECT_EQ(sink.messages[0], std::string("CanNot File Open:") + c.shown + ": No such file or directory");
   }
@@ -372,7 +372,7 @@ TEST(FailureMessageFixtures, WhatIsNoRegularFileCannotBeOpened) {
     RomMapOptions options;
     const auto loaded = test::WithinBound(fifo, [&] { return LoadRomMap(c.path, options, sink, map); });
     ASSERT_TRUE(loaded.has_value());
-    EXPECT_EQ(*loaded, 0);
+    EXPECT_EQ(*loaded, MapLoad::Failed);
     EXPECT_EQ(sink.messages, std::vector<std::string>{"CanNot File Open:" + c.path + ": " + c.reason});
   }
 }
@@ -387,13 +387,13 @@ TEST(PoolBudget, FailsExactlyAtTheLimit) {
   };
   Loaded fits;
   LoadPlain(fits, withDisplay(41));
-  EXPECT_EQ(fits.result, 1) << (fits.sink.messages.empty() ? "" : fits.sink.messages[0]);
+  EXPECT_EQ(fits.result, MapLoad::Loaded) << (fits.sink.messages.empty() ? "" : fits.sink.messages[0]);
   EXPECT_EQ(fits.map.pool.used, 79899u);
 
   Loaded over;
   std::string text = withDisplay(42);
   LoadPlain(over, text);
-  EXPECT_EQ(over.result, 0);
+  EXPECT_EQ(over.result, MapLoad::Failed);
   ASSERT_EQ(over.sink.messages.size(), 1u);
   EXPECT_EQ(over.sink.messages[0], "Line:'" + std::to_string(MarkedLine(text) - 1) + "' Memory Empty (function,message,adress)");
 }

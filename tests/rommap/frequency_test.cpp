@@ -40,7 +40,7 @@ TEST(FrequencyValues, IntegerPartSaturatesOutsideLong) {
   // A default far outside any frequency stays a defined text.
   Loaded l;
   LoadPlain(l, "[FREQUENCY]\nF1:F,FREQUENCY\nDEFAULT:1e30\nEND\n", false);
-  ASSERT_EQ(l.result, 1);
+  ASSERT_EQ(l.result, MapLoad::Loaded);
   EXPECT_EQ(Entry(l.map, kSlotFrequency, 0).value, std::to_string(std::numeric_limits<long>::max()));
 }
 
@@ -49,7 +49,7 @@ TEST(FrequencyValues, DefaultsThatAreNoNumberStayAsWritten) {
   for (const char* text : {"N", "NAN", "INF", "-INFINITY"}) {
     Loaded l;
     LoadPlain(l, std::string("[FREQUENCY]\nF1:F,FREQUENCY\nDEFAULT:") + text + "\nEND\n", false);
-    ASSERT_EQ(l.result, 1) << text;
+    ASSERT_EQ(l.result, MapLoad::Loaded) << text;
     EXPECT_EQ(Entry(l.map, kSlotFrequency, 0).value, text);
   }
 }
@@ -218,7 +218,7 @@ TEST(FrequencyCheck, PresenceCodes) {
   for (const CheckCase& c : cases) {
     Loaded l;
     LoadPlain(l, kCounterItems + "[FREQUENCY]\n" + c.frequencyLines);
-    ASSERT_EQ(l.result, 1) << c.name << ": " << (l.sink.messages.empty() ? "" : l.sink.messages[0]);
+    ASSERT_EQ(l.result, MapLoad::Loaded) << c.name << ": " << (l.sink.messages.empty() ? "" : l.sink.messages[0]);
     ASSERT_EQ(l.map.frequencySlots.size(), 1u) << c.name;
     EXPECT_EQ(l.map.frequencySlots[0].selectedRange, c.selected) << c.name;
     EXPECT_EQ(Entry(l.map, kSlotFrequency, 0).value, c.text) << c.name;
@@ -292,7 +292,7 @@ TEST(FrequencyCheck, IgnoreGoesOnPastAnUnlinkedCounter) {
   LoadPlain(l, kCounterItems +
                    "[FREQUENCY]\nF1:F,FREQUENCY\nRANGE:90.0,100.0,LOW,1,1024,12.8,21.4\nDEFAULT:96.4\nEND\n"
                    "N1:N,FREQ_COUNT_M,C7,D0\nDATA:F9\nDEFAULT:12000\nEND\n");
-  EXPECT_EQ(l.result, 1);
+  EXPECT_EQ(l.result, MapLoad::Loaded);
   ASSERT_EQ(l.sink.messages.size(), 1u);
   EXPECT_EQ(l.sink.kinds[0], kMsgIgnore);
 }
@@ -308,7 +308,7 @@ TEST(FrequencyReader, DefaultsSelectorAndCapcodeE) {
                 "F2:F,FREQUENCY\nDEFAULT:N\nEND\n"
                 "FD:D,FREQ_DIS,FD,X\nDATA:F1\nEND\n",
             false);
-  ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+  ASSERT_EQ(l.result, MapLoad::Loaded) << l.sink.messages.at(0);
   const RomMap& m = l.map;
   const FunctionEntry& f1 = Entry(m, kSlotFrequency, 0);
   EXPECT_EQ(f1.value, "2800125");
@@ -337,7 +337,7 @@ TEST(ApplyCounters, WritesEveryLinkedText) {
                    "N1:N,FREQ_COUNT_M,C7,D0\nDATA:F1\nDEFAULT:41378\nEND\n"
                    "R1:R,FREQ_REF_M,E7,F0\nDATA:F1\nDEFAULT:1024\nEND\n"
                    "FD:D,FREQ_DIS\nDATA:F1\nEND\n");
-  ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+  ASSERT_EQ(l.result, MapLoad::Loaded) << l.sink.messages.at(0);
   const FrequencySlot& slot = l.map.frequencySlots.at(0);
   FrequencyRange high;
   ASSERT_TRUE(ParseFrequencyRange(Entry(l.map, kSlotFrequency, 0).choices[1].value, high));
@@ -371,7 +371,7 @@ TEST(AreaTables, RecordsInOrder) {
                    "[AREA_FUNCTION]\narea1:\"North\",AREA\nDATA:id1,f1,baud1\nEND\n"
                    "AREA2:\"South\",AREA\nEND\n"
                    "LONELY:\"Far away\",AREA\nDATA:ID2,ID3\nDATA:F2\nEND\n");
-  ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+  ASSERT_EQ(l.result, MapLoad::Loaded) << l.sink.messages.at(0);
   const RomMap& m = l.map;
   EXPECT_TRUE(m.AreaMode);
   ASSERT_EQ(m.AreaTable.size(), 3u);
@@ -392,14 +392,14 @@ TEST(AreaTables, RecordsInOrder) {
 TEST(AreaTables, UnknownKeyFailsSilentlyAndNoAreasMeansNoAreaMode) {
   Loaded l;
   LoadPlain(l, kAreaMap + "[AREA_FUNCTION]\nA1:North,AREA\nDATA:ID1,NOPE\nEND\n", false);
-  ASSERT_EQ(l.result, 1);
-  ASSERT_EQ(RunLoadChecks(l.map, l.sink), 0);
+  ASSERT_EQ(l.result, MapLoad::Loaded);
+  ASSERT_EQ(RunLoadChecks(l.map, l.sink), MapLoad::Failed);
   EXPECT_TRUE(l.sink.messages.empty());
-  EXPECT_EQ(BuildAreaTables(l.map, l.sink), 2);
+  EXPECT_EQ(BuildAreaTables(l.map, l.sink), AreaTables::FailedSilent);
 
   Loaded none;
   LoadPlain(none, kAreaMap);
-  ASSERT_EQ(none.result, 1);
+  ASSERT_EQ(none.result, MapLoad::Loaded);
   EXPECT_FALSE(none.map.AreaMode);
 }
 
@@ -415,7 +415,7 @@ TEST(AreaTables, FortyAddressesAreAccepted) {
   Loaded l;
   LoadPlain(l, map + entries + "[AREA_FUNCTION]\nA1:One,AREA\nDATA:" + first + "\nEND\nA2:Two,AREA\nDATA:" + second +
                    "\nEND\n");
-  ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+  ASSERT_EQ(l.result, MapLoad::Loaded) << l.sink.messages.at(0);
   EXPECT_EQ(l.map.areaAddressCount, 40);
 }
 
@@ -426,7 +426,7 @@ TEST(AddressDisplay, LinksAndKeepsDecodedFlags) {
             "[ROM_MAP]\n0x00,0x03:ID1\n0x04,0x07:ID2\n0x10,0x13:D1\n0x14,0x17:D2\n"
             "[ADDRESS]\nID1:a,ADDRESS\nEND\nD1:d1,ADD_DIS\nDATA:ID2\nEND\nID2:b,ADDRESS\nDEFAULT:1234\nEND\n"
             "D2:d2,ADD_DIS\nDATA:ID1\nEND\nGHOST:g,ADD_DIS,ID1\nDATA:ID1\nEND\n");
-  ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+  ASSERT_EQ(l.result, MapLoad::Loaded) << l.sink.messages.at(0);
   const RomMap& m = l.map;
   ASSERT_EQ(m.addressDisplayCount, 3);  // GHOST's item is ID1, which exists
   EXPECT_EQ(m.addressDisplay[0].address, (EntryRef{kSlotAddress, 2}));
@@ -438,9 +438,9 @@ TEST(AddressDisplay, LinksAndKeepsDecodedFlags) {
   RomMap copy = m;
   copy.AddressDisplayFlag[1] = 1;
   RecordingSink sink;
-  EXPECT_EQ(CheckAddressDisplay(copy, 1, sink), 0);
+  EXPECT_EQ(CheckAddressDisplay(copy, 1, sink), MapCheck::Passed);
   EXPECT_EQ(copy.AddressDisplayFlag[1], 1);
-  EXPECT_EQ(CheckAddressDisplay(copy, 0, sink), 0);
+  EXPECT_EQ(CheckAddressDisplay(copy, 0, sink), MapCheck::Passed);
   EXPECT_EQ(copy.AddressDisplayFlag[1], 0);
 }
 
@@ -449,7 +449,7 @@ TEST(FrequencyDisplay, FrequencyTakesTheDisplayValue) {
   LoadPlain(l, kCounterItems +
                    "[FREQUENCY]\nF1:F,FREQUENCY\nRANGE:90,100,L,1,1024,12.8,21.4\nDEFAULT:96.4\nEND\n"
                    "FD:D,FREQ_DIS\nDATA:F1\nDEFAULT:95.0\nEND\n");
-  ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+  ASSERT_EQ(l.result, MapLoad::Loaded) << l.sink.messages.at(0);
   EXPECT_EQ(Entry(l.map, kSlotFrequency, 0).value, "0950000");
 }
 

@@ -246,7 +246,7 @@ TEST(Lint, OneChangePerWarning) {
   for (const LintCase& c : cases) {
     test::Loaded l;
     test::LoadPlain(l, Changed(c));
-    ASSERT_EQ(l.result, 1) << c.name << ": " << (l.sink.messages.empty() ? "" : l.sink.messages[0]);
+    ASSERT_EQ(l.result, MapLoad::Loaded) << c.name << ": " << (l.sink.messages.empty() ? "" : l.sink.messages[0]);
     const std::vector<LintWarning> got = LintRomMap(l.map);
     std::string listed;
     for (const LintWarning& w : got) listed += "\n  " + std::to_string(w.line) + ": " + w.text;
@@ -278,7 +278,7 @@ TEST(Lint, CommentMarksAWarningIntended) {
     text.replace(text.find("[ADDRESS]"), 0, c.item);
     test::Loaded l;
     test::LoadPlain(l, text);
-    ASSERT_EQ(l.result, 1) << c.item;
+    ASSERT_EQ(l.result, MapLoad::Loaded) << c.item;
     const std::vector<LintWarning> got = LintRomMap(l.map);
     ASSERT_EQ(got.size(), 1u) << c.item;
     EXPECT_EQ(got[0].line, 12);

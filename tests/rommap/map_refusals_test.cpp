@@ -20,7 +20,7 @@ using test::Scrambled;
 struct Read {
   RomMap map;
   RecordingSink sink;
-  int result = 0;
+  MapLoad result = MapLoad::Failed;
 };
 
 // The reader alone over stored bytes (no completion of what the text lacks).
@@ -70,10 +70,10 @@ TEST(RequiredParts, EachMissingPartIsRefusedWithItsMessage) {
       Read r;
       ReadStored(r, Scrambled(plain), checks);
       if (*c.message == '\0') {
-        EXPECT_EQ(r.result, 1) << OnlyMessage(r);
+        EXPECT_EQ(r.result, MapLoad::Loaded) << OnlyMessage(r);
         EXPECT_TRUE(r.sink.messages.empty());
       } else {
-        EXPECT_EQ(r.result, 0);
+        EXPECT_EQ(r.result, MapLoad::Failed);
         EXPECT_EQ(OnlyMessage(r), c.message);
       }
     }
@@ -113,12 +113,12 @@ TEST(RequiredParts, ACutOffMapIsRefused) {
     SCOPED_TRACE(c.what);
     Read r;
     ReadStored(r, std::string_view(stored).substr(0, c.length));
-    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.result, MapLoad::Failed);
     EXPECT_EQ(OnlyMessage(r), c.message);
   }
   Read whole;
   ReadStored(whole, stored);
-  EXPECT_EQ(whole.result, 1) << OnlyMessage(whole);
+  EXPECT_EQ(whole.result, MapLoad::Loaded) << OnlyMessage(whole);
 }
 
 // ---------------------------------------------------------------------------------
@@ -240,7 +240,7 @@ TEST(NumberFields, EachEndFitsAndOnePastItIsRefused) {
         SCOPED_TRACE(std::string(f.name) + " " + number);
         Read r;
         load(number, r);
-        ASSERT_EQ(r.result, 1) << OnlyMessage(r);
+        ASSERT_EQ(r.result, MapLoad::Loaded) << OnlyMessage(r);
         EXPECT_EQ(f.stored(r.map), f.byte ? (v & 0xFF) : v);
       }
       for (long v : {f.min - 1, f.max + 1}) {
@@ -248,7 +248,7 @@ TEST(NumberFields, EachEndFitsAndOnePastItIsRefused) {
         SCOPED_TRACE(std::string(f.name) + " " + number);
         Read r;
         load(number, r);
-        EXPECT_EQ(r.result, 0);
+        EXPECT_EQ(r.result, MapLoad::Failed);
         EXPECT_EQ(OnlyMessage(r), refused);
       }
     }
@@ -256,7 +256,7 @@ TEST(NumberFields, EachEndFitsAndOnePastItIsRefused) {
       SCOPED_TRACE(std::string(f.name) + " " + number);
       Read r;
       load(number, r);
-      EXPECT_EQ(r.result, 0);
+      EXPECT_EQ(r.result, MapLoad::Failed);
       EXPECT_EQ(OnlyMessage(r), refused);
     }
   }
@@ -287,9 +287,9 @@ TEST(NumberFields, BinaryTextsNoLongerThanTheirField) {
     const std::string lines = kMenu + "X:X,BBIT,A5,A2\n" + c.lines + "\nEND\n";
     ReadStored(r, Scrambled(kBase + lines), false);
     if (c.loads) {
-      EXPECT_EQ(r.result, 1) << OnlyMessage(r);
+      EXPECT_EQ(r.result, MapLoad::Loaded) << OnlyMessage(r);
     } else {
-      EXPECT_EQ(r.result, 0);
+      EXPECT_EQ(r.result, MapLoad::Failed);
       const int line = kBaseLines + LineOf(lines, c.lines);  // the case's first line is the bad one
       EXPECT_EQ(OnlyMessage(r), FormatText("Line:'%d' Rom Map[function,message,adress]:Grammar Error", line));
     }
@@ -298,8 +298,8 @@ TEST(NumberFields, BinaryTextsNoLongerThanTheirField) {
   // loads is linted (which overflowed on it).
   Read r;
   ReadStored(r, Scrambled(kBase + kMenu + "X:X,BBIT,A5,A2\nALL:0000,1111\nDEFAULT:" + seventy + "\nEND\n"));
-  if (r.result == 1) LintRomMap(r.map);
-  EXPECT_EQ(r.result, 0);
+  if (r.result == MapLoad::Loaded) LintRomMap(r.map);
+  EXPECT_EQ(r.result, MapLoad::Failed);
   EXPECT_EQ(OnlyMessage(r), FormatText("Line:'%d' Rom Map[function,message,adress]:Grammar Error", kBaseLines + 5));
 }
 

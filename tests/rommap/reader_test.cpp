@@ -42,7 +42,7 @@ TEST(Reader, HeaderFormsAndHeaderSections) {
             "SYSTEM_AREA:0,0xF\n"
             "PREFORMAREA:0x100,0x1FF\n",
             false);
-  ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+  ASSERT_EQ(l.result, MapLoad::Loaded) << l.sink.messages.at(0);
   const RomMap& m = l.map;
   EXPECT_EQ(m.pagingSystem, "FLEX3");
   EXPECT_EQ(m.protocol, kFlex);
@@ -76,7 +76,7 @@ TEST(Reader, ProtocolVariantsAndParity) {
   for (const Row& r : rows) {
     Loaded l;
     LoadPlain(l, std::string("[SYSTEM]\nPAGING_SYSTEM:") + r.system + "\n", false);
-    ASSERT_EQ(l.result, 1) << r.system;
+    ASSERT_EQ(l.result, MapLoad::Loaded) << r.system;
     EXPECT_EQ(l.map.protocol, r.protocol) << r.system;
     EXPECT_EQ(l.map.Variant2, r.variant2) << r.system;
     EXPECT_EQ(l.map.Flex3, r.flex3) << r.system;
@@ -94,7 +94,7 @@ TEST(Reader, ProtocolVariantsAndParity) {
 TEST(Reader, ContinuedLinesJoinAndKeepTheLastLineNumber) {
   Loaded l;
   LoadPlain(l, "[ROM_MAP]\n0x10+@\n:A\n0x11:B+@\n;only a comment\n+@\nC\n", false);
-  ASSERT_EQ(l.result, 1);
+  ASSERT_EQ(l.result, MapLoad::Loaded);
   ASSERT_EQ(l.map.items.size(), 2u);
   EXPECT_EQ(l.map.items[0].name, "A");
   EXPECT_EQ(l.map.items[0].address, 0x10);
@@ -133,7 +133,7 @@ TEST(Reader, ItemForms) {
             "[ROM_MAP]\n0x10,:A\n0x11,0x11:B\n0x12,0x14:C\n0x30:,,,,,,,X\n0x31:P,Q,R,S,T,U,V,W,I\n010:OCT\n0x1FF:LAST\n"
             "0x40:B7,,B5\n0x41:\"mixed\",MIXED\n",
             false);
-  ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+  ASSERT_EQ(l.result, MapLoad::Loaded) << l.sink.messages.at(0);
   const RomMap& m = l.map;
   auto item = [&](const char* name) -> const RomMapItem& { return m.items.at(static_cast<size_t>(FindItem(m, name))); };
   EXPECT_EQ(item("A").count, 1);
@@ -187,7 +187,7 @@ TEST(Entries, ValueBufferSizes) {
   for (const SizeCase& c : cases) {
     Loaded l;
     LoadPlain(l, kItems + "[USER_FUNCTION]\n;@W\"U\"\n" + c.header + "\nEND\n", false);
-    ASSERT_EQ(l.result, 1) << c.header << ": " << l.sink.messages.at(0);
+    ASSERT_EQ(l.result, MapLoad::Loaded) << c.header << ": " << l.sink.messages.at(0);
     const FunctionEntry& e = Entry(l.map, 2, 0);
     EXPECT_EQ(e.valueSize, c.size) << c.header;
     EXPECT_EQ(e.valueLength, c.length) << c.header;
@@ -225,7 +225,7 @@ TEST(Entries, DefaultsAndChoices) {
   for (const ValueCase& c : cases) {
     Loaded l;
     LoadPlain(l, kItems + "[USER_FUNCTION]\n;@W\"U\"\n" + c.lines + "\nEND\n", false);
-    ASSERT_EQ(l.result, 1) << c.lines << ": " << l.sink.messages.at(0);
+    ASSERT_EQ(l.result, MapLoad::Loaded) << c.lines << ": " << l.sink.messages.at(0);
     const FunctionEntry& e = Entry(l.map, 2, 0);
     EXPECT_EQ(e.value, c.value) << c.lines;
     EXPECT_EQ(e.flags, c.flags) << c.lines;
@@ -242,7 +242,7 @@ TEST(Entries, ChoiceValuesByType) {
                 "B:B,BBIT,A3,A0\nONE:\"10 11\"\nSPAN:0000,1111\nEND\n"
                 "P:P,4BIT,A7,B0\nDATA:\"0123456789|||||| ,F\"\nEND\n",
             false);
-  ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+  ASSERT_EQ(l.result, MapLoad::Loaded) << l.sink.messages.at(0);
   const auto& n = Entry(l.map, 2, 0).choices;
   EXPECT_EQ(n[0].value, "0X05");
   EXPECT_EQ(n[0].kind, kChoiceSingle);
@@ -271,7 +271,7 @@ TEST(Entries, ListsSlotsAndEditMenus) {
                 "[PASSWORD]\n;@W\"Password\"\nTEXT:p,NBYTE\nDATA:0X30,0X39|0X41,0X46\nEND\n"
                 "[EXTRA]\nMULTI_GROUP:mg,NBIT\nDEFAULT:10\nEND\nMULTI_GROUP:again,NBIT\nDEFAULT:0\nEND\n",
             false);
-  ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+  ASSERT_EQ(l.result, MapLoad::Loaded) << l.sink.messages.at(0);
   const RomMap& m = l.map;
   EXPECT_EQ(m.editMenuCount, 4);
   EXPECT_EQ(m.sections[2].title, "System");
@@ -301,7 +301,7 @@ TEST(Entries, LaterSystemSectionAppendsWithoutDroppingEntries) {
                 "[USER_FUNCTION]\nA6:b,1BIT\nEND\n"
                 "[CALL_NO]\nA5:c,1BIT\nEND\n",
             false);
-  ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+  ASSERT_EQ(l.result, MapLoad::Loaded) << l.sink.messages.at(0);
   const auto& list = l.map.sections[2].entries;
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].key, "A7");
@@ -312,7 +312,7 @@ TEST(Entries, LaterSystemSectionAppendsWithoutDroppingEntries) {
 TEST(Entries, EditMenuLinesSplitOneSection) {
   Loaded l;
   LoadPlain(l, kItems + "[USER_FUNCTION]\n;@W\"First\"\nA7:a,1BIT\nEND\n;@W\"Second\"\nA6:b,1BIT\nEND\n", false);
-  ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+  ASSERT_EQ(l.result, MapLoad::Loaded) << l.sink.messages.at(0);
   EXPECT_EQ(l.map.sections[2].entries.size(), 1u);
   EXPECT_EQ(l.map.sections[3].entries.size(), 1u);
   EXPECT_EQ(l.map.sections[3].title, "Second");
@@ -334,7 +334,7 @@ TEST(Entries, AddressSectionFlagsAndCapcodeHeaders) {
             "[SYSTEM]\nPAGING_SYSTEM:FLEX\n" + kItems +
                 "[CAPCODE_E]\nTEXT:c,CAPCODE\nDATA:1,2031614\nDEFAULT:1234567\nEND\n",
             false);
-  ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+  ASSERT_EQ(l.result, MapLoad::Loaded) << l.sink.messages.at(0);
   EXPECT_TRUE(l.map.LongCapcodes);
   EXPECT_TRUE(l.map.CapcodeE);
   EXPECT_EQ(Entry(l.map, kSlotAddress, 0).valueSize, 20);
@@ -415,7 +415,7 @@ TEST(Entries, ErmesAddressTextsFollowTheForm) {
     l.options.ermesDRequest = r.dRequest;
     l.options.ermesAddressForm = r.formIn;
     LoadPlain(l, "[SYSTEM]\nPAGING_SYSTEM:ERMES2\n" + items + r.sections, false);
-    ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+    ASSERT_EQ(l.result, MapLoad::Loaded) << l.sink.messages.at(0);
     EXPECT_EQ(l.map.ErmesAddressForm, r.formOut) << r.dRequest << r.formIn;
     const auto& entries = l.map.sections[kSlotAddress].entries;
     const size_t perSection = 4;
@@ -439,7 +439,7 @@ TEST(Entries, ErmesAddressTextsFollowTheForm) {
   plain.options.ermesDRequest = 1;
   LoadPlain(plain, "[SYSTEM]\nPAGING_SYSTEM:ERMES\n" + items + "[ADDRESS]\nADR1:a,ADDRESS\nDATA:100,1FFFF\nDEFAULT:1FFFF\nEND\n",
             false);
-  ASSERT_EQ(plain.result, 1) << plain.sink.messages.at(0);
+  ASSERT_EQ(plain.result, MapLoad::Loaded) << plain.sink.messages.at(0);
   EXPECT_EQ(Entry(plain.map, kSlotAddress, 0).value, "1FFFF");
   EXPECT_EQ(Entry(plain.map, kSlotAddress, 0).choices.at(0).value, "100,1FFFF");
 }
@@ -465,7 +465,7 @@ TEST(ModelPassword, Forms) {
   for (const Row& r : rows) {
     Loaded l;
     LoadPlain(l, kItems + "[PASSWORD]\n;@W\"P\"\nTEXT:p,NBYTE\nDATA:" + r.choice + "\nDATA:\"9999\"\nEND\n", false);
-    EXPECT_EQ(l.result == 1, r.ok) << r.choice;
+    EXPECT_EQ(l.result == MapLoad::Loaded, r.ok) << r.choice;
     if (!r.ok) continue;
     EXPECT_EQ(l.map.ModelPasswordState, r.state) << r.choice;
     EXPECT_EQ(l.map.ModelPassword, r.password) << r.choice;
@@ -473,10 +473,10 @@ TEST(ModelPassword, Forms) {
   Loaded other;
   other.options.defaultPassword = "7531";
   LoadPlain(other, kItems + "[PASSWORD]\n;@W\"P\"\nTEXT:p,NBYTE\nDATA:\"7531\"\nEND\n", false);
-  EXPECT_EQ(other.result, 0);
+  EXPECT_EQ(other.result, MapLoad::Failed);
   Loaded outside;
   LoadPlain(outside, kItems + "[USER_FUNCTION]\n;@W\"U\"\nTEXT:p,NBYTE\nDATA:\"12345\"\nEND\n", false);
-  EXPECT_EQ(outside.result, 1);  // only [PASSWORD] choices are passwords
+  EXPECT_EQ(outside.result, MapLoad::Loaded);  // only [PASSWORD] choices are passwords
   EXPECT_EQ(outside.map.ModelPasswordState, 0);
 }
 
@@ -485,7 +485,7 @@ TEST(Entries, AnOpenEntryTakesTheLinesOfTheNextSection) {
   // section, whose own first entry then starts that section's list.
   Loaded l;
   LoadPlain(l, kItems + "[USER_FUNCTION]\n;@W\"U\"\nVOL:v,1BYTE\n[EXTRA]\nLOUD:9\nDEFAULT:3\nEND\nX:x,1BIT\nEND\n", false);
-  ASSERT_EQ(l.result, 1) << l.sink.messages.at(0);
+  ASSERT_EQ(l.result, MapLoad::Loaded) << l.sink.messages.at(0);
   const FunctionEntry& vol = Entry(l.map, 2, 0);
   ASSERT_EQ(vol.choices.size(), 1u);
   EXPECT_EQ(vol.choices[0].value, "0X09");  // read by the 1BYTE rules, outside [EXTRA]'s
@@ -498,7 +498,7 @@ TEST(Entries, AnOpenEntryTakesTheLinesOfTheNextSection) {
 TEST(Entries, OpenEntryAtEndOfFileStays) {
   Loaded l;
   LoadPlain(l, kItems + "[USER_FUNCTION]\n;@W\"U\"\nVOL:v,1BYTE\nDATA:1,9\n", false);
-  EXPECT_EQ(l.result, 1);
+  EXPECT_EQ(l.result, MapLoad::Loaded);
   EXPECT_EQ(Entry(l.map, 2, 0).choices.size(), 1u);
 }
 

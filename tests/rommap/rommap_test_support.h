@@ -20,7 +20,7 @@ struct Loaded {
   RomMap map;
   RecordingSink sink;
   RomMapOptions options;
-  int result = 0;
+  MapLoad result = MapLoad::Failed;
 };
 
 inline bool HoldsNoCase(std::string_view text, std::string_view word) {

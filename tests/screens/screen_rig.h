@@ -83,9 +83,9 @@ struct ScreenRig {
     session.run.romMapPath = "/maps/TEST.ROM";
     session.run.onLine = onLine ? 1 : 0;
     RecordingSink sink;
-    const int loaded = LoadRomMapBytes(StoredMap(plain), "TEST.ROM", options, sink, map);
+    const MapLoad loaded = LoadRomMapBytes(StoredMap(plain), "TEST.ROM", options, sink, map);
     session.mapOptions = options;
-    if (loaded != 1) {
+    if (loaded != MapLoad::Loaded) {
       std::string all;
       for (const auto& m : sink.messages) all += m + "\n";
       ADD_FAILURE() << "test map did not load:\n" << all;

@@ -167,7 +167,7 @@ TEST(EntryLine, SampleMapDefaultsAreInRange) {
     RecordingSink sink;
     RomMapOptions options;
     options.defaultPassword = "0000";
-    ASSERT_EQ(LoadRomMap(f.path().string(), options, sink, map), 1) << f.path();
+    ASSERT_EQ(LoadRomMap(f.path().string(), options, sink, map), MapLoad::Loaded) << f.path();
     for (int slot = kSlotFirstMenu; slot <= kSlotLastMenu; ++slot) {
       if (map.sections[static_cast<size_t>(slot)].kind != kSlotKindListed) continue;
       for (const FunctionEntry& e : map.sections[static_cast<size_t>(slot)].entries) {

@@ -125,7 +125,7 @@ TEST(ConfirmOperation, DefaultReloadsTheMapTwiceTheSame) {
   DialogRig r;
   r.session.run.romMapPath = WriteMapFile(dir);
   r.session.mapOptions.defaultPassword = "0000";
-  ASSERT_EQ(LoadRomMap(r.session.run.romMapPath, r.session.mapOptions, r.session.sink, r.map), 1);
+  ASSERT_EQ(LoadRomMap(r.session.run.romMapPath, r.session.mapOptions, r.session.sink, r.map), MapLoad::Loaded);
   const std::vector<std::string> fresh = AllValues(r.map);
   r.map.sections[kSlotFirstMenu].entries[0].value = "0X0E";
   for (int round = 0; round < 2; ++round) {
@@ -143,7 +143,7 @@ TEST(ConfirmOperation, DefaultWithAMapThatNoLongerReadsEndsTheProgram) {
     TempDir dir("korv_confirm");
     r.session.run.romMapPath = WriteMapFile(dir);
     r.session.mapOptions.defaultPassword = "0000";
-    ASSERT_EQ(LoadRomMap(r.session.run.romMapPath, r.session.mapOptions, r.session.sink, r.map), 1);
+    ASSERT_EQ(LoadRomMap(r.session.run.romMapPath, r.session.mapOptions, r.session.sink, r.map), MapLoad::Loaded);
   }  // the map file is gone before the reload
   r.keys.keys = ScriptedKeys{key::Enter, key::Enter, key::Enter};  // OK, the reader's message, ours
   EXPECT_THROW(ConfirmOperation(r.session, kOpDefault, kStateEditMenu), ProgramExit);

@@ -92,7 +92,7 @@ inline std::string StoredMap(std::string_view plain) {
 inline bool LoadTestMap(RomMap& map, MessageSink& sink, MapAreas areas = {}) {
   RomMapOptions options;
   options.defaultPassword = "0000";
-  return LoadRomMapBytes(StoredMap(TestMapText(areas)), "TEST.ROM", options, sink, map) == 1;
+  return LoadRomMapBytes(StoredMap(TestMapText(areas)), "TEST.ROM", options, sink, map) == MapLoad::Loaded;
 }
 
 // Every value text of every section, in order.

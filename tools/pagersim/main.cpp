@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   korv::RomMap map;
   korv::RomMapOptions mapOptions;
   mapOptions.defaultPassword = settings.defaultPassword;
-  if (korv::LoadRomMap(mapPath, mapOptions, sink, map) != 1) return Fail("cannot load " + mapPath);
+  if (korv::LoadRomMap(mapPath, mapOptions, sink, map) != korv::MapLoad::Loaded) return Fail("cannot load " + mapPath);
 
   korv::PagerSimConfig config;
   std::string why;

@@ -155,7 +155,7 @@ bool LoadMapFile(const std::string& path, RomMapOptions& options, Context& conte
   // A file that cannot be read is the reader's to report, in the program's words.
   if (std::optional<std::string> bytes = ReadWholeFile(path); bytes && !IsWanted(path, LookAtFile(*bytes), Wanted::RomMap))
     return false;
-  return LoadRomMap(path, options, context.sink, map);
+  return LoadRomMap(path, options, context.sink, map) == MapLoad::Loaded;
 }
 
 bool WriteImageFile(const std::string& path, const RomImage& image) {

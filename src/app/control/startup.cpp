@@ -48,7 +48,7 @@ void PrepareScreen(Session& s, int cols, int rows) {
   s.mapOptions.screenDoubleByte = s.run.doubleByteText;
 }
 
-int LoadModelFile(Session& s, const std::string& path) {
+MapLoad LoadModelFile(Session& s, const std::string& path) {
   return LoadRomMap(path, s.mapOptions, s.sink, *s.map);
 }
 
@@ -58,9 +58,9 @@ void RunModelFileLoop(Session& s) {
     std::string file;
     if (FilePicker(s.ui, file, base, kRomNamePattern, kRomExtPattern, base) == 1) {
       ShowWaitText(s.ui, kTextWait);
-      const int loaded = LoadModelFile(s, file);
+      const MapLoad loaded = LoadModelFile(s, file);
       CloseWindow(s.ui);
-      if (loaded == 1) {
+      if (loaded == MapLoad::Loaded) {
         s.run.romMapPath = file;
         return;
       }

@@ -20,8 +20,8 @@ void PrepareScreen(Session& session, int cols, int rows);
 // The model-file loop: picker, load, quit prompt, until a map loads.
 void RunModelFileLoop(Session& session);
 
-// Loads and checks the chosen ROM map into session.map. 1 loaded, 0 failed (shown).
-int LoadModelFile(Session& session, const std::string& path);
+// Loads and checks the chosen ROM map into session.map (a failure has been shown).
+MapLoad LoadModelFile(Session& session, const std::string& path);
 
 // After the load: the [EXTRA] flags and the protocol start checks.
 void RunStartChecks(Session& session);

@@ -128,7 +128,7 @@ void ReloadDefaults(Session& s) {
   if (!s.map) return;
   // The model is emptied before the file is read; a map that no longer loads would
   // leave it half built, so the program ends after the reader's message.
-  if (!LoadRomMap(s.run.romMapPath, s.mapOptions, s.sink, *s.map)) {
+  if (LoadRomMap(s.run.romMapPath, s.mapOptions, s.sink, *s.map) != MapLoad::Loaded) {
     s.sink.Message(kMsgOk, FormatText(kTextReloadFailed, ScreenText(s.run.romMapPath, s.ui.doubleByte).c_str()));
     ExitProgram(s);
   }

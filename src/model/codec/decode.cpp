@@ -398,7 +398,7 @@ int DecodeImage(RomMap& map, const RomImage& image, CodecTables& tables, Message
 }
 
 int CheckDecodedValues(RomMap& map, MessageSink& sink) {
-  return CheckAddressDisplay(map, 1, sink) == 0 && CheckFrequencyDisplay(map, sink) == 0 &&
+  return CheckAddressDisplay(map, 1, sink) == MapCheck::Passed && CheckFrequencyDisplay(map, sink) == MapCheck::Passed &&
          FrequencyCheck(map, sink) == 0;
 }
 

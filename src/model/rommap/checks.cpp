@@ -21,7 +21,7 @@ EntryRef Ref(int slot, size_t index) { return EntryRef{static_cast<int16_t>(slot
 
 }  // namespace
 
-int CheckAddressDisplay(RomMap& map, int keepFlags, MessageSink& sink) {
+MapCheck CheckAddressDisplay(RomMap& map, int keepFlags, MessageSink& sink) {
   map.addressDisplay.fill(AddressDisplaySlot{});
   map.addressDisplayCount = 0;
   if (keepFlags == 0) map.AddressDisplayFlag.fill(0);
@@ -34,7 +34,7 @@ int CheckAddressDisplay(RomMap& map, int keepFlags, MessageSink& sink) {
     if (map.addressDisplayCount >= kDisplaySlots) {
       // More display entries than the screens have rows.
       sink.Message(kMsgOk, FormatText(msg::kAddressDisplay, kDisplaySlots + 1));
-      return -1;
+      return MapCheck::Failed;
     }
     AddressDisplaySlot& slot = map.addressDisplay[map.addressDisplayCount++];
     slot.display = Ref(kSlotAddress, i);
@@ -60,13 +60,13 @@ int CheckAddressDisplay(RomMap& map, int keepFlags, MessageSink& sink) {
     }
     if (!slot.address.valid()) {
       sink.Message(kMsgOk, FormatText(msg::kAddressDisplay, j + 1));
-      return -1;
+      return MapCheck::Failed;
     }
   }
-  return 0;
+  return MapCheck::Passed;
 }
 
-int CheckFrequencyDisplay(RomMap& map, MessageSink& sink) {
+MapCheck CheckFrequencyDisplay(RomMap& map, MessageSink& sink) {
   auto& list = map.sections[kSlotFrequency].entries;
   for (const FunctionEntry& d : list) {
     if (d.type != kTypeFreqDis) continue;
@@ -79,11 +79,11 @@ int CheckFrequencyDisplay(RomMap& map, MessageSink& sink) {
         }
     if (!target) {
       sink.Message(kMsgOk, msg::kFrequencyDisplayName);
-      return -1;
+      return MapCheck::Failed;
     }
     target->value = d.value;
   }
-  return 0;
+  return MapCheck::Passed;
 }
 
 namespace {
@@ -128,11 +128,11 @@ int Register(RomMap& map, MessageSink& sink, AreaRecord& area, EntryRef ref, boo
 
 }  // namespace
 
-int BuildAreaTables(RomMap& map, MessageSink& sink) {
+AreaTables BuildAreaTables(RomMap& map, MessageSink& sink) {
   const auto& list = map.sections[kSlotAreaFunction].entries;
   if (list.empty()) {
     map.AreaMode = false;
-    return 0;
+    return AreaTables::Built;
   }
   map.AreaMode = true;
   map.AreaTable.clear();
@@ -140,47 +140,47 @@ int BuildAreaTables(RomMap& map, MessageSink& sink) {
   for (const FunctionEntry& a : list) {
     if (!PoolAlloc(map.pool, kPoolAreaRecordSize)) {
       sink.Message(kMsgOk, FormatText(msg::kAreaRecordMemory, a.key.c_str()));
-      return 1;
+      return AreaTables::FailedShown;
     }
     map.AreaTable.emplace_back();
     AreaRecord& area = map.AreaTable.back();
     EntryRef g = FindEntryByKey(map, a.key);
     if (!g.valid() || a.flags == kEntryHasChoices) area.fixedName = a.display.substr(0, kFixedNameLimit);
-    if (g.valid() && Register(map, sink, area, g, true) != 0) return 1;
+    if (g.valid() && Register(map, sink, area, g, true) != 0) return AreaTables::FailedShown;
     for (const DataChoice& c : a.choices) {
       size_t start = 0;
       while (true) {
         size_t comma = c.value.find(',', start);
         std::string key = c.value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         EntryRef e = FindEntryByKey(map, key);
-        if (!e.valid()) return 2;
-        if (Register(map, sink, area, e, false) != 0) return 1;
+        if (!e.valid()) return AreaTables::FailedSilent;
+        if (Register(map, sink, area, e, false) != 0) return AreaTables::FailedShown;
         if (comma == std::string::npos) break;
         start = comma + 1;
       }
     }
   }
-  return 0;
+  return AreaTables::Built;
 }
 
-int RunLoadChecks(RomMap& map, MessageSink& sink) {
-  if (CheckAddressDisplay(map, 0, sink) != 0) return 0;
-  if (CheckFrequencyDisplay(map, sink) != 0) return 0;
-  if (FrequencyCheck(map, sink) != 0) return 0;
-  if (BuildAreaTables(map, sink) != 0) return 0;
-  return 1;
+MapLoad RunLoadChecks(RomMap& map, MessageSink& sink) {
+  if (CheckAddressDisplay(map, 0, sink) != MapCheck::Passed) return MapLoad::Failed;
+  if (CheckFrequencyDisplay(map, sink) != MapCheck::Passed) return MapLoad::Failed;
+  if (FrequencyCheck(map, sink) != 0) return MapLoad::Failed;
+  if (BuildAreaTables(map, sink) != AreaTables::Built) return MapLoad::Failed;
+  return MapLoad::Loaded;
 }
 
-int LoadRomMapBytes(std::string_view bytes, const std::string& path, RomMapOptions& options, MessageSink& sink,
-                    RomMap& map) {
+MapLoad LoadRomMapBytes(std::string_view bytes, const std::string& path, RomMapOptions& options, MessageSink& sink,
+                        RomMap& map) {
   ResetRomMap(map);
-  if (!ReadRomMapBytes(bytes, path, options, sink, map)) return 0;
+  if (ReadRomMapBytes(bytes, path, options, sink, map) != MapLoad::Loaded) return MapLoad::Failed;
   return RunLoadChecks(map, sink);
 }
 
-int LoadRomMap(const std::string& path, RomMapOptions& options, MessageSink& sink, RomMap& map) {
+MapLoad LoadRomMap(const std::string& path, RomMapOptions& options, MessageSink& sink, RomMap& map) {
   ResetRomMap(map);
-  if (!ReadRomMap(path, options, sink, map)) return 0;
+  if (ReadRomMap(path, options, sink, map) != MapLoad::Loaded) return MapLoad::Failed;
   return RunLoadChecks(map, sink);
 }
 

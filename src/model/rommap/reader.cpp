@@ -332,8 +332,8 @@ std::string_view NextPhysicalLine(std::string_view bytes, size_t& pos) {
 
 }  // namespace
 
-int ReadRomMapBytes(std::string_view bytes, const std::string& path, RomMapOptions& options, MessageSink& sink,
-                    RomMap& map) {
+MapLoad ReadRomMapBytes(std::string_view bytes, const std::string& path, RomMapOptions& options, MessageSink& sink,
+                        RomMap& map) {
   (void)path;
   ResetRomMap(map);
   map.ErmesAddressForm = options.ermesAddressForm;
@@ -368,25 +368,25 @@ int ReadRomMapBytes(std::string_view bytes, const std::string& path, RomMapOptio
       continue;
     }
     if (line.compare(0, 3, ";@W") == 0) {
-      if (!ReadEditMenuLine(ctx, line)) return 0;
+      if (!ReadEditMenuLine(ctx, line)) return MapLoad::Failed;
       continue;
     }
     if (!map.sectionMarks.empty()) ++map.sectionMarks.back().contentLines;
-    if (!ReadContentLine(ctx, line)) return 0;
+    if (!ReadContentLine(ctx, line)) return MapLoad::Failed;
   }
   if (ctx.state != 0) map.openAtEnd = ctx.openEntry;
   if (ctx.sectionCount == 0) {
     Fail(ctx, msg::kNoRomMapSection);
-    return 0;
+    return MapLoad::Failed;
   }
   for (const RequiredPart& part : kRequiredParts) {
     if (!part.present(map)) {
       Fail(ctx, part.message);
-      return 0;
+      return MapLoad::Failed;
     }
   }
   detail::DecimalAddressTexts(map);
-  return 1;
+  return MapLoad::Loaded;
 }
 
 namespace {
@@ -399,7 +399,7 @@ std::string ShownPath(const std::string& path, const RomMapOptions& options) {
 
 }  // namespace
 
-int ReadRomMap(const std::string& path, RomMapOptions& options, MessageSink& sink, RomMap& map) {
+MapLoad ReadRomMap(const std::string& path, RomMapOptions& options, MessageSink& sink, RomMap& map) {
   std::string error;
   std::optional<std::string> bytes = ReadWholeFile(path, &error);
   if (!bytes) {
@@ -408,7 +408,7 @@ int ReadRomMap(const std::string& path, RomMapOptions& options, MessageSink& sin
     // the like are refused: only a regular file is read).
     const std::string shown = ShownPath(path, options) + ": " + ReasonWithoutPath(error, path);
     sink.Message(kMsgOk, FormatText(msg::kCannotOpen, shown.c_str()));
-    return 0;
+    return MapLoad::Failed;
   }
   return ReadRomMapBytes(*bytes, path, options, sink, map);
 }

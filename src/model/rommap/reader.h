@@ -24,21 +24,27 @@ struct RomMapOptions {
   std::optional<bool> screenDoubleByte;
 };
 
-// Reads a ROM map file into `map` (reset first). 1 success, 0 failure after the
-// message has gone to `sink`.
-int ReadRomMap(const std::string& path, RomMapOptions& options, MessageSink& sink, RomMap& map);
+// Whether a map was read (and checked); on Failed the message has gone to the sink.
+enum class [[nodiscard]] MapLoad { Loaded, Failed };
+// One check after loading; on Failed its message has been shown.
+enum class [[nodiscard]] MapCheck { Passed, Failed };
+// The area tables: built (or none to build), or failed after a message, or failed
+// silently (an area names a key no entry has).
+enum class [[nodiscard]] AreaTables { Built, FailedShown, FailedSilent };
+
+// Reads a ROM map file into `map` (reset first).
+MapLoad ReadRomMap(const std::string& path, RomMapOptions& options, MessageSink& sink, RomMap& map);
 // The same over a file's bytes already in memory (`path` only names it in messages).
-int ReadRomMapBytes(std::string_view bytes, const std::string& path, RomMapOptions& options,
+MapLoad ReadRomMapBytes(std::string_view bytes, const std::string& path, RomMapOptions& options,
                     MessageSink& sink, RomMap& map);
 
 // Reset, read and run every check after loading, stopping at the first failure.
-// 1 loaded and checked, 0 failed (the failure has been shown).
-int LoadRomMap(const std::string& path, RomMapOptions& options, MessageSink& sink, RomMap& map);
-int LoadRomMapBytes(std::string_view bytes, const std::string& path, RomMapOptions& options,
+MapLoad LoadRomMap(const std::string& path, RomMapOptions& options, MessageSink& sink, RomMap& map);
+MapLoad LoadRomMapBytes(std::string_view bytes, const std::string& path, RomMapOptions& options,
                     MessageSink& sink, RomMap& map);
 // The checks alone, in order: CheckAddressDisplay(0), CheckFrequencyDisplay,
-// FrequencyCheck, BuildAreaTables. 1 all passed, 0 one failed.
-int RunLoadChecks(RomMap& map, MessageSink& sink);
+// FrequencyCheck, BuildAreaTables. Failed at the first that fails.
+MapLoad RunLoadChecks(RomMap& map, MessageSink& sink);
 
 // Back to an empty model (pool emptied, every field cleared).
 void ResetRomMap(RomMap& map);
@@ -122,11 +128,10 @@ bool HasExtraEntry(const RomMap& map, std::string_view key);
 // Checks after loading (and after a Read)
 
 // Links ADD_DIS/CAP_DIS entries to the addresses they show. keepFlags 1 keeps the
-// AddressDisplayFlags the decoder set. 0 or -1 (message shown).
-int CheckAddressDisplay(RomMap& map, int keepFlags, MessageSink& sink);
-// Each FREQ_DIS entry names a [FREQUENCY] entry that takes its value. 0 or -1.
-int CheckFrequencyDisplay(RomMap& map, MessageSink& sink);
-// 0 success, 1 failure with a message, 2 failure without one.
-int BuildAreaTables(RomMap& map, MessageSink& sink);
+// AddressDisplayFlags the decoder set.
+MapCheck CheckAddressDisplay(RomMap& map, int keepFlags, MessageSink& sink);
+// Each FREQ_DIS entry names a [FREQUENCY] entry that takes its value.
+MapCheck CheckFrequencyDisplay(RomMap& map, MessageSink& sink);
+AreaTables BuildAreaTables(RomMap& map, MessageSink& sink);
 
 }  // namespace korv
