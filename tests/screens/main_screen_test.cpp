@@ -58,13 +58,14 @@ TEST(MainScreen, LeavingStatesReturnTheirResult) {
   // A Set Data editor may leave the state machine in state 4 or 5; a map of no known
   // protocol keeps the state it finds.
   struct Case {
-    int state, result;
+    ScreenState state;
+    MainResult result;
   };
-  for (const Case& c : {Case{kStateExit, kMainEndProgram}, Case{kStateNextUnit, kMainNextUnit}}) {
+  for (const Case& c : {Case{ScreenState::Exit, kMainEndProgram}, Case{ScreenState::NextUnit, kMainNextUnit}}) {
     ScreenRig rig(PlainMap());
     rig.map.protocol = kProtocolNone;
     rig.context.screenState = c.state;
-    EXPECT_EQ(MainScreen(rig.session, rig.context), c.result) << c.state;
+    EXPECT_EQ(MainScreen(rig.session, rig.context), c.result) << static_cast<int>(c.state);
     EXPECT_TRUE(rig.keys.snaps.empty()) << "no key is read on the way out";
   }
 }
@@ -259,7 +260,7 @@ TEST(MainScreen, FlexTablesAreDerivedAgainOnlyAfterDefault) {
   rig.Keys({key::F1, key::Esc, key::F10, key::Esc, key::F5});  // a cancelled Read: state 1 again
   EXPECT_EQ(MainScreen(rig.session, rig.context), kMainNextUnit);
   EXPECT_EQ(rig.codec.flex.CapcodeLetter[0], 0) << "F1 forgets the capcode letters";
-  EXPECT_EQ(rig.context.screenState, kStateFlexMain);
+  EXPECT_EQ(rig.context.screenState, ScreenState::FlexMain);
   EXPECT_EQ(t.TYPE[3], 7) << "state 1 keeps the tables";
   EXPECT_EQ(t.PHASE[0], 5);
   EXPECT_EQ(t.frame, 1);
@@ -356,7 +357,7 @@ END
 TEST(EditMenu, ListsTheTitlesAndReturnsTheSlot) {
   ScreenRig rig(PlainMap(kMenus));
   rig.Keys({key::Down, key::Down, key::Up, key::Down, key::Enter});
-  EXPECT_EQ(EditMenu(rig.session, kStateEditMenu), 3);
+  EXPECT_EQ(EditMenu(rig.session, ScreenState::EditMenu), 3);
   const CellScreen& shown = rig.keys.snaps[0];
   EXPECT_EQ(shown.Row(4, 17, 36), "                MENU                ");
   EXPECT_EQ(shown.Row(5, 18, 15), "System settings");
@@ -377,7 +378,7 @@ END
     ScreenRig rig(PlainMap(kMenus + password));
     ASSERT_EQ(rig.map.ModelPasswordState & 1, 1);
     rig.Keys({key::Down, key::Down, key::Enter});
-    EXPECT_EQ(EditMenu(rig.session, kStatePocsagMain), 3) << "the cursor stays inside the two titles shown";
+    EXPECT_EQ(EditMenu(rig.session, ScreenState::PocsagMain), 3) << "the cursor stays inside the two titles shown";
     EXPECT_FALSE(rig.EverShown("Password"));
   }
   {
@@ -391,10 +392,10 @@ END
 
 TEST(EditMenu, EscapeDrawsTheBarOfTheState) {
   struct Case {
-    int state;
+    ScreenState state;
     std::string f1;
   };
-  for (const Case& c : {Case{kStateSetDataAgain, "         "}, Case{kStatePocsagMain, "Read     "}}) {
+  for (const Case& c : {Case{ScreenState::SetDataAgain, "         "}, Case{ScreenState::PocsagMain, "Read     "}}) {
     ScreenRig rig(PlainMap(kMenus));
     rig.Keys({key::Esc});
     EXPECT_EQ(EditMenu(rig.session, c.state), -1);

@@ -71,7 +71,7 @@ TEST(EntryLine, ValuePartByType) {
   test::EditorFixture ed;
   for (const auto& c : cases) ed.Add(c.e);
   ed.Keys({key::PgUp, key::F10});
-  ASSERT_EQ(SetDataEditor(ed.ctx, test::EditorFixture::kSlot), kStatePocsagMain);
+  ASSERT_EQ(SetDataEditor(ed.ctx, test::EditorFixture::kSlot), ScreenState::PocsagMain);
   const int n = static_cast<int>(std::size(cases));
   for (int i = 0; i < n; ++i) {
     const bool firstPage = i < 12;

@@ -50,14 +50,14 @@ struct PasswordOverLink : test::EditorFixture, ::testing::Test {
 TEST_F(PasswordOverLink, NullCellClearsThePagersPassword) {
   ASSERT_TRUE(rig.sim.HasPassword());
   Keys({key::Enter, key::Enter, key::F10});  // the NULL cell, the "Successful" box, back
-  EXPECT_EQ(SetDataEditor(wired, kSlot), kStatePocsagMain);
+  EXPECT_EQ(SetDataEditor(wired, kSlot), ScreenState::PocsagMain);
   EXPECT_FALSE(rig.sim.HasPassword());
   EXPECT_TRUE(keys.script.Empty());
 }
 
 TEST_F(PasswordOverLink, FixedChoiceBecomesThePagersPassword) {
   Keys({key::Right, key::Space});
-  EXPECT_EQ(SetDataEditor(wired, kSlot), kStatePocsagMain);
+  EXPECT_EQ(SetDataEditor(wired, kSlot), ScreenState::PocsagMain);
   EXPECT_EQ(rig.sim.Password(), (std::array<uint8_t, 4>{'4', '3', '2', '1'}));
   EXPECT_EQ(rig.sink.messages.back(), "Successful");
 }
@@ -74,7 +74,7 @@ TEST_F(PasswordOverLink, RefusedClearingShowsTheRetryWindow) {
   session.link = silent.link.get();
   session.linkScreens = &silent.screens;
   Keys({key::Enter, key::F10});
-  EXPECT_EQ(SetDataEditor(wired, kSlot), kStatePocsagMain);
+  EXPECT_EQ(SetDataEditor(wired, kSlot), ScreenState::PocsagMain);
   ASSERT_FALSE(silent.screens.notices.empty());
   EXPECT_EQ(silent.screens.notices.back().front(), "FAILED !! Writeing Data error");
   EXPECT_TRUE(silent.sim.HasPassword());

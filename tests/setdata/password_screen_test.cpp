@@ -24,7 +24,7 @@ class PasswordScreenTest : public EditorFixture, public ::testing::Test {
 };
 
 TEST_F(PasswordScreenTest, OpensOnItsOwnWindowWithTheNullCellFirst) {
-  EXPECT_EQ(Edit({key::F10}), kStatePocsagMain);
+  EXPECT_EQ(Edit({key::F10}), ScreenState::PocsagMain);
   const CellScreen& s = Snap(0);
   EXPECT_EQ(s.At(3, 4).attr, attr::Popup);
   EXPECT_EQ(s.Row(5, (79 - 8) / 2, 8), "PASSWORD");
@@ -45,7 +45,7 @@ TEST_F(PasswordScreenTest, NullCellClearsThePagersPassword) {
     clearAnswer = c.answer;
     Keys({key::Space});
     if (c.success) Keys({key::Enter});  // the "Successful" box
-    EXPECT_EQ(Edit({key::F10}), kStatePocsagMain);
+    EXPECT_EQ(Edit({key::F10}), ScreenState::PocsagMain);
     EXPECT_EQ(clearCalls, 1);
     EXPECT_EQ(retryTexts.empty(), c.success);
     if (c.success) {
@@ -60,7 +60,7 @@ TEST_F(PasswordScreenTest, NullCellClearsThePagersPassword) {
 
 TEST_F(PasswordScreenTest, OtherCellsSetThePasswordAndCloseOnSuccess) {
   setPasswordAnswers = {0, 1};  // the first is refused: the screen stays
-  EXPECT_EQ(Edit({key::Right, key::Enter, key::Right, key::Enter}), kStatePocsagMain);
+  EXPECT_EQ(Edit({key::Right, key::Enter, key::Right, key::Enter}), ScreenState::PocsagMain);
   ASSERT_EQ(passwordChoices.size(), 2u);
   EXPECT_EQ(passwordChoices[0], "1234");
   EXPECT_EQ(passwordChoices[1], "0x30,0x39");
@@ -69,12 +69,12 @@ TEST_F(PasswordScreenTest, OtherCellsSetThePasswordAndCloseOnSuccess) {
 }
 
 TEST_F(PasswordScreenTest, FunctionKeys) {
-  EXPECT_EQ(Edit({key::F5}), kStateNextUnit);
+  EXPECT_EQ(Edit({key::F5}), ScreenState::NextUnit);
   menuAnswer = 4;
-  EXPECT_EQ(Edit({key::F4}), kStateSetDataAgain);
+  EXPECT_EQ(Edit({key::F4}), ScreenState::SetDataAgain);
   EXPECT_EQ(editSection, 4);
   confirmAnswers = {0};
-  EXPECT_EQ(Edit({key::Right, key::Right, key::F9, key::F10}), kStatePocsagMain);
+  EXPECT_EQ(Edit({key::Right, key::Right, key::F9, key::F10}), ScreenState::PocsagMain);
   EXPECT_EQ(Line(Snap(-1)).substr(2, 4), "NULL");  // Default: back to the first cell
   EXPECT_EQ(Snap(-1).At(7, 6).attr, attr::Normal);
   EXPECT_EQ(WindowCount(ui), 0);

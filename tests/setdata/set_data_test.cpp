@@ -16,7 +16,7 @@ class SetData : public EditorFixture, public ::testing::Test {};
 
 TEST_F(SetData, OpeningDrawsFrameHeadingsListAndBar) {
   Add(Entry("Volume", kTypeNBit, "0X0C", {Choice("DATA", "0,15", kChoiceRange)}));
-  EXPECT_EQ(Edit({key::F10}), kStatePocsagMain);
+  EXPECT_EQ(Edit({key::F10}), ScreenState::PocsagMain);
   const CellScreen& s = Snap(0);
   EXPECT_EQ(s.At(3, 2).ch, 0xDA);
   EXPECT_EQ(s.At(76, 2).ch, 0xBF);
@@ -64,8 +64,8 @@ TEST_F(SetData, FixedAndGroupEntriesAreNotListed) {
 // With nothing listed the movement keys and Enter do nothing; F9 and F10 still work.
 TEST_F(SetData, EmptyListIgnoresMovementAndEnter) {
   Add(Entry("Fixed", kTypeNBit, "0X01", {}));
-  int r = Edit({key::Down, key::Up, key::PgUp, key::PgDn, key::Right, key::Enter, key::F9, key::F10});
-  EXPECT_EQ(r, kStatePocsagMain);
+  ScreenState r = Edit({key::Down, key::Up, key::PgUp, key::PgDn, key::Right, key::Enter, key::F9, key::F10});
+  EXPECT_EQ(r, ScreenState::PocsagMain);
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(ListRow(Snap(i), 0), std::string(70, ' '));
     EXPECT_EQ(CursorRow(Snap(i)), -1);
@@ -84,8 +84,11 @@ TEST_F(SetData, SectionOfAnotherKindListsNothing) {
 TEST_F(SetData, NoSectionReturnsToTheProtocolsMainScreen) {
   struct Case {
     uint16_t protocol;
-    int result;
-  } cases[] = {{kPocsag, 0}, {kFlex, 1}, {kErmes, 8}, {kProtocolNone, 0}};
+    ScreenState result;
+  } cases[] = {{kPocsag, ScreenState::PocsagMain},
+               {kFlex, ScreenState::FlexMain},
+               {kErmes, ScreenState::ErmesMain},
+               {kProtocolNone, ScreenState::PocsagMain}};
   for (const auto& c : cases) {
     map.protocol = c.protocol;
     EXPECT_EQ(SetDataEditor(ctx, -1), c.result);
@@ -470,10 +473,10 @@ TEST_F(SetData, F4StoresTheChosenSection) {
   menuAnswer = -1;
   Keys({key::F4});
   Keys({key::F10});
-  EXPECT_EQ(SetDataEditor(ctx, kSlot), kStatePocsagMain);
+  EXPECT_EQ(SetDataEditor(ctx, kSlot), ScreenState::PocsagMain);
   EXPECT_EQ(editSection, -1);
   menuAnswer = 5;
-  EXPECT_EQ(Edit({key::F4}), kStateSetDataAgain);
+  EXPECT_EQ(Edit({key::F4}), ScreenState::SetDataAgain);
   EXPECT_EQ(editSection, 5);
   EXPECT_EQ(WindowCount(ui), 0);
 }
@@ -498,15 +501,15 @@ TEST_F(SetData, FlexResultAfterDefault) {
   map.protocol = kFlex;
   Add(Entry("E", kType1Bit, "1", {Choice("On", "1")}));
   confirmAnswers = {0};
-  EXPECT_EQ(Edit({key::F9, key::F10}), kStateFlexFresh);
-  EXPECT_EQ(Edit({key::F10}), kStateFlexMain);
+  EXPECT_EQ(Edit({key::F9, key::F10}), ScreenState::FlexFresh);
+  EXPECT_EQ(Edit({key::F10}), ScreenState::FlexMain);
 }
 
 TEST_F(SetData, PasswordSectionNeedsThePagerOnLine) {
   Section().kind = kSlotKindPassword;
   Add(Entry("PASSWORD", kTypeNByteNull, std::string(4, '\xFF'), {Choice("Fixed", "1234")}, kEntryValueText, 4));
   session.run.onLine = 0;
-  EXPECT_EQ(SetDataEditor(ctx, kSlot), kStatePocsagMain);
+  EXPECT_EQ(SetDataEditor(ctx, kSlot), ScreenState::PocsagMain);
   EXPECT_TRUE(keys.snaps.empty());
   EXPECT_EQ(WindowCount(ui), 0);
 }

@@ -103,7 +103,7 @@ struct EditorFixture : UiFixture, SetDataHost {
   }
   FunctionEntry& At(size_t i) { return Section().entries[i]; }
 
-  int Edit(std::initializer_list<uint16_t> codes, int section = kSlot) {
+  ScreenState Edit(std::initializer_list<uint16_t> codes, int section = kSlot) {
     Keys(codes);
     return SetDataEditor(ctx, section);
   }

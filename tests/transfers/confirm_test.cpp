@@ -59,7 +59,7 @@ TEST(ConfirmOperation, TitleAndChoices) {
   for (int op = 0; op < 4; ++op) {
     DialogRig r;
     r.keys.keys = ScriptedKeys{key::Esc};
-    EXPECT_EQ(ConfirmOperation(r.session, static_cast<ConfirmOp>(op), kStateEditMenu), 1);
+    EXPECT_EQ(ConfirmOperation(r.session, static_cast<ConfirmOp>(op), ScreenState::EditMenu), 1);
     const CellScreen& s = r.keys.firstKeyScreen;
     const std::string title = titles[op];
     const int x = 7 + (24 - static_cast<int>(title.size())) / 2;
@@ -77,18 +77,18 @@ TEST(ConfirmOperation, CancelRedrawsTheCallersBar) {
   struct Case {
     const char* name;
     std::vector<uint16_t> keys;
-    int screenState;
+    ScreenState screenState;
     uint16_t protocol;
     int onLine;
     int bar;
   };
   const Case cases[] = {
-      {"Esc in the Set Data editor", {key::Esc}, kStateEditMenu, kPocsag, 1, kBarSetData},
-      {"CANCEL, state 3", {key::Right, key::Enter}, kStateSetDataAgain, kPocsag, 1, kBarSetData},
-      {"Esc with CANCEL chosen, POCSAG on line", {key::Right, key::Esc}, kStatePocsagMain, kPocsag, 1, kBarPocsag},
-      {"POCSAG edit-only", {key::Esc}, kStatePocsagMain, kPocsag, 0, kBarPocsagEditOnly},
-      {"FLEX", {key::Esc}, kStateFlexMain, kFlex, 1, kBarFlexErmes},
-      {"ERMES edit-only", {key::Esc}, kStateErmesMain, kErmes, 0, kBarFlexErmesEditOnly},
+      {"Esc in the Set Data editor", {key::Esc}, ScreenState::EditMenu, kPocsag, 1, kBarSetData},
+      {"CANCEL, state 3", {key::Right, key::Enter}, ScreenState::SetDataAgain, kPocsag, 1, kBarSetData},
+      {"Esc with CANCEL chosen, POCSAG on line", {key::Right, key::Esc}, ScreenState::PocsagMain, kPocsag, 1, kBarPocsag},
+      {"POCSAG edit-only", {key::Esc}, ScreenState::PocsagMain, kPocsag, 0, kBarPocsagEditOnly},
+      {"FLEX", {key::Esc}, ScreenState::FlexMain, kFlex, 1, kBarFlexErmes},
+      {"ERMES edit-only", {key::Esc}, ScreenState::ErmesMain, kErmes, 0, kBarFlexErmesEditOnly},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
@@ -110,7 +110,7 @@ TEST(ConfirmOperation, CancelRedrawsTheCallersBar) {
 TEST(ConfirmOperation, LeftAndRightOnlyMoveTheChoice) {
   DialogRig r;
   r.keys.keys = ScriptedKeys{key::Left, key::Right, key::Right, key::Left, key::Enter};
-  EXPECT_EQ(ConfirmOperation(r.session, static_cast<ConfirmOp>(7), kStatePocsagMain), 0);  // OK on an unknown operation does nothing
+  EXPECT_EQ(ConfirmOperation(r.session, static_cast<ConfirmOp>(7), ScreenState::PocsagMain), 0);  // OK on an unknown operation does nothing
   EXPECT_EQ(WindowCount(r.ui), 1);  // left for the caller's redraw
 }
 
@@ -130,7 +130,7 @@ TEST(ConfirmOperation, DefaultReloadsTheMapTwiceTheSame) {
   r.map.sections[kSlotFirstMenu].entries[0].value = "0X0E";
   for (int round = 0; round < 2; ++round) {
     r.keys.keys = ScriptedKeys{key::Right, key::Left, key::Enter};
-    EXPECT_EQ(ConfirmOperation(r.session, kOpDefault, kStateEditMenu), 0);
+    EXPECT_EQ(ConfirmOperation(r.session, kOpDefault, ScreenState::EditMenu), 0);
     EXPECT_EQ(AllValues(r.map), fresh);
     EXPECT_EQ(WindowCount(r.ui), 1);  // the dialog, for the caller's redraw; the wait box is gone
     CloseWindow(r.ui);
@@ -146,7 +146,7 @@ TEST(ConfirmOperation, DefaultWithAMapThatNoLongerReadsEndsTheProgram) {
     ASSERT_EQ(LoadRomMap(r.session.run.romMapPath, r.session.mapOptions, r.session.sink, r.map), MapLoad::Loaded);
   }  // the map file is gone before the reload
   r.keys.keys = ScriptedKeys{key::Enter, key::Enter, key::Enter};  // OK, the reader's message, ours
-  EXPECT_THROW(ConfirmOperation(r.session, kOpDefault, kStateEditMenu), ProgramExit);
+  EXPECT_THROW(ConfirmOperation(r.session, kOpDefault, ScreenState::EditMenu), ProgramExit);
   EXPECT_TRUE(r.keys.keys.Empty());
   EXPECT_NE(r.keys.lastScreen.Row(11).find("can not be loaded again"), std::string::npos);
   EXPECT_EQ(WindowCount(r.ui), 0);
@@ -168,7 +168,7 @@ TEST(ConfirmOperation, ReadRunsWithThePortEnabledAndClosesTheDialog) {
   r.session.link = link.link.get();
   r.session.linkScreens = &link.screens;
   r.keys.keys = ScriptedKeys{key::Enter};
-  EXPECT_EQ(ConfirmOperation(r.session, kOpRead, kStatePocsagMain), 0);
+  EXPECT_EQ(ConfirmOperation(r.session, kOpRead, ScreenState::PocsagMain), 0);
   EXPECT_EQ(r.map.sections[kSlotFirstMenu].entries[0].value, "0x7");
   EXPECT_FALSE(link.port->interruptEnabled);
   EXPECT_EQ(WindowCount(r.ui), 0);

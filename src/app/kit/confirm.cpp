@@ -33,8 +33,8 @@ constexpr int kDialogX = 7, kDialogY = 19, kDialogW = 24;
 constexpr int kChoiceCells = 9;
 
 // The bar the dialog blanked, as the calling screen shows it.
-void RedrawBar(Session& s, int screenState) {
-  if (screenState == kStateEditMenu || screenState == kStateSetDataAgain) {
+void RedrawBar(Session& s, ScreenState screenState) {
+  if (screenState == ScreenState::EditMenu || screenState == ScreenState::SetDataAgain) {
     FunctionKeyBar(s, kBarSetData);
   } else if (s.map && s.map->protocol != kPocsag) {
     DrawFlexErmesBar(s);
@@ -92,7 +92,7 @@ int RunTransfer(Session& s, ConfirmOp op) {
 
 }  // namespace
 
-int ConfirmOperation(Session& s, ConfirmOp op, int screenState) {
+int ConfirmOperation(Session& s, ConfirmOp op, ScreenState screenState) {
   Ui& ui = s.ui;
   BlankKeyBar(ui);
   const std::string_view title =

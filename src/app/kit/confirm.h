@@ -1,5 +1,7 @@
 #pragma once
 // The small OK/CANCEL dialog that starts Read, Write-Function, Write-All and Default.
+#include "app/kit/screen_context.h"
+
 namespace korv {
 
 struct Session;
@@ -9,7 +11,7 @@ enum ConfirmOp : int { kOpRead = 0, kOpWriteFunction = 1, kOpWriteAll = 2, kOpDe
 // 0 when OK was chosen (whatever the operation's own outcome), 1 when cancelled.
 // Numbers above 3 return 0 on OK without doing anything. `screenState` is the main
 // screen's ScreenState: it picks the function-key bar redrawn after a cancel.
-int ConfirmOperation(Session& session, ConfirmOp op, int screenState = 0);
+int ConfirmOperation(Session& session, ConfirmOp op, ScreenState screenState = ScreenState::PocsagMain);
 
 // Reloads the map chosen at start-up, which brings every value back to its default.
 // A map that can no longer be read or checked has been reported by then; the

@@ -17,16 +17,18 @@ struct FrequencyPanel {
   int first = 0;                  // index of the first visible frequency
 };
 
-enum ScreenState : int {
-  kStatePocsagMain = 0,
-  kStateFlexMain = 1,
-  kStateEditMenu = 2,
-  kStateSetDataAgain = 3,
-  kStateExit = 4,
-  kStateNextUnit = 5,
-  kStateDefault = 6,
-  kStateFlexFresh = 7,  // FLEX main after Default: the FLEX tables are derived again
-  kStateErmesMain = 8,
+// The main screen's state across calls. The numbers are the ones its keys and editors
+// are known by (F4 sets 2, F9 6; FLEX is 7 after Default).
+enum class ScreenState {
+  PocsagMain = 0,
+  FlexMain = 1,
+  EditMenu = 2,
+  SetDataAgain = 3,
+  Exit = 4,
+  NextUnit = 5,
+  Default = 6,
+  FlexFresh = 7,  // FLEX main after Default: the FLEX tables are derived again
+  ErmesMain = 8,
 };
 
 // What MainScreen returns to the pager loop, and what a protocol's main screen returns.
@@ -43,7 +45,7 @@ inline constexpr int kListRows = 12;       // list rows shown
 
 // The main screen's own state, kept by the pager loop from one pager to the next.
 struct ScreenContext {
-  int screenState = kStatePocsagMain;
+  ScreenState screenState = ScreenState::PocsagMain;
   int flexPrepared = 0;   // FLEX tables derived from the capcode entries
   int singleArea = 0;     // the area table holds one area
   int currentArea = 0;    // area shown by the POCSAG area screen

@@ -68,7 +68,7 @@ int IncDecModeBox(Session& session) {
   return 1;
 }
 
-int EditMenu(Session& session, int screenState) {
+int EditMenu(Session& session, ScreenState screenState) {
   Ui& ui = session.ui;
   const RomMap& map = *session.map;
   // The password section's title is left out when the map itself holds the password.
@@ -81,7 +81,7 @@ int EditMenu(Session& session, int screenState) {
   }
 
   auto barOnLeaving = [&] {
-    if (screenState == kStateEditMenu || screenState == kStateSetDataAgain)
+    if (screenState == ScreenState::EditMenu || screenState == ScreenState::SetDataAgain)
       FunctionKeyBar(session, kBarSetData);
     else
       DrawPocsagBar(session, false, false);

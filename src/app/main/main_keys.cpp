@@ -25,7 +25,7 @@ namespace {
 struct MainRun {
   Session& session;
   ScreenContext& screen;
-  int ownState;         // the state the screen's keys return to (0, 1 or 8)
+  ScreenState ownState; // the state the screen's keys return to (0, 1 or 8)
   int row = 0;          // current list row
   int entries = 0;      // address entries of the screen (all, not only those shown)
   bool areas = false;   // POCSAG AreaMode
@@ -41,7 +41,7 @@ struct Outcome {
 constexpr Outcome kContinue{};
 constexpr Outcome kRedraw{Outcome::Redraw, kMainStay};
 Outcome Leave(MainResult result) { return Outcome{Outcome::Leave, result}; }
-Outcome Stay(MainRun& r, int state) {
+Outcome Stay(MainRun& r, ScreenState state) {
   r.screen.screenState = state;
   return Leave(kMainStay);
 }
@@ -52,7 +52,7 @@ RomMap& Map(MainRun& r) { return *r.session.map; }
 void DrawBar(MainRun& r) { DrawMainBar(r.session, r.screen); }
 // Rows the cursor reaches: the rows drawn that hold an address entry.
 int VisibleRows(const MainRun& r) {
-  return std::min(r.entries, r.ownState == kStateErmesMain ? ErmesListRows(*r.session.map) : kListRows);
+  return std::min(r.entries, r.ownState == ScreenState::ErmesMain ? ErmesListRows(*r.session.map) : kListRows);
 }
 
 // FLEX keys that forget the letters typed before the capcodes.
@@ -88,7 +88,7 @@ Outcome Write(MainRun& r, ConfirmOp op) {
 Outcome WriteFunction(MainRun& r) { return Write(r, kOpWriteFunction); }
 Outcome WriteAll(MainRun& r) { return Write(r, kOpWriteAll); }
 
-Outcome Edit(MainRun& r) { return Stay(r, kStateEditMenu); }
+Outcome Edit(MainRun& r) { return Stay(r, ScreenState::EditMenu); }
 
 Outcome NextUnit(MainRun& r) {
   if (!OnLine(r)) return kContinue;
@@ -130,7 +130,7 @@ Outcome FlexFile(MainRun& r) {
   return File(r);
 }
 
-Outcome Default(MainRun& r) { return Stay(r, kStateDefault); }
+Outcome Default(MainRun& r) { return Stay(r, ScreenState::Default); }
 Outcome FlexDefault(MainRun& r) {
   ClearCapcodeLetters(r);
   return Default(r);
@@ -243,10 +243,10 @@ constexpr KeyRow kMainKeys[] = {
     {key::End, Overview, nullptr, RedrawAll},
 };
 
-Handler HandlerFor(const KeyRow& row, int ownState) {
+Handler HandlerFor(const KeyRow& row, ScreenState ownState) {
   switch (ownState) {
-    case kStateFlexMain: return row.flex;
-    case kStateErmesMain: return row.ermes;
+    case ScreenState::FlexMain: return row.flex;
+    case ScreenState::ErmesMain: return row.ermes;
     default: return row.pocsag;
   }
 }
@@ -257,11 +257,11 @@ void FullRedraw(MainRun& r) {
   CloseAllWindows(s.ui);
   ClearArea(s.ui, 0, 0, kScreenCols, kScreenRows, attr::Black);
   r.screen.screenItems.clear();
-  if (r.ownState == kStateFlexMain) {
+  if (r.ownState == ScreenState::FlexMain) {
     r.entries = DrawFlexMainScreen(s, r.screen, r.flex);
     return;
   }
-  if (r.ownState == kStateErmesMain) {
+  if (r.ownState == ScreenState::ErmesMain) {
     r.entries = ErmesAddressScreen(s, r.screen);
   } else if (r.areas) {
     const int areas = static_cast<int>(s.map->AreaTable.size());
@@ -277,11 +277,11 @@ void FullRedraw(MainRun& r) {
 
 }  // namespace
 
-MainResult ProtocolMainScreen(Session& session, ScreenContext& screen, int ownState) {
+MainResult ProtocolMainScreen(Session& session, ScreenContext& screen, ScreenState ownState) {
   MainRun run{session, screen, ownState};
-  run.areas = ownState == kStatePocsagMain && session.map->AreaMode;
-  if (ownState == kStatePocsagMain) screen.singleArea = 0;
-  if (ownState == kStateFlexMain) EnterFlexMainScreen(session, screen);
+  run.areas = ownState == ScreenState::PocsagMain && session.map->AreaMode;
+  if (ownState == ScreenState::PocsagMain) screen.singleArea = 0;
+  if (ownState == ScreenState::FlexMain) EnterFlexMainScreen(session, screen);
   bool redraw = true;
   for (;;) {
     if (redraw) FullRedraw(run);

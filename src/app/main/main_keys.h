@@ -8,6 +8,6 @@ struct Session;
 
 // Runs the main screen whose state is `ownState` (POCSAG 0, FLEX 1, ERMES 8): 2 to stay
 // in the state machine (ScreenState possibly changed), 0, 1 or 3 to leave it.
-MainResult ProtocolMainScreen(Session& session, ScreenContext& screen, int ownState);
+MainResult ProtocolMainScreen(Session& session, ScreenContext& screen, ScreenState ownState);
 
 }  // namespace korv

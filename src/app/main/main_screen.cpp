@@ -10,24 +10,24 @@
 namespace korv {
 namespace {
 
-int ProtocolMainState(int protocol, int current) {
+ScreenState ProtocolMainState(int protocol, ScreenState current) {
   switch (protocol) {
-    case kPocsag: return kStatePocsagMain;
-    case kFlex: return kStateFlexMain;
-    case kErmes: return kStateErmesMain;
+    case kPocsag: return ScreenState::PocsagMain;
+    case kFlex: return ScreenState::FlexMain;
+    case kErmes: return ScreenState::ErmesMain;
     default: return current;
   }
 }
 
-int MainStateAfterDefault(int protocol) {
+ScreenState MainStateAfterDefault(int protocol) {
   switch (protocol) {
-    case kFlex: return kStateFlexFresh;
-    case kErmes: return kStateErmesMain;
-    default: return kStatePocsagMain;
+    case kFlex: return ScreenState::FlexFresh;
+    case kErmes: return ScreenState::ErmesMain;
+    default: return ScreenState::PocsagMain;
   }
 }
 
-int RunSetData(Session& session, ScreenContext& screen, int section) {
+ScreenState RunSetData(Session& session, ScreenContext& screen, int section) {
   MainScreenHost host(session, screen);
   SetDataContext ctx{session, screen.editSectionIndex, host};
   return SetDataEditor(ctx, section);
@@ -42,32 +42,32 @@ MainResult MainScreen(Session& session, ScreenContext& screen) {
   for (;;) {
     MainResult result = kMainStay;
     switch (screen.screenState) {
-      case kStatePocsagMain:
-        result = ProtocolMainScreen(session, screen, kStatePocsagMain);
+      case ScreenState::PocsagMain:
+        result = ProtocolMainScreen(session, screen, ScreenState::PocsagMain);
         if (result != kMainStay) return result;
         break;
-      case kStateErmesMain:
-        result = ProtocolMainScreen(session, screen, kStateErmesMain);
+      case ScreenState::ErmesMain:
+        result = ProtocolMainScreen(session, screen, ScreenState::ErmesMain);
         if (result != kMainStay) return result;
         break;
-      case kStateFlexFresh:
+      case ScreenState::FlexFresh:
         screen.flexPrepared = 0;
         [[fallthrough]];
-      case kStateFlexMain:
-        result = ProtocolMainScreen(session, screen, kStateFlexMain);
+      case ScreenState::FlexMain:
+        result = ProtocolMainScreen(session, screen, ScreenState::FlexMain);
         if (result != kMainStay) return result;
         screen.flexPrepared = 1;
         break;
-      case kStateEditMenu:
-        screen.screenState = RunSetData(session, screen, EditMenu(session, kStateEditMenu));
+      case ScreenState::EditMenu:
+        screen.screenState = RunSetData(session, screen, EditMenu(session, ScreenState::EditMenu));
         break;
-      case kStateSetDataAgain:
+      case ScreenState::SetDataAgain:
         screen.screenState = RunSetData(session, screen, screen.editSectionIndex);
         break;
-      case kStateExit: return kMainEndProgram;
-      case kStateNextUnit: return kMainNextUnit;
-      case kStateDefault:
-        ConfirmOperation(session, kOpDefault, kStateDefault);
+      case ScreenState::Exit: return kMainEndProgram;
+      case ScreenState::NextUnit: return kMainNextUnit;
+      case ScreenState::Default:
+        ConfirmOperation(session, kOpDefault, ScreenState::Default);
         screen.screenState = MainStateAfterDefault(protocol);
         break;
       default:

@@ -34,6 +34,6 @@ int FileBox(Session& session);
 int IncDecModeBox(Session& session);
 // The edit-menu titles: the chosen FunctionSection slot (2..11), or -1. `screenState`
 // picks the bar drawn on Escape (bar 3 in states 2 and 3, else the POCSAG bar).
-int EditMenu(Session& session, int screenState);
+int EditMenu(Session& session, ScreenState screenState);
 
 }  // namespace korv

@@ -57,12 +57,12 @@ ScreenState PasswordScreen(SetDataContext& ctx, int section, int depth) {
       case key::F4:
         if (ChooseAnotherSection(ctx)) {
           close();
-          return kStateSetDataAgain;
+          return ScreenState::SetDataAgain;
         }
         break;
       case key::F5:
         close();
-        return kStateNextUnit;
+        return ScreenState::NextUnit;
       case key::F9:
         if (ctx.host.ConfirmDefault() == 0) {
           // The map is new: the dialog's window goes, the screen is drawn again over it.

@@ -334,7 +334,7 @@ struct Editor {
         case key::F4:
           if (ChooseAnotherSection(ctx)) {
             CloseDown();
-            return kStateSetDataAgain;
+            return ScreenState::SetDataAgain;
           }
           break;
         case key::F9:
@@ -361,9 +361,9 @@ struct Editor {
 
 ScreenState MainScreenResult(const RomMap& map, bool defaultsApplied) {
   switch (map.protocol) {
-    case kFlex: return defaultsApplied ? kStateFlexFresh : kStateFlexMain;
-    case kErmes: return kStateErmesMain;
-    default: return kStatePocsagMain;
+    case kFlex: return defaultsApplied ? ScreenState::FlexFresh : ScreenState::FlexMain;
+    case kErmes: return ScreenState::ErmesMain;
+    default: return ScreenState::PocsagMain;
   }
 }
 
