@@ -29,7 +29,7 @@ struct Loaded {
 
   explicit Loaded(const std::string& file) {
     RomMapOptions options;
-    if (!LoadRomMap(std::string(KORV_SOURCE_DIR) + "/examples/" + file, options, sink, map)) return;
+    if (LoadRomMap(std::string(KORV_SOURCE_DIR) + "/examples/" + file, options, sink, map) != MapLoad::Loaded) return;
     image.areas = AreasFromMap(map);
     image.rom.fill(0xFF);
     ok = RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink) == kStartChecksPassed;

@@ -278,10 +278,10 @@ TEST(FrequencyCheck, EachEndOfARangeFitsAndTheFirstRangeWinsWhereTheyMeet) {
                                    "Rom Map[Frequency Range]:Grammar Error") != l.sink.messages.end();
     EXPECT_EQ(grammar, c.selected < 0) << what;
     if (c.selected >= 0) {
-      EXPECT_EQ(l.result, 1) << what << ": " << (l.sink.messages.empty() ? "" : l.sink.messages[0]);
+      EXPECT_EQ(l.result, MapLoad::Loaded) << what << ": " << (l.sink.messages.empty() ? "" : l.sink.messages[0]);
       EXPECT_EQ(l.map.frequencySlots[0].selectedRange, c.selected) << what;
     } else {
-      EXPECT_NE(l.result, 1) << what;
+      EXPECT_NE(l.result, MapLoad::Loaded) << what;
     }
   }
 }

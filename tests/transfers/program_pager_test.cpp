@@ -53,7 +53,7 @@ struct Kestrel {
 
   Kestrel() {
     RomMapOptions options;
-    if (!LoadRomMap(KORV_SOURCE_DIR "/examples/KESTREL.ROM", options, sink, map)) return;
+    if (LoadRomMap(KORV_SOURCE_DIR "/examples/KESTREL.ROM", options, sink, map) != MapLoad::Loaded) return;
     image.areas = AreasFromMap(map);
     image.rom.fill(0xFF);
     if (RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink) != kStartChecksPassed) return;
