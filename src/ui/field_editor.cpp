@@ -58,9 +58,9 @@ std::vector<uint8_t> ScreenPairMarks(const Ui& ui, std::span<const uint8_t> buff
   return ui.doubleByte ? PairMarks(buffer) : std::vector<uint8_t>(buffer.size(), kPairSingle);
 }
 
-int EditField(Ui& ui, int x, int y, const AllowedList& allowed, std::span<uint8_t> buffer, bool fixedMode) {
+FieldEnd EditField(Ui& ui, int x, int y, const AllowedList& allowed, std::span<uint8_t> buffer, bool fixedMode) {
   if (buffer.size() > kMaxFieldLength) buffer = buffer.first(kMaxFieldLength);
-  if (buffer.empty()) return key::Enter;
+  if (buffer.empty()) return FieldEnd::Entered;
   Field f{ui, x, y, buffer, static_cast<int>(buffer.size())};
   const int last = f.length - 1;
   f.count = static_cast<int>(std::find(buffer.begin(), buffer.end(), kFiller) - buffer.begin());
@@ -77,12 +77,12 @@ int EditField(Ui& ui, int x, int y, const AllowedList& allowed, std::span<uint8_
     const uint16_t k = GetFullKey(ui);
     if (k == key::FullEsc) {
       HideCursor(ui);
-      return key::Esc;
+      return FieldEnd::Escaped;
     }
     if (k == key::FullEnter) {
       f.Redraw();
       HideCursor(ui);
-      return key::Enter;
+      return FieldEnd::Entered;
     }
     switch (k) {
       case key::Left:
@@ -158,7 +158,7 @@ int EditField(Ui& ui, int x, int y, const AllowedList& allowed, std::span<uint8_
 
 // ---- two-choice pop-ups ---------------------------------------------------------------
 
-int ChooseTwo(Ui& ui, const TwoChoice& choice, int initial) {
+TwoChoiceEnd ChooseTwo(Ui& ui, const TwoChoice& choice, int initial) {
   int current = initial ? 1 : 0;
   auto paint = [&] {
     PaintAttr(ui, choice.firstX, choice.y, choice.width, current == 0 ? attr::Normal : attr::List);
@@ -167,8 +167,8 @@ int ChooseTwo(Ui& ui, const TwoChoice& choice, int initial) {
   paint();
   for (;;) {
     const uint16_t k = GetKey(ui);
-    if (k == key::Enter) return current;
-    if (k == key::Esc) return -1;
+    if (k == key::Enter) return current == 0 ? TwoChoiceEnd::First : TwoChoiceEnd::Second;
+    if (k == key::Esc) return TwoChoiceEnd::Escaped;
     if (k == key::Left || k == key::Right) {
       current = k == key::Left ? 0 : 1;
       paint();
@@ -182,10 +182,15 @@ void OpenChoiceBox(Ui& ui, int x, int y, int w, std::string_view title, std::str
   PutText(ui, line, WinX(ui, 1), WinY(ui, 1), attr::List);
 }
 
-int AddressDisplayBox(Ui& ui, int flag, int column, int row) {
-  const int chosen = ChooseTwo(ui, TwoChoice{column, column + 13, row, 11}, (flag & 1) ? 0 : 1);
+YesNo AddressDisplayBox(Ui& ui, int flag, int column, int row) {
+  const TwoChoiceEnd chosen = ChooseTwo(ui, TwoChoice{column, column + 13, row, 11}, (flag & 1) ? 0 : 1);
   CloseWindow(ui);
-  return chosen < 0 ? -1 : chosen == 0 ? 1 : 0;
+  switch (chosen) {
+    case TwoChoiceEnd::First: return YesNo::Yes;
+    case TwoChoiceEnd::Second: return YesNo::No;
+    case TwoChoiceEnd::Escaped: break;
+  }
+  return YesNo::Escaped;
 }
 
 }  // namespace korv

@@ -19,9 +19,10 @@ constexpr size_t kMaxFieldLength = 128;
 // Edits buffer (1..128 bytes, text then 0xFF filler) in place at (x, y); a field longer
 // than 64 bytes takes a second line. Insert mode at first (block cursor); with fixedMode
 // the Insert key does not switch. On a double-byte screen Shift-JIS pairs are kept whole
-// and typed ones refused; on a single-byte screen each byte is a character of its own. Returns 13 (Enter) or
-// 27 (Esc: the buffer holds what was typed); the cursor is hidden afterwards.
-int EditField(Ui& ui, int x, int y, const AllowedList& allowed, std::span<uint8_t> buffer, bool fixedMode);
+// and typed ones refused; on a single-byte screen each byte is a character of its own. Entered (Enter) or
+// Escaped (Esc: the buffer holds what was typed); the cursor is hidden afterwards.
+enum class [[nodiscard]] FieldEnd { Entered, Escaped };
+FieldEnd EditField(Ui& ui, int x, int y, const AllowedList& allowed, std::span<uint8_t> buffer, bool fixedMode);
 
 // Pair marks of a buffer: a single byte, the first byte of a Shift-JIS pair, its second.
 enum PairMark : uint8_t { kPairSingle = 0, kPairFirst = 1, kPairSecond = 2 };
@@ -41,9 +42,10 @@ struct TwoChoice {
 };
 
 // Shows the current choice in 0x07 and the other in 0x70; Left takes the first, Right the
-// second, other keys but Enter and Esc are ignored. Returns 0 (first) or 1 (second) on
-// Enter, -1 on Esc. Opens and closes nothing.
-int ChooseTwo(Ui& ui, const TwoChoice& choice, int initial = 0);
+// second, other keys but Enter and Esc are ignored. Enter takes the current one, Esc
+// none. `initial` 0 makes the first current, else the second. Opens and closes nothing.
+enum class [[nodiscard]] TwoChoiceEnd { First, Second, Escaped };
+TwoChoiceEnd ChooseTwo(Ui& ui, const TwoChoice& choice, int initial = 0);
 
 // Texts of the quit pop-ups: the start-up prompt and the main screen's box share them.
 inline constexpr std::string_view kTextQuitTitle = " Quit ";
@@ -55,7 +57,8 @@ void OpenChoiceBox(Ui& ui, int x, int y, int w, std::string_view title, std::str
 
 // The Yes/No chooser of the display questions; the caller opens and labels the window.
 // Yes is the 11 cells at column, No the 11 at column + 13; Yes is current at first when
-// bit 0 of flag is set. Enter closes the window: 1 Yes, 0 No; Esc closes it: -1.
-int AddressDisplayBox(Ui& ui, int flag, int column, int row);
+// bit 0 of flag is set. Enter or Esc closes the window.
+enum class [[nodiscard]] YesNo { Yes, No, Escaped };
+YesNo AddressDisplayBox(Ui& ui, int flag, int column, int row);
 
 }  // namespace korv

@@ -73,7 +73,7 @@ TEST_F(PasswordScreenTest, FunctionKeys) {
   menuAnswer = 4;
   EXPECT_EQ(Edit({key::F4}), ScreenState::SetDataAgain);
   EXPECT_EQ(editSection, 4);
-  confirmAnswers = {0};
+  confirmAnswers = {ConfirmChoice::Ok};
   EXPECT_EQ(Edit({key::Right, key::Right, key::F9, key::F10}), ScreenState::PocsagMain);
   EXPECT_EQ(Line(Snap(-1)).substr(2, 4), "NULL");  // Default: back to the first cell
   EXPECT_EQ(Snap(-1).At(7, 6).attr, attr::Normal);

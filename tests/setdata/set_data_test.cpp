@@ -487,7 +487,7 @@ TEST_F(SetData, F9DefaultRedrawsFromTheReloadedMap) {
   reload = [this] {
     for (auto& e : Section().entries) e.value = "0";
   };
-  confirmAnswers = {1, 0};
+  confirmAnswers = {ConfirmChoice::Cancelled, ConfirmChoice::Ok};
   Edit({key::Down, key::F9, key::F9, key::F10});
   EXPECT_EQ(CursorRow(Snap(2)), 1);  // cancelled: nothing changed
   EXPECT_EQ(CursorRow(Snap(3)), 0);
@@ -500,7 +500,7 @@ TEST_F(SetData, F9DefaultRedrawsFromTheReloadedMap) {
 TEST_F(SetData, FlexResultAfterDefault) {
   map.protocol = kFlex;
   Add(Entry("E", kType1Bit, "1", {Choice("On", "1")}));
-  confirmAnswers = {0};
+  confirmAnswers = {ConfirmChoice::Ok};
   EXPECT_EQ(Edit({key::F9, key::F10}), ScreenState::FlexFresh);
   EXPECT_EQ(Edit({key::F10}), ScreenState::FlexMain);
 }

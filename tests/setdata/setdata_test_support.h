@@ -47,7 +47,7 @@ struct EditorFixture : UiFixture, SetDataHost {
   SetDataContext ctx{session, editSection, *this};
 
   int menuAnswer = -1;
-  std::deque<int> confirmAnswers;  // one per Default dialog; CANCEL when none is left
+  std::deque<ConfirmChoice> confirmAnswers;  // one per Default dialog; CANCEL when none is left
   int confirmCalls = 0;
   std::vector<int> bars;
   std::vector<std::string> passwordChoices;  // values passed to SetPagerPassword
@@ -56,7 +56,7 @@ struct EditorFixture : UiFixture, SetDataHost {
   int clearCalls = 0;
   int clearAnswer = 1;
   std::vector<std::string> retryTexts;
-  // Called by ConfirmDefault when it answers 0: what the reloaded map holds.
+  // Called by ConfirmDefault when it answers Ok: what the reloaded map holds.
   std::function<void()> reload;
 
   EditorFixture() {
@@ -70,14 +70,14 @@ struct EditorFixture : UiFixture, SetDataHost {
   // The fake main screen, dialog and link: each records its call.
   int EditMenu() override { return menuAnswer; }
   void FunctionKeyBar(int bar) override { bars.push_back(bar); }
-  int ConfirmDefault() override {
+  ConfirmChoice ConfirmDefault() override {
     ++confirmCalls;
-    int answer = 1;
+    ConfirmChoice answer = ConfirmChoice::Cancelled;
     if (!confirmAnswers.empty()) {
       answer = confirmAnswers.front();
       confirmAnswers.pop_front();
     }
-    if (answer == 0) {
+    if (answer == ConfirmChoice::Ok) {
       OpenWindow(ui, 7, 19, 24, 3, attr::Popup);  // the dialog leaves its window open on OK
       if (reload) reload();
     }

@@ -279,7 +279,7 @@ TEST(TransferBackups, ReadKeepsWhatThePagerHeldAndEachWriteWhatItSends) {
   ASSERT_TRUE(r.ok);
   ASSERT_TRUE(r.Connect());
   r.keys.script.Push(key::Enter);
-  ConfirmOperation(r.session, kOpRead, ScreenState::PocsagMain);
+  (void)ConfirmOperation(r.session, kOpRead, ScreenState::PocsagMain);
   ASSERT_EQ(r.Backups().size(), 1u);
   const std::string read = r.Backups()[0];
   EXPECT_NE(read.find("TESTPAGER.read."), std::string::npos) << read;
@@ -294,7 +294,7 @@ TEST(TransferBackups, ReadKeepsWhatThePagerHeldAndEachWriteWhatItSends) {
     r.clock.Advance(1000);  // the backups' stamps come from the system clock; names stay apart anyway
     r.keys.script.Push(key::Enter);
     const std::vector<std::string> before = r.Backups();
-    ConfirmOperation(r.session, op, ScreenState::PocsagMain);
+    (void)ConfirmOperation(r.session, op, ScreenState::PocsagMain);
     CloseAllWindows(r.ui);
     const std::vector<std::string> now = r.Backups();
     ASSERT_EQ(now.size(), before.size() + 1);
@@ -338,13 +338,13 @@ TEST(TransferBackups, ReadBeforeWriteKeepsWhatAnUnreadPagerHeld) {
     const size_t handshake = r.link->sim.Commands().size();
     if (c.readFirst) {
       r.keys.script.Push(key::Enter);
-      ConfirmOperation(r.session, kOpRead, ScreenState::PocsagMain);
+      (void)ConfirmOperation(r.session, kOpRead, ScreenState::PocsagMain);
     }
     const std::string read = r.session.run.readBackup;
     // Write-All, then Write-F: the second write of the same pager reads nothing.
     for (ConfirmOp op : {kOpWriteAll, kOpWriteFunction}) {
       r.keys.script.Push(key::Enter);
-      ConfirmOperation(r.session, op, ScreenState::PocsagMain);
+      (void)ConfirmOperation(r.session, op, ScreenState::PocsagMain);
       CloseAllWindows(r.ui);
     }
     const std::vector<std::string>& all = r.link->sim.Commands();
@@ -378,7 +378,7 @@ TEST(TransferBackups, ReadBeforeWriteThatFailsWritesNothing) {
   ASSERT_TRUE(r.Connect());
   r.keys.script.Push(key::Enter);        // OK in the dialog
   r.link->screens.keys.Push(key::Enter);  // the failure window
-  ConfirmOperation(r.session, kOpWriteAll, ScreenState::PocsagMain);
+  (void)ConfirmOperation(r.session, kOpWriteAll, ScreenState::PocsagMain);
   CloseAllWindows(r.ui);
   ASSERT_FALSE(r.link->screens.notices.empty());
   EXPECT_EQ(r.link->screens.notices[0][0], "FAILED !! Reading data error");
@@ -397,7 +397,7 @@ TEST(TransferBackups, AFailingDirectoryIsShownAndTheWriteGoesOn) {
   ASSERT_TRUE(r.Connect());
   r.keys.script.Push(key::Enter);  // OK in the dialog
   r.keys.script.Push(key::Enter);  // the backup's message
-  ConfirmOperation(r.session, kOpWriteAll, ScreenState::PocsagMain);
+  (void)ConfirmOperation(r.session, kOpWriteAll, ScreenState::PocsagMain);
   // The message was on the screen when its key was asked for.
   ASSERT_GE(r.keys.snaps.size(), 2u);
   EXPECT_NE(r.keys.snaps[1].Row(11).find("Backup not written:"), std::string::npos) << r.keys.snaps[1].Row(11);

@@ -59,7 +59,7 @@ TEST(ConfirmOperation, TitleAndChoices) {
   for (int op = 0; op < 4; ++op) {
     DialogRig r;
     r.keys.keys = ScriptedKeys{key::Esc};
-    EXPECT_EQ(ConfirmOperation(r.session, static_cast<ConfirmOp>(op), ScreenState::EditMenu), 1);
+    EXPECT_EQ(ConfirmOperation(r.session, static_cast<ConfirmOp>(op), ScreenState::EditMenu), ConfirmChoice::Cancelled);
     const CellScreen& s = r.keys.firstKeyScreen;
     const std::string title = titles[op];
     const int x = 7 + (24 - static_cast<int>(title.size())) / 2;
@@ -96,7 +96,7 @@ TEST(ConfirmOperation, CancelRedrawsTheCallersBar) {
     r.map.protocol = tc.protocol;
     r.session.run.onLine = tc.onLine;
     for (uint16_t k : tc.keys) r.keys.keys.Push(k);
-    EXPECT_EQ(ConfirmOperation(r.session, kOpDefault, tc.screenState), 1);
+    EXPECT_EQ(ConfirmOperation(r.session, kOpDefault, tc.screenState), ConfirmChoice::Cancelled);
     EXPECT_EQ(WindowCount(r.ui), 0);
 
     CellScreen expected;
@@ -110,7 +110,8 @@ TEST(ConfirmOperation, CancelRedrawsTheCallersBar) {
 TEST(ConfirmOperation, LeftAndRightOnlyMoveTheChoice) {
   DialogRig r;
   r.keys.keys = ScriptedKeys{key::Left, key::Right, key::Right, key::Left, key::Enter};
-  EXPECT_EQ(ConfirmOperation(r.session, static_cast<ConfirmOp>(7), ScreenState::PocsagMain), 0);  // OK on an unknown operation does nothing
+  // OK on an unknown operation does nothing
+  EXPECT_EQ(ConfirmOperation(r.session, static_cast<ConfirmOp>(7), ScreenState::PocsagMain), ConfirmChoice::Ok);
   EXPECT_EQ(WindowCount(r.ui), 1);  // left for the caller's redraw
 }
 
@@ -130,7 +131,7 @@ TEST(ConfirmOperation, DefaultReloadsTheMapTwiceTheSame) {
   r.map.sections[kSlotFirstMenu].entries[0].value = "0X0E";
   for (int round = 0; round < 2; ++round) {
     r.keys.keys = ScriptedKeys{key::Right, key::Left, key::Enter};
-    EXPECT_EQ(ConfirmOperation(r.session, kOpDefault, ScreenState::EditMenu), 0);
+    EXPECT_EQ(ConfirmOperation(r.session, kOpDefault, ScreenState::EditMenu), ConfirmChoice::Ok);
     EXPECT_EQ(AllValues(r.map), fresh);
     EXPECT_EQ(WindowCount(r.ui), 1);  // the dialog, for the caller's redraw; the wait box is gone
     CloseWindow(r.ui);
@@ -146,7 +147,7 @@ TEST(ConfirmOperation, DefaultWithAMapThatNoLongerReadsEndsTheProgram) {
     ASSERT_EQ(LoadRomMap(r.session.run.romMapPath, r.session.mapOptions, r.session.sink, r.map), MapLoad::Loaded);
   }  // the map file is gone before the reload
   r.keys.keys = ScriptedKeys{key::Enter, key::Enter, key::Enter};  // OK, the reader's message, ours
-  EXPECT_THROW(ConfirmOperation(r.session, kOpDefault, ScreenState::EditMenu), ProgramExit);
+  EXPECT_THROW((void)ConfirmOperation(r.session, kOpDefault, ScreenState::EditMenu), ProgramExit);
   EXPECT_TRUE(r.keys.keys.Empty());
   EXPECT_NE(r.keys.lastScreen.Row(11).find("can not be loaded again"), std::string::npos);
   EXPECT_EQ(WindowCount(r.ui), 0);
@@ -168,7 +169,7 @@ TEST(ConfirmOperation, ReadRunsWithThePortEnabledAndClosesTheDialog) {
   r.session.link = link.link.get();
   r.session.linkScreens = &link.screens;
   r.keys.keys = ScriptedKeys{key::Enter};
-  EXPECT_EQ(ConfirmOperation(r.session, kOpRead, ScreenState::PocsagMain), 0);
+  EXPECT_EQ(ConfirmOperation(r.session, kOpRead, ScreenState::PocsagMain), ConfirmChoice::Ok);
   EXPECT_EQ(r.map.sections[kSlotFirstMenu].entries[0].value, "0x7");
   EXPECT_FALSE(link.port->interruptEnabled);
   EXPECT_EQ(WindowCount(r.ui), 0);

@@ -22,7 +22,7 @@ struct EditCase {
   size_t length;
   std::vector<uint16_t> keys;  // 16-bit codes (Enter, Esc, Backspace get their full forms)
   std::string expect;          // the whole buffer afterwards
-  int result = 13;
+  FieldEnd result = FieldEnd::Entered;
 };
 
 std::string Bytes(std::string_view text, size_t length) {
@@ -47,7 +47,7 @@ TEST(EditField, Cases) {
       {"backspace", "ABC", 8, {key::Right, key::Right, key::Backspace, key::Enter}, Bytes("AC", 8)},
       {"backspace at zero", "ABC", 8, {key::Backspace, key::Enter}, Bytes("ABC", 8)},
       {"delete", "ABC", 8, {key::Right, key::Delete, key::Enter}, Bytes("AC", 8)},
-      {"esc keeps what was typed", "ABC", 8, {'1', key::Esc}, Bytes("1ABC", 8), 27},
+      {"esc keeps what was typed", "ABC", 8, {'1', key::Esc}, Bytes("1ABC", 8), FieldEnd::Escaped},
       {"overwrite the first byte of a pair", "A" + pair + "B", 8, {key::Insert, key::Right, '1', key::Enter},
        Bytes("A1\xFF" "B", 8)},
       {"backspace behind a pair", "A" + pair + "B", 8, {key::Right, key::Right, key::Backspace, key::Enter},
@@ -82,7 +82,7 @@ TEST(EditField, TypedDoubleByteCharacterIsReadWholeAndRefused) {
   f.keys.script.Push('7');
   f.keys.script.Push(key::Enter);
   auto buffer = Field("", 4);
-  EditField(f.ui, 0, 0, BuildAllowedList("0x20,0xFE"), buffer, false);
+  EXPECT_EQ(EditField(f.ui, 0, 0, BuildAllowedList("0x20,0xFE"), buffer, false), FieldEnd::Entered);
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), Bytes("7", 4));
 }
 
@@ -104,7 +104,7 @@ TEST(EditField, SingleByteScreenHasNoPairs) {
     UiFixture f;
     for (uint16_t k : c.full) f.keys.script.PushFull(k);
     auto buffer = Field(c.start, 4);
-    EditField(f.ui, 0, 0, BuildAllowedList("0x20,0xFE"), buffer, false);
+    EXPECT_EQ(EditField(f.ui, 0, 0, BuildAllowedList("0x20,0xFE"), buffer, false), FieldEnd::Entered);
     EXPECT_EQ(std::string(buffer.begin(), buffer.end()), Bytes(c.expect, 4)) << c.name;
     EXPECT_TRUE(f.keys.script.Empty()) << c.name;
   }
@@ -114,7 +114,7 @@ TEST(EditField, CursorShapeFollowsTheMode) {
   UiFixture f;
   f.Keys({key::Insert, key::Insert, key::Enter});
   auto buffer = Field("AB", 4);
-  EditField(f.ui, 0, 0, Printable(), buffer, false);
+  EXPECT_EQ(EditField(f.ui, 0, 0, Printable(), buffer, false), FieldEnd::Entered);
   EXPECT_EQ(f.keys.snaps[0].cursor, CursorShape::Block);
   EXPECT_EQ(f.keys.snaps[1].cursor, CursorShape::Underline);
   EXPECT_EQ(f.keys.snaps[2].cursor, CursorShape::Block);
@@ -128,7 +128,7 @@ TEST(EditField, LongFieldTakesTwoLines) {
   f.keys.script.Push(key::Right);
   f.keys.script.Push(key::Enter);
   auto buffer = Field(text, 100);
-  EditField(f.ui, 10, 4, Printable(), buffer, false);
+  EXPECT_EQ(EditField(f.ui, 10, 4, Printable(), buffer, false), FieldEnd::Entered);
   const CellScreen& at63 = f.keys.snaps[63];
   EXPECT_EQ(at63.cursorX, 10 + 63);
   EXPECT_EQ(at63.cursorY, 4);
@@ -146,7 +146,7 @@ TEST(EditField, FillerCellsTakeTheCurrentAttribute) {
   SetAttr(f.ui, 0x70);
   f.Keys({key::Enter});
   auto buffer = Field("AB", 5);
-  EditField(f.ui, 0, 0, Printable(), buffer, false);
+  EXPECT_EQ(EditField(f.ui, 0, 0, Printable(), buffer, false), FieldEnd::Entered);
   EXPECT_EQ(f.screen.Row(0, 0, 5), "AB   ");
   EXPECT_EQ(f.screen.At(1, 0).attr, attr::Normal);
   EXPECT_EQ(f.screen.At(2, 0).attr, 0x70);

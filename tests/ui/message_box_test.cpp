@@ -131,15 +131,16 @@ TEST(ScreenSink, ShowsMessagesAndWaits) {
 TEST(TwoChoice, LeftRightEnterEsc) {
   struct Case {
     std::vector<uint16_t> keys;
-    int initial, result;
+    int initial;
+    TwoChoiceEnd result;
   };
   const std::vector<Case> cases = {
-      {{key::Enter}, 0, 0},
-      {{key::Right, key::Enter}, 0, 1},
-      {{key::Right, key::Left, key::Enter}, 0, 0},
-      {{key::Left, key::Left, key::Enter}, 1, 0},
-      {{key::Right, key::Esc}, 0, -1},
-      {{'x', key::Tab, key::Enter}, 1, 1},
+      {{key::Enter}, 0, TwoChoiceEnd::First},
+      {{key::Right, key::Enter}, 0, TwoChoiceEnd::Second},
+      {{key::Right, key::Left, key::Enter}, 0, TwoChoiceEnd::First},
+      {{key::Left, key::Left, key::Enter}, 1, TwoChoiceEnd::First},
+      {{key::Right, key::Esc}, 0, TwoChoiceEnd::Escaped},
+      {{'x', key::Tab, key::Enter}, 1, TwoChoiceEnd::Second},
   };
   for (const Case& c : cases) {
     UiFixture f;
@@ -152,7 +153,7 @@ TEST(TwoChoice, ChoiceBoxAndPaint) {
   UiFixture f;
   f.Keys({key::Right, key::Enter});
   OpenChoiceBox(f.ui, 20, 10, 18, " Quit ", "   OK    CANCEL ");
-  EXPECT_EQ(ChooseTwo(f.ui, TwoChoice{WinX(f.ui, 1), WinX(f.ui, 9), WinY(f.ui, 1), 8}), 1);
+  EXPECT_EQ(ChooseTwo(f.ui, TwoChoice{WinX(f.ui, 1), WinX(f.ui, 9), WinY(f.ui, 1), 8}), TwoChoiceEnd::Second);
   const CellScreen& first = f.keys.snaps.at(0);
   EXPECT_EQ(first.Row(10, 26, 6), " Quit ");
   EXPECT_EQ(first.Row(11, 21, 16), "   OK    CANCEL ");
@@ -170,11 +171,11 @@ TEST(TwoChoice, AddressDisplayBox) {
   struct Case {
     int flag;
     std::vector<uint16_t> keys;
-    int result;
+    YesNo result;
   };
   const std::vector<Case> cases = {
-      {1, {key::Enter}, 1}, {0, {key::Enter}, 0}, {0, {key::Left, key::Enter}, 1},
-      {3, {key::Right, key::Enter}, 0}, {1, {key::Esc}, -1},
+      {1, {key::Enter}, YesNo::Yes},          {0, {key::Enter}, YesNo::No}, {0, {key::Left, key::Enter}, YesNo::Yes},
+      {3, {key::Right, key::Enter}, YesNo::No}, {1, {key::Esc}, YesNo::Escaped},
   };
   for (const Case& c : cases) {
     UiFixture f;

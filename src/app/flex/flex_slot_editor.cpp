@@ -184,7 +184,7 @@ int FlexCapcodeEntry(Session& session, ScreenContext& screen, EntryRef ref, bool
       continue;
     }
     // The edit choice has set the entry's flags before this entry runs.
-    if (map.DisplayCodes && AskAddressDisplay(map, ui, ref, w.y + 1) < 0) continue;
+    if (map.DisplayCodes && AskAddressDisplay(map, ui, ref, w.y + 1) == YesNo::Escaped) continue;
     StoreFlexCapcode(map, t, slot, n, kind);
     CloseWindow(ui);
     return kEditClosed;

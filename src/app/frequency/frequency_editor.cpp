@@ -135,9 +135,9 @@ int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, cons
       OpenWindow(ui, dispX, dispY, 28, 3, attr::Popup);
       PutText(ui, "Frequency Display", dispX + 7, dispY, attr::Popup);
       PutText(ui, "     Yes           No     ", dispX + 1, dispY + 1, attr::List);
-      const int yes = AddressDisplayBox(ui, (state & 0x10) ? 1 : 0, dispX + 2, dispY + 1);
-      if (yes < 0) continue;  // back to the input with the text as typed
-      if (yes == 0) state &= 0x01;
+      const YesNo answer = AddressDisplayBox(ui, (state & 0x10) ? 1 : 0, dispX + 2, dispY + 1);
+      if (answer == YesNo::Escaped) continue;  // back to the input with the text as typed
+      if (answer == YesNo::No) state &= 0x01;
       else if (state & 0x01) state |= 0x10;
       SetFrequencyDisplayWord(map, displaySlot, state);
     }

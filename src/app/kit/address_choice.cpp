@@ -48,22 +48,22 @@ int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef,
   const bool wasSet = AddressSet(*item);
 
   for (;;) {
-    int chosen;
+    TwoChoiceEnd chosen;
     if (editOnly) {
       PaintAttr(ui, cells.firstX, cells.y, cells.width, attr::Normal);
       uint16_t k;
       do k = GetKey(ui);
       while (k != key::Enter && k != key::Esc);
-      chosen = k == key::Enter ? 0 : -1;
+      chosen = k == key::Enter ? TwoChoiceEnd::First : TwoChoiceEnd::Escaped;
     } else {
       chosen = ChooseTwo(ui, cells, 0);
     }
-    if (chosen < 0) {
+    if (chosen == TwoChoiceEnd::Escaped) {
       CloseWindow(ui);
       if (!wasSet) item->flags = kEntryAddressUnset;
       return kEditEscaped;
     }
-    if (chosen == 1) {
+    if (chosen == TwoChoiceEnd::Second) {
       CloseWindow(ui);
       ForgetAddress(*session.map, session.codec, itemRef, slot);
       return kEditClosed;

@@ -92,17 +92,17 @@ int RunTransfer(Session& s, ConfirmOp op) {
 
 }  // namespace
 
-int ConfirmOperation(Session& s, ConfirmOp op, ScreenState screenState) {
+ConfirmChoice ConfirmOperation(Session& s, ConfirmOp op, ScreenState screenState) {
   Ui& ui = s.ui;
   BlankKeyBar(ui);
   const std::string_view title =
       (op >= 0 && op < static_cast<int>(kOperationTitles.size())) ? kOperationTitles[static_cast<size_t>(op)] : "";
   OpenChoiceBox(ui, kDialogX, kDialogY, kDialogW, title, kChoiceLine);
-  const int chosen = ChooseTwo(ui, TwoChoice{WinX(ui, 1) + 1, WinX(ui, 1) + 12, WinY(ui, 1), kChoiceCells}, 0);
-  if (chosen != 0) {
+  const TwoChoiceEnd chosen = ChooseTwo(ui, TwoChoice{WinX(ui, 1) + 1, WinX(ui, 1) + 12, WinY(ui, 1), kChoiceCells}, 0);
+  if (chosen != TwoChoiceEnd::First) {
     CloseWindow(ui);
     RedrawBar(s, screenState);
-    return 1;
+    return ConfirmChoice::Cancelled;
   }
   switch (op) {
     case kOpRead:
@@ -120,7 +120,7 @@ int ConfirmOperation(Session& s, ConfirmOp op, ScreenState screenState) {
     default:
       break;
   }
-  return 0;
+  return ConfirmChoice::Ok;
 }
 
 void ReloadDefaults(Session& s) {

@@ -8,10 +8,12 @@ struct Session;
 
 enum ConfirmOp : int { kOpRead = 0, kOpWriteFunction = 1, kOpWriteAll = 2, kOpDefault = 3 };
 
-// 0 when OK was chosen (whatever the operation's own outcome), 1 when cancelled.
-// Numbers above 3 return 0 on OK without doing anything. `screenState` is the main
+enum class [[nodiscard]] ConfirmChoice { Ok, Cancelled };
+
+// Ok when OK was chosen (whatever the operation's own outcome), Cancelled for CANCEL or
+// Esc. Numbers above 3 do nothing on OK. `screenState` is the main
 // screen's ScreenState: it picks the function-key bar redrawn after a cancel.
-int ConfirmOperation(Session& session, ConfirmOp op, ScreenState screenState = ScreenState::PocsagMain);
+ConfirmChoice ConfirmOperation(Session& session, ConfirmOp op, ScreenState screenState = ScreenState::PocsagMain);
 
 // Reloads the map chosen at start-up, which brings every value back to its default.
 // A map that can no longer be read or checked has been reported by then; the

@@ -40,8 +40,7 @@ void ExitProgram(Session& s) {
 int QuitPrompt(Session& s) {
   Ui& ui = s.ui;
   OpenChoiceBox(ui, kQuitX, kQuitY, kQuitW, kTextQuitTitle, kTextOkCancel);
-  const int chosen = ChooseTwo(ui, TwoChoice{WinX(ui, 1), WinX(ui, 9), WinY(ui, 1), 8}, 0);
-  if (chosen == 0) ExitProgram(s);
+  if (ChooseTwo(ui, TwoChoice{WinX(ui, 1), WinX(ui, 9), WinY(ui, 1), 8}, 0) == TwoChoiceEnd::First) ExitProgram(s);
   CloseWindow(ui);
   return -1;
 }

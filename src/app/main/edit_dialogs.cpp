@@ -23,7 +23,7 @@ namespace {
 // with two 6-cell choices at window column + 2 and + 10.
 constexpr int kSmallBoxX = 7, kSmallBoxY = 19, kSmallBoxWidth = 18;
 
-int SmallChoiceBox(Ui& ui, std::string_view title, std::string_view line, int initial) {
+TwoChoiceEnd SmallChoiceBox(Ui& ui, std::string_view title, std::string_view line, int initial) {
   OpenChoiceBox(ui, kSmallBoxX, kSmallBoxY, kSmallBoxWidth, title, line);
   return ChooseTwo(ui, TwoChoice{kSmallBoxX + 2, kSmallBoxX + 10, kSmallBoxY + 1, 6}, initial);
 }
@@ -39,9 +39,9 @@ int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef i
 
 MainResult QuitBox(Session& session, const ScreenContext& screen) {
   Ui& ui = session.ui;
-  const int chosen = SmallChoiceBox(ui, kTextQuitTitle, kTextOkCancel, 0);
+  const TwoChoiceEnd chosen = SmallChoiceBox(ui, kTextQuitTitle, kTextOkCancel, 0);
   CloseWindow(ui);
-  if (chosen == 0) {
+  if (chosen == TwoChoiceEnd::First) {
     NormalCursor(ui);
     return kMainEndProgram;
   }
@@ -51,20 +51,20 @@ MainResult QuitBox(Session& session, const ScreenContext& screen) {
 
 int FileBox(Session& session) {
   Ui& ui = session.ui;
-  const int chosen = SmallChoiceBox(ui, " File SAVE/LOAD ", "  SAVE    LOAD  ", 0);
+  const TwoChoiceEnd chosen = SmallChoiceBox(ui, " File SAVE/LOAD ", "  SAVE    LOAD  ", 0);
   CloseWindow(ui);
-  if (chosen == 0) return SaveDataFromScreen(session) ? 1 : -1;
-  if (chosen == 1) return LoadDataFromScreen(session) ? 1 : -1;
+  if (chosen == TwoChoiceEnd::First) return SaveDataFromScreen(session) ? 1 : -1;
+  if (chosen == TwoChoiceEnd::Second) return LoadDataFromScreen(session) ? 1 : -1;
   return -1;
 }
 
 int IncDecModeBox(Session& session) {
   Ui& ui = session.ui;
-  const int chosen =
+  const TwoChoiceEnd chosen =
       SmallChoiceBox(ui, " INC/DEC MODE ", " MODE1    MODE2 ", session.run.incDecMode == kIncDecMode2 ? 1 : 0);
   CloseWindow(ui);
-  if (chosen < 0) return -1;
-  session.run.incDecMode = chosen == 0 ? kIncDecMode1 : kIncDecMode2;
+  if (chosen == TwoChoiceEnd::Escaped) return -1;
+  session.run.incDecMode = chosen == TwoChoiceEnd::First ? kIncDecMode1 : kIncDecMode2;
   return 1;
 }
 

@@ -67,7 +67,7 @@ Outcome Read(MainRun& r) {
     r.session.run.onLine = 1;
     return Leave(kMainLeaveEditOnly);
   }
-  ConfirmOperation(r.session, kOpRead, r.screen.screenState);
+  (void)ConfirmOperation(r.session, kOpRead, r.screen.screenState);  // either way the screen stays
   return Stay(r, r.ownState);
 }
 Outcome FlexRead(MainRun& r) {
@@ -81,7 +81,7 @@ Outcome Write(MainRun& r, ConfirmOp op) {
     ShowWriteNotPermitted(r.session);
   } else {
     GroupBscIntoSlots(r.session);
-    ConfirmOperation(r.session, op, r.screen.screenState);
+    (void)ConfirmOperation(r.session, op, r.screen.screenState);  // either way the screen stays
   }
   return Stay(r, r.ownState);
 }

@@ -67,7 +67,7 @@ MainResult MainScreen(Session& session, ScreenContext& screen) {
       case ScreenState::Exit: return kMainEndProgram;
       case ScreenState::NextUnit: return kMainNextUnit;
       case ScreenState::Default:
-        ConfirmOperation(session, kOpDefault, ScreenState::Default);
+        (void)ConfirmOperation(session, kOpDefault, ScreenState::Default);  // either way back to the main state
         screen.screenState = MainStateAfterDefault(protocol);
         break;
       default:

@@ -11,7 +11,7 @@ int MainScreenHost::EditMenu() { return korv::EditMenu(session_, screen_.screenS
 
 void MainScreenHost::FunctionKeyBar(int bar) { korv::FunctionKeyBar(session_, bar); }
 
-int MainScreenHost::ConfirmDefault() { return ConfirmOperation(session_, kOpDefault, screen_.screenState); }
+ConfirmChoice MainScreenHost::ConfirmDefault() { return ConfirmOperation(session_, kOpDefault, screen_.screenState); }
 
 int MainScreenHost::SetPagerPassword(const DataChoice& choice) {
   if (!session_.link || !session_.linkScreens) return 0;

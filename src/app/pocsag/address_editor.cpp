@@ -42,16 +42,16 @@ long IncDecValue(long v, bool inc, long lo, long hi, long step) {
   return v > lo ? v - step : v == lo ? hi : v;
 }
 
-int AskAddressDisplay(RomMap& map, Ui& ui, EntryRef entry, int row) {
+YesNo AskAddressDisplay(RomMap& map, Ui& ui, EntryRef entry, int row) {
   OpenWindow(ui, 5, row, 28, 3, attr::Popup);
   PutText(ui, "Address Display", 12, row, attr::Popup);
   PutText(ui, "     Yes           No     ", 6, row + 1, attr::List);
   // Yes switches the digits on only where the address has a display entry.
   const int display = DisplaySlotOfAddress(map, entry);
   uint16_t* flag = display >= 0 ? &map.AddressDisplayFlag[static_cast<size_t>(display)] : nullptr;
-  const int yes = AddressDisplayBox(ui, flag != nullptr ? *flag : 0, 7, row + 1);
-  if (yes >= 0 && flag != nullptr) *flag = yes == 1 ? 1 : 0;
-  return yes;
+  const YesNo answer = AddressDisplayBox(ui, flag != nullptr ? *flag : 0, 7, row + 1);
+  if (answer != YesNo::Escaped && flag != nullptr) *flag = answer == YesNo::Yes ? 1 : 0;
+  return answer;
 }
 
 void InputIdErrorBox(Ui& ui) {
@@ -243,7 +243,7 @@ int AddressEditor(Session& session, ScreenContext& screen, EntryRef ref, bool wa
     }
 
     if (map.DisplayCodes && AddressSet(*entry) && accepted) {
-      if (AskAddressDisplay(map, ui, ref, 19) < 0) continue;
+      if (AskAddressDisplay(map, ui, ref, 19) == YesNo::Escaped) continue;
       ShowAddressDisplayMark(session, screen, slot);
     }
     CloseWindow(ui);

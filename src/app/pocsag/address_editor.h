@@ -7,6 +7,7 @@
 #include "app/kit/address_choice.h"
 #include "app/kit/screen_context.h"
 #include "model/rommap/rommap.h"
+#include "ui/field_editor.h"
 
 namespace korv {
 
@@ -34,9 +35,9 @@ bool IsDec(uint16_t k);
 long IncDecValue(long v, bool inc, long lo, long hi, long step);
 
 // The "Address Display" question for the address or capcode `entry`, in a window at
-// column 5, row `row`: 1 Yes, 0 No (stored in the slot's AddressDisplayFlag; Yes only
-// where the slot has a display entry), -1 Esc (nothing stored).
-int AskAddressDisplay(RomMap& map, Ui& ui, EntryRef entry, int row);
+// column 5, row `row`. Yes or No is stored in the slot's AddressDisplayFlag (Yes only
+// where the slot has a display entry); Escaped stores nothing.
+YesNo AskAddressDisplay(RomMap& map, Ui& ui, EntryRef entry, int row);
 
 // "Input ID Error !!" window; any key closes it.
 void InputIdErrorBox(Ui& ui);

@@ -199,9 +199,9 @@ bool TypeAreaName(Session& session, FunctionEntry& e, const DataChoice& choice) 
     for (char c : table) allowed.push_back(c == '|' ? 0x7F : static_cast<uint8_t>(c));
     allowed.push_back(0xFF);
   }
-  const int k = EditField(ui, 46, 12, allowed, buffer, false);
+  const FieldEnd end = EditField(ui, 46, 12, allowed, buffer, false);
   CloseWindow(ui);
-  if (k != key::Enter) return false;
+  if (end != FieldEnd::Entered) return false;
   const bool empty = std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == ' ' || b == 0xFF; });
   if (empty) {
     e.value.assign(buffer.size(), '\xFF');

@@ -64,7 +64,7 @@ ScreenState PasswordScreen(SetDataContext& ctx, int section, int depth) {
         close();
         return ScreenState::NextUnit;
       case key::F9:
-        if (ctx.host.ConfirmDefault() == 0) {
+        if (ctx.host.ConfirmDefault() == ConfirmChoice::Ok) {
           // The map is new: the dialog's window goes, the screen is drawn again over it.
           while (WindowCount(ui) > depth + 1) CloseWindow(ui);
           choice.Build(entry());

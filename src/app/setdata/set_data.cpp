@@ -202,14 +202,14 @@ struct Editor {
   }
 
   // A byte field edited in place: NBYTE templates and 4BIT character tables.
-  int FieldBox(std::vector<uint8_t>& buffer, const AllowedList& allowed) {
+  FieldEnd FieldBox(std::vector<uint8_t>& buffer, const AllowedList& allowed) {
     const int len = static_cast<int>(buffer.size());
     if (len > kOneLineField) OpenWindow(ui, kDialogX, kWideDialogY, kWideDialogW, kWideDialogH, attr::Popup);
     else OpenWindow(ui, kDialogX, kDialogY, len + 9, kDialogH, attr::Popup);
     PutText(ui, kDataPrompt, WinX(ui, 1), WinY(ui, 1), attr::Popup);
-    int k = EditField(ui, WinX(ui, 6), WinY(ui, 1), allowed, buffer, false);
+    const FieldEnd end = EditField(ui, WinX(ui, 6), WinY(ui, 1), allowed, buffer, false);
     CloseWindow(ui);
-    return k;
+    return end;
   }
 
   Applied TemplateBox(FunctionEntry& e, const DataChoice& c) {
@@ -218,7 +218,7 @@ struct Editor {
     std::vector<uint8_t> buffer(len, 0xFF);
     for (size_t i = 0; i < len && i < e.value.size() && e.value[i] != '\0'; ++i)
       buffer[i] = static_cast<uint8_t>(e.value[i]);
-    if (FieldBox(buffer, BuildAllowedList(c.value)) != key::Enter) return Applied::Escaped;
+    if (FieldBox(buffer, BuildAllowedList(c.value)) != FieldEnd::Entered) return Applied::Escaped;
     StoreTemplateBuffer(e, buffer);
     return Applied::Done;
   }
@@ -233,7 +233,7 @@ struct Editor {
       auto b = static_cast<uint8_t>(e.value[i]);
       buffer[i] = (b < 0x20 || table.find(static_cast<char>(b)) == std::string::npos) ? uint8_t{0xFF} : b;
     }
-    if (FieldBox(buffer, CharTableOf(e)) != key::Enter) return Applied::Escaped;
+    if (FieldBox(buffer, CharTableOf(e)) != FieldEnd::Entered) return Applied::Escaped;
     StoreCharTableBuffer(e, buffer);
     return Applied::Done;
   }
@@ -338,7 +338,7 @@ struct Editor {
           }
           break;
         case key::F9:
-          if (ctx.host.ConfirmDefault() == 0) {
+          if (ctx.host.ConfirmDefault() == ConfirmChoice::Ok) {
             // The dialog leaves its window for the caller; the choice box stays ours.
             while (WindowCount(ui) > depth + 1) CloseWindow(ui);
             defaultsApplied = true;

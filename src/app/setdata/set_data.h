@@ -5,6 +5,7 @@
 // screen excepted, see password_screen.h).
 #include <string_view>
 
+#include "app/kit/confirm.h"
 #include "app/kit/screen_context.h"
 
 namespace korv {
@@ -22,8 +23,8 @@ class SetDataHost {
   virtual int EditMenu() = 0;
   // The main screen's FunctionKeyBar(n).
   virtual void FunctionKeyBar(int bar) = 0;
-  // ConfirmOperation with the Default operation: 0 when OK was chosen (defaults reloaded).
-  virtual int ConfirmDefault() = 0;
+  // ConfirmOperation with the Default operation: Ok when OK was chosen (defaults reloaded).
+  virtual ConfirmChoice ConfirmDefault() = 0;
   // SetPagerPassword with the chosen choice: 1 when the pager took the new password.
   virtual int SetPagerPassword(const DataChoice& choice) = 0;
   // Clears the pager's password: the password buffer becomes four 0xFF bytes and
@@ -39,7 +40,7 @@ class MainScreenHost : public SetDataHost {
   MainScreenHost(Session& session, ScreenContext& screen) : session_(session), screen_(screen) {}
   int EditMenu() override;
   void FunctionKeyBar(int bar) override;
-  int ConfirmDefault() override;
+  ConfirmChoice ConfirmDefault() override;
   int SetPagerPassword(const DataChoice& choice) override;
   int SendClearedPassword() override;
   void RetryWindow(std::string_view text) override;
