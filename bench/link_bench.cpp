@@ -160,7 +160,7 @@ struct MapSession {
     link = std::make_unique<PagerLink>(*port, clock, screenSink, settings, lo);
     progress = std::make_unique<ProgressBox>(ui, clock);
     link->progress = progress.get();
-    if (OpenLink(*link, map.line) != 1) {
+    if (OpenLink(*link, map.line) != LinkOpenResult::Opened) {
       error = "cannot open " + settings.ports[0] + ": " + OpenFailure(*link);
       return;
     }

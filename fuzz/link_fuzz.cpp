@@ -66,7 +66,7 @@ struct FuzzLink {
   FuzzLink(const uint8_t* data, size_t size)
       : port(clock, [this, data, size](int, std::string*) { return std::make_unique<FuzzLine>(data, size, clock); }),
         link(port, clock, sink, settings, Options()) {
-    if (korv::OpenLink(link, korv::PortSettings{}) != 1) std::abort();
+    if (korv::OpenLink(link, korv::PortSettings{}) != korv::LinkOpenResult::Opened) std::abort();
   }
   static korv::LinkOptions Options() {
     korv::LinkOptions o;

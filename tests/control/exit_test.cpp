@@ -89,7 +89,7 @@ TEST(ExitProgram, ClosesAnOpenPort) {
   bool lineClosed = false;
   SerialPort port(f.clock, [&](int, std::string*) { return std::make_unique<SilentLine>(&lineClosed); });
   PagerLink link(port, f.clock, f.s.sink, f.s.settings);
-  ASSERT_EQ(OpenLink(link, PortSettings{9600, 1, kParityNone, 8}), 1);
+  ASSERT_EQ(OpenLink(link, PortSettings{9600, 1, kParityNone, 8}), LinkOpenResult::Opened);
   f.s.link = &link;
   EXPECT_THROW(ExitProgram(f.s), ProgramExit);
   EXPECT_FALSE(port.open);

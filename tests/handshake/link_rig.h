@@ -96,7 +96,7 @@ struct LinkRig {
   }
   // Opens the link and enables the port, as the pager loop does before it connects.
   bool Open() {
-    if (OpenLink(*link, PortSettings{9600, 1, kParityNone, 8}) != 1) return false;
+    if (OpenLink(*link, PortSettings{9600, 1, kParityNone, 8}) != LinkOpenResult::Opened) return false;
     EnablePortInterrupt(*link, 1);
     return true;
   }

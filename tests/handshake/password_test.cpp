@@ -208,7 +208,7 @@ TEST(SendNewPassword, BytesAndWaits) {
     SerialPort port(clock, ScriptOpener(wire, clock));
     PagerLink link(port, clock, sink, settings);
     link.options.byteDelayMs = 0;
-    ASSERT_EQ(OpenLink(link, PortSettings{}), 1);
+    ASSERT_EQ(OpenLink(link, PortSettings{}), LinkOpenResult::Opened);
     link.password = Bytes("A1B2");
     for (size_t i = 0; i < tc.answers.size(); ++i) wire->answersAfter[1 + 6 * i] = {tc.answers[i]};
     const uint64_t start = clock.NowMs();

@@ -107,7 +107,7 @@ struct SimRig {
     link.options.byteDelayMs = options.byteDelayMs;
   }
   bool Open() {
-    if (OpenLink(link, PortSettings{9600, 1, kParityNone, 8}) != 1) return false;
+    if (OpenLink(link, PortSettings{9600, 1, kParityNone, 8}) != LinkOpenResult::Opened) return false;
     EnablePortInterrupt(link, 1);
     return true;
   }

@@ -18,7 +18,7 @@ struct LinkFixture : ::testing::Test {
   PagerLink link{port, clock, sink, settings};
 
   void Ready() {
-    ASSERT_EQ(OpenLink(link, PortSettings{}), 1);
+    ASSERT_EQ(OpenLink(link, PortSettings{}), LinkOpenResult::Opened);
     EnablePortInterrupt(link, 1);
   }
 };
@@ -29,7 +29,7 @@ TEST_F(LinkFixture, OpenLinkConfiguresTheModelsLineSettings) {
   line.parity = 1;
   line.dataBits = 7;
   line.stopBits = 2;
-  EXPECT_EQ(OpenLink(link, line), 1);
+  EXPECT_EQ(OpenLink(link, line), LinkOpenResult::Opened);
   EXPECT_EQ(wire->configured.bitRate, 2400);
   EXPECT_EQ(wire->configured.parity, kParityOdd);
   EXPECT_EQ(wire->configured.dataBits, 7);
@@ -40,12 +40,12 @@ TEST_F(LinkFixture, OpenLinkConfiguresTheModelsLineSettings) {
 
 TEST_F(LinkFixture, OpenLinkResults) {
   link.options.slot = 3;  // -C4
-  EXPECT_EQ(OpenLink(link, PortSettings{}), -1);
+  EXPECT_EQ(OpenLink(link, PortSettings{}), LinkOpenResult::NotOpened);
   EXPECT_EQ(OpenFailure(link), "-C4: no such serial port");
 
   link.options.slot = 1;
   wire->refuseSettings = true;
-  EXPECT_EQ(OpenLink(link, PortSettings{}), 0);
+  EXPECT_EQ(OpenLink(link, PortSettings{}), LinkOpenResult::NotConfigured);
 
   SerialPort dead(clock, [](int, std::string* why) -> std::unique_ptr<ByteLine> {
     *why = "in use by another program";
@@ -53,7 +53,7 @@ TEST_F(LinkFixture, OpenLinkResults) {
   });
   PagerLink other(dead, clock, sink, settings);
   other.options.slot = 2;
-  EXPECT_EQ(OpenLink(other, PortSettings{}), -1);
+  EXPECT_EQ(OpenLink(other, PortSettings{}), LinkOpenResult::NotOpened);
   EXPECT_EQ(OpenFailure(other), settings.ports[2] + ": in use by another program");
   EXPECT_TRUE(sink.messages.empty());
 }
@@ -91,7 +91,7 @@ TEST(SendPacing, LatePausesAreMadeUpWithinARunNotAddedUp) {
   SerialPort port(clock, ScriptOpener(wire, clock));
   PagerLink link(port, clock, sink, settings);
   link.options.byteDelayMs = kDelay;
-  ASSERT_EQ(OpenLink(link, PortSettings{}), 1);
+  ASSERT_EQ(OpenLink(link, PortSettings{}), LinkOpenResult::Opened);
 
   const uint64_t t0 = clock.NowMs();
   SendBytes(link, std::string_view(":10002000"));

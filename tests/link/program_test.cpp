@@ -34,7 +34,7 @@ struct ProgramFixture : ::testing::Test {
     port.opener = DeviceLineOpener(settings);
     link.options.byteDelayMs = 0;
     link.options.receiveTries = 300;
-    if (OpenLink(link, PortSettings{9600, 1, kParityNone, 8}) != 1) return false;
+    if (OpenLink(link, PortSettings{9600, 1, kParityNone, 8}) != LinkOpenResult::Opened) return false;
     EnablePortInterrupt(link, 1);
     return true;
   }

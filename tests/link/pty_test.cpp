@@ -136,7 +136,7 @@ TEST_F(Pty, ClosedPeerIsSeenAtOnceAndStaysGone) {
   options.receiveTries = 1000;  // 10 s each
   options.byteDelayMs = 15;
   PagerLink link(port, clock, sink, settings, options);
-  ASSERT_EQ(OpenLink(link, PortSettings{}), 1);
+  ASSERT_EQ(OpenLink(link, PortSettings{}), LinkOpenResult::Opened);
   EnablePortInterrupt(link, 1);
   EXPECT_EQ(PortGone(link), "");
   pty.reset();  // the other end closes

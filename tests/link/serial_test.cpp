@@ -14,8 +14,8 @@ struct PortFixture : ::testing::Test {
   SerialPort port{clock, ScriptOpener(wire, clock)};
 
   void OpenReady(int dataBits = 8) {
-    ASSERT_EQ(OpenPort(port, 0, kReceiveBufferSize), 0);
-    ASSERT_EQ(ConfigurePort(port, PortSettings{9600, 1, kParityNone, dataBits}), 0);
+    ASSERT_EQ(OpenPort(port, 0, kReceiveBufferSize), PortOpenResult::Opened);
+    ASSERT_EQ(ConfigurePort(port, PortSettings{9600, 1, kParityNone, dataBits}), PortConfigureResult::Configured);
     EnablePortInterrupt(port, 1);
   }
   void Arrive(std::initializer_list<uint8_t> bytes) { wire->input.insert(wire->input.end(), bytes); }
@@ -92,9 +92,9 @@ TEST_F(PortFixture, FlushEmptiesRingAndLine) {
 }
 
 TEST_F(PortFixture, ConfigureProgramsTheLineRaisesDtrRtsAndSettles) {
-  ASSERT_EQ(OpenPort(port, 1, kReceiveBufferSize), 0);
+  ASSERT_EQ(OpenPort(port, 1, kReceiveBufferSize), PortOpenResult::Opened);
   const uint64_t before = clock.NowMs();
-  ASSERT_EQ(ConfigurePort(port, PortSettings{4800, 2, kParityEven, 7}), 0);
+  ASSERT_EQ(ConfigurePort(port, PortSettings{4800, 2, kParityEven, 7}), PortConfigureResult::Configured);
   EXPECT_EQ(clock.NowMs() - before, kConfigureSettleMs);
   EXPECT_EQ(wire->configured.bitRate, 4800);
   EXPECT_EQ(wire->configured.stopBits, 2);
@@ -117,16 +117,16 @@ TEST_F(PortFixture, SetModemControlKeepsOut2) {
 }
 
 TEST_F(PortFixture, RefusedSettingsAreReportedWithTheReason) {
-  ASSERT_EQ(OpenPort(port, 0, kReceiveBufferSize), 0);
+  ASSERT_EQ(OpenPort(port, 0, kReceiveBufferSize), PortOpenResult::Opened);
   wire->refuseSettings = true;
-  EXPECT_EQ(ConfigurePort(port, PortSettings{12345, 1, 0, 8}), 2);
+  EXPECT_EQ(ConfigurePort(port, PortSettings{12345, 1, 0, 8}), PortConfigureResult::SettingsRefused);
   EXPECT_EQ(port.error, "bit rate not supported");
 }
 
 TEST_F(PortFixture, SlotsOutsideTheTableAndClosedPortsAreRefused) {
-  EXPECT_EQ(OpenPort(port, 3, kReceiveBufferSize), 1);
-  EXPECT_EQ(OpenPort(port, -1, kReceiveBufferSize), 1);
-  EXPECT_EQ(ConfigurePort(port, PortSettings{}), 1);
+  EXPECT_EQ(OpenPort(port, 3, kReceiveBufferSize), PortOpenResult::NoSuchSlot);
+  EXPECT_EQ(OpenPort(port, -1, kReceiveBufferSize), PortOpenResult::NoSuchSlot);
+  EXPECT_EQ(ConfigurePort(port, PortSettings{}), PortConfigureResult::NotOpen);
   EXPECT_EQ(GetByte(port), -1);
   EXPECT_EQ(PutByte(port, 'x'), -1);
   EXPECT_EQ(ClosePort(port), 0);
@@ -134,8 +134,8 @@ TEST_F(PortFixture, SlotsOutsideTheTableAndClosedPortsAreRefused) {
 }
 
 TEST_F(PortFixture, ThirdSlotIsAPortOfItsOwnAndReceives) {
-  ASSERT_EQ(OpenPort(port, 2, kReceiveBufferSize), 0);
-  ASSERT_EQ(ConfigurePort(port, PortSettings{}), 0);
+  ASSERT_EQ(OpenPort(port, 2, kReceiveBufferSize), PortOpenResult::Opened);
+  ASSERT_EQ(ConfigurePort(port, PortSettings{}), PortConfigureResult::Configured);
   EnablePortInterrupt(port, 1);
   Arrive({9});
   EXPECT_EQ(GetByte(port), 9);
@@ -145,7 +145,7 @@ TEST_F(PortFixture, ReopeningStartsWithAnEmptyBuffer) {
   OpenReady();
   Arrive({1, 2});
   ASSERT_EQ(ReceiveCount(port), 2u);
-  ASSERT_EQ(OpenPort(port, 0, 16), 0);
+  ASSERT_EQ(OpenPort(port, 0, 16), PortOpenResult::Opened);
   EXPECT_EQ(port.count, 0u);
   EXPECT_EQ(port.buffer.size(), 16u);
 }
@@ -156,7 +156,7 @@ TEST(Port, LineThatCannotBeOpenedGivesItsReason) {
     *why = "permission denied";
     return nullptr;
   });
-  EXPECT_EQ(OpenPort(port, 0, kReceiveBufferSize), 2);
+  EXPECT_EQ(OpenPort(port, 0, kReceiveBufferSize), PortOpenResult::Unavailable);
   EXPECT_EQ(port.error, "permission denied");
   EXPECT_FALSE(port.open);
 }

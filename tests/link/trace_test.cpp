@@ -52,7 +52,7 @@ TEST(SerialTrace, AShortExchangeLineByLine) {
   options.byteDelayMs = 15;
   options.receiveTries = 3;
   PagerLink link(port, clock, sink, settings, options);
-  ASSERT_EQ(OpenLink(link, PortSettings{9600, 2, kParityEven, 7}), 1);  // 1000 ms settling
+  ASSERT_EQ(OpenLink(link, PortSettings{9600, 2, kParityEven, 7}), LinkOpenResult::Opened);  // 1000 ms settling
   EnablePortInterrupt(link, 1);
   wire->answersAfter[1] = {kAck};
   SendByte(link, kStx);
@@ -155,7 +155,7 @@ TEST(SerialTrace, ThePortTracesAReceivedRecordMasked) {
   LinkOptions options;
   options.byteDelayMs = 0;
   PagerLink link(port, clock, sink, settings, options);
-  ASSERT_EQ(OpenLink(link, PortSettings{9600, 1, kParityNone, 8}), 1);
+  ASSERT_EQ(OpenLink(link, PortSettings{9600, 1, kParityNone, 8}), LinkOpenResult::Opened);
   EnablePortInterrupt(link, 1);
   wire->Answer(":0100100000EF\r\n");
   for (int i = 0; i < 15; ++i) EXPECT_GE(ReceiveByte(link), 0);

@@ -25,7 +25,7 @@ struct ScriptRig {
     o.receiveTries = 300;
     port = std::make_unique<SerialPort>(clock, ScriptOpener(wire, clock));
     link = std::make_unique<PagerLink>(*port, clock, sink, settings, o);
-    OpenLink(*link, PortSettings{});
+    EXPECT_EQ(OpenLink(*link, PortSettings{}), LinkOpenResult::Opened);
     EnablePortInterrupt(*link, 1);
     target.fill(0xEE);
   }

@@ -295,7 +295,7 @@ TEST(WireBytes, TheToolSpeaksEachDialogueByteForByte) {
     SCOPED_TRACE(d.name);
     ToolEnd t;
     if (d.tool) d.tool(t);
-    ASSERT_EQ(OpenLink(*t.link, PortSettings{}), 1);
+    ASSERT_EQ(OpenLink(*t.link, PortSettings{}), LinkOpenResult::Opened);
     EnablePortInterrupt(*t.link, 1);  // as the pager loop does before it connects
     Bytes sent;
     for (const Step& s : d.steps) {
@@ -379,7 +379,7 @@ TEST(WireBytes, RecordsTheToolReceives) {
     SCOPED_TRACE(c.name);
     ToolEnd t;
     t.settings.scrambleMask = c.mask;
-    ASSERT_EQ(OpenLink(*t.link, PortSettings{}), 1);
+    ASSERT_EQ(OpenLink(*t.link, PortSettings{}), LinkOpenResult::Opened);
     EnablePortInterrupt(*t.link, 1);
     t.wire->answersAfter[1] = Cat({B({0x06}), T(c.line), kEnd});
     EXPECT_EQ(ReceiveRecords(*t.link, 0x44, t.target, ImageArea{0, kRomSize - 1, true}), c.expected);

@@ -230,7 +230,7 @@ PagerSession::~PagerSession() {
 
 PagerStatus PagerSession::Open(const RomMap& map) {
   if (trace_) trace_->MaskImageBytes(PasswordImageBytes(map));
-  if (OpenLink(link_, map.line) == 1) return kStatusDone;
+  if (OpenLink(link_, map.line) == LinkOpenResult::Opened) return kStatusDone;
   context_.sink.Message(kMsgOk, kTextPortUnusable);
   std::fprintf(stderr, "romtool: %s\n", OpenFailure(link_).c_str());
   return kStatusPort;

@@ -87,7 +87,7 @@ void RunPagerSteps(Session& s, const LineOpener& opener) {
 
   // An edit-only start works without a port; it is opened when that start is left.
   const bool editOnly = s.options.editFirst && s.run.onLine == 0;
-  if (!editOnly && OpenLink(link, s.map->line) == kLinkNotOpened) PortUnusable(s, link);
+  if (!editOnly && OpenLink(link, s.map->line) == LinkOpenResult::NotOpened) PortUnusable(s, link);
   ChooseModel(s);
   RunPagerLoop(s);
 }
@@ -109,7 +109,7 @@ void RunPagerLoop(Session& s) {
       // kept (to save, or to try again once the device is there).
       for (;;) {
         if (MainScreen(s, screen) == kMainEndProgram) ExitProgram(s);
-        if (link.port.open || OpenLink(link, map.line) != kLinkNotOpened) break;
+        if (link.port.open || OpenLink(link, map.line) != LinkOpenResult::NotOpened) break;
         ShowMessageText(s.ui, kMsgOk, kTextPortUnusable);
         ShowMessageText(s.ui, kMsgOk, OpenFailure(link));
         s.run.onLine = 0;

@@ -116,9 +116,9 @@ LinkOpenResult OpenLink(PagerLink& link, const PortSettings& settings) {
   const bool named = slot >= 0 && slot < kPortSlots && static_cast<size_t>(slot) < link.settings.ports.size();
   link.port.device = named ? link.settings.ports[static_cast<size_t>(slot)] : "-C" + std::to_string(slot + 1);
   const PortOpenResult r = OpenPort(link.port, slot, kReceiveBufferSize);
-  if (r == kPortNoSuchSlot) link.port.error = "no such serial port";
-  if (r != kPortOpened) return kLinkNotOpened;
-  return ConfigurePort(link.port, settings) == kPortConfigured ? kLinkOpened : kLinkNotConfigured;
+  if (r == PortOpenResult::NoSuchSlot) link.port.error = "no such serial port";
+  if (r != PortOpenResult::Opened) return LinkOpenResult::NotOpened;
+  return ConfigurePort(link.port, settings) == PortConfigureResult::Configured ? LinkOpenResult::Opened : LinkOpenResult::NotConfigured;
 }
 
 LinkOpenResult OpenLink(PagerLink& link, const LineSettings& line) { return OpenLink(link, PortSettingsFrom(line)); }

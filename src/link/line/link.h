@@ -152,10 +152,11 @@ PortSettings PortSettingsFrom(const LineSettings& line);
 
 // Opens options.slot with a 512-byte buffer and configures it. OpenFailure then names
 // the device and the reason of a failure.
-enum LinkOpenResult : int {
-  kLinkOpened = 1,
-  kLinkNotConfigured = 0,  // opened, but the line refused the settings
-  kLinkNotOpened = -1,
+// The numbers are the ones these answers are known by.
+enum class [[nodiscard]] LinkOpenResult {
+  Opened,         // 1
+  NotConfigured,  // 0: opened, but the line refused the settings
+  NotOpened,      // -1
 };
 LinkOpenResult OpenLink(PagerLink& link, const PortSettings& settings);
 LinkOpenResult OpenLink(PagerLink& link, const LineSettings& line);

@@ -57,7 +57,7 @@ void TraceEvent(SerialPort& port, std::string_view text) {
 }
 
 PortOpenResult OpenPort(SerialPort& port, int slot, size_t bufferSize) {
-  if (slot < 0 || slot >= kPortSlots) return kPortNoSuchSlot;
+  if (slot < 0 || slot >= kPortSlots) return PortOpenResult::NoSuchSlot;
   if (port.open) ClosePort(port);
   port.error.clear();
   port.slot = slot;
@@ -66,7 +66,7 @@ PortOpenResult OpenPort(SerialPort& port, int slot, size_t bufferSize) {
   if (!line) {
     if (port.error.empty()) port.error = "cannot be opened";
     TraceEvent(port, "open " + port.device + " failed: " + port.error);
-    return kPortUnavailable;
+    return PortOpenResult::Unavailable;
   }
   TraceEvent(port, "open " + port.device);
   port.line = std::move(line);
@@ -76,11 +76,11 @@ PortOpenResult OpenPort(SerialPort& port, int slot, size_t bufferSize) {
   port.dropped = 0;
   port.interruptEnabled = false;
   port.open = true;
-  return kPortOpened;
+  return PortOpenResult::Opened;
 }
 
 PortConfigureResult ConfigurePort(SerialPort& port, const PortSettings& settings) {
-  if (!port.open) return kPortNotOpen;
+  if (!port.open) return PortConfigureResult::NotOpen;
   port.settings = settings;
   port.settings.dataBits = EffectiveDataBits(settings.dataBits);
   port.modemControl = kModemDtr | kModemRts | kModemOut2;
@@ -88,7 +88,7 @@ PortConfigureResult ConfigurePort(SerialPort& port, const PortSettings& settings
   if (!port.line->Configure(port.settings, &why)) {
     port.error = why.empty() ? "line settings refused" : why;
     TraceEvent(port, "settings refused: " + port.error);
-    return kPortSettingsRefused;
+    return PortConfigureResult::SettingsRefused;
   }
   if (port.trace) {
     char text[96];
@@ -99,7 +99,7 @@ PortConfigureResult ConfigurePort(SerialPort& port, const PortSettings& settings
   WriteModemControl(port);
   // The line is held still for a moment so the device on the other end settles.
   port.clock->WaitMs(kConfigureSettleMs);
-  return kPortConfigured;
+  return PortConfigureResult::Configured;
 }
 
 int ClosePort(SerialPort& port) {
@@ -211,7 +211,7 @@ bool ReopenPort(SerialPort& port) {
   const size_t size = port.buffer.empty() ? kReceiveBufferSize : port.buffer.size();
   const PortSettings settings = port.settings;
   ClosePort(port);
-  if (OpenPort(port, slot, size) != kPortOpened || ConfigurePort(port, settings) != kPortConfigured) {
+  if (OpenPort(port, slot, size) != PortOpenResult::Opened || ConfigurePort(port, settings) != PortConfigureResult::Configured) {
     if (port.lost.empty()) port.lost = was;
     return false;
   }

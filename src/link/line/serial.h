@@ -59,16 +59,16 @@ struct SerialPort {
 // A port event in the trace, if there is one.
 void TraceEvent(SerialPort& port, std::string_view text);
 
-// The driver's answers count success as 0 (the link's count it as 1).
-enum PortOpenResult : int {
-  kPortOpened = 0,
-  kPortNoSuchSlot = 1,   // slot outside 0..2
-  kPortUnavailable = 2,  // the line could not be opened (see port.error)
+// The driver's answers; the numbers are the ones they are known by.
+enum class [[nodiscard]] PortOpenResult {
+  Opened,       // 0
+  NoSuchSlot,   // 1: slot outside 0..2
+  Unavailable,  // 2: the line could not be opened (see port.error)
 };
-enum PortConfigureResult : int {
-  kPortConfigured = 0,
-  kPortNotOpen = 1,
-  kPortSettingsRefused = 2,  // see port.error
+enum class [[nodiscard]] PortConfigureResult {
+  Configured,       // 0
+  NotOpen,          // 1
+  SettingsRefused,  // 2: see port.error
 };
 
 PortOpenResult OpenPort(SerialPort& port, int slot, size_t bufferSize);
