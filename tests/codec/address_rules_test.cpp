@@ -472,10 +472,12 @@ TEST(FlexAddresses, FieldsAndErrors) {
 
   Flex bad74;
   bad74.C(2).references = {"T0"};
+  bad74.b.Resolve();
   EXPECT_EQ(bad74.Write(), 0);
   EXPECT_EQ(bad74.sink.messages, std::vector<std::string>{"ROM MAP ERROR74 !!"});
   Flex bad77;
   bad77.b.At(kAddr, "FR").references = {"F6", "CD"};
+  bad77.b.Resolve();
   EXPECT_EQ(bad77.Write(), 0);
   EXPECT_EQ(bad77.sink.messages, std::vector<std::string>{"ROM MAP ERROR77"});
 }
@@ -1037,16 +1039,19 @@ TEST(ErmesAddresses, EncodeErrorsAndBasicBatch) {
 
   Ermes noItem(false);
   noItem.b.At(kAddr, "E1").references = {"BT0"};  // an address over a bit item
+  noItem.b.Resolve();
   EXPECT_EQ(EncodeErmesAddresses(noItem.b.map, noItem.image, noItem.tables.ermes, noItem.sink), 0);
   EXPECT_EQ(noItem.sink.messages, std::vector<std::string>{"ROM MAP ERROR74 !!"});
 
   Ermes bad(false);
   bad.b.At(kAddr, "BATCH").references = {"BT3", "AD0"};
+  bad.b.Resolve();
   EXPECT_EQ(EncodeErmesAddresses(bad.b.map, bad.image, bad.tables.ermes, bad.sink), 0);
   EXPECT_EQ(bad.sink.messages, std::vector<std::string>{"ROM MAP ERROR74 !!"});
   Ermes two(false);
   two.b.Bits("BU", 0x81);
   two.b.At(kAddr, "BATCH").references = {"BT3", "BU0"};
+  two.b.Resolve();
   EXPECT_EQ(EncodeErmesAddresses(two.b.map, two.image, two.tables.ermes, two.sink), 0);
   EXPECT_EQ(two.sink.messages, std::vector<std::string>{"Address 'BATCH':Unusual ROM Map Name'BU0'"});
 }

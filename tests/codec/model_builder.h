@@ -22,10 +22,12 @@ struct ModelBuilder {
 
   ModelBuilder& Byte(const std::string& name, uint16_t address, uint16_t count = 1) {
     map.items.push_back(RomMapItem{name, kItemByte, address, count, 0});
+    Resolve();
     return *this;
   }
   ModelBuilder& Bit(const std::string& name, uint16_t address, uint16_t bit) {
     map.items.push_back(RomMapItem{name, kItemBit, address, 0, bit});
+    Resolve();
     return *this;
   }
   // Eight bit items NAME7..NAME0 of one byte.
@@ -49,8 +51,26 @@ struct ModelBuilder {
     e.valueSize = valueSize;
     const int item = FindItem(map, EntryItemName(e));
     if (item >= 0) e.valueLength = map.items[static_cast<size_t>(item)].count;
+    Resolve(e);
     s.entries.push_back(std::move(e));
     return s.entries.back();
+  }
+
+  // The item indices the reader keeps with each entry, from the names as they stand:
+  // each reference given, the key where the first is not; -1 for a name the map does
+  // not define (the reader would refuse it; the codec's own checks are what is tested).
+  // Call again after changing an entry's references.
+  void Resolve(FunctionEntry& e) const {
+    e.items.fill(-1);
+    for (size_t k = 0; k < e.items.size(); ++k) {
+      const std::string_view name =
+          k == 0 ? EntryItemName(e) : k < e.references.size() ? std::string_view(e.references[k]) : std::string_view();
+      if (!name.empty()) e.items[k] = static_cast<int16_t>(FindItem(map, name));
+    }
+  }
+  void Resolve() {
+    for (FunctionSection& s : map.sections)
+      for (FunctionEntry& e : s.entries) Resolve(e);
   }
   EntryRef Ref(int slot, const std::string& key) const { return FindEntryInSlot(map, slot, key); }
   FunctionEntry& At(int slot, const std::string& key) { return *EntryAt(map, Ref(slot, key)); }

@@ -66,6 +66,17 @@ const RomMapItem* ItemNamed(const RomMap& map, std::string_view name) {
   return &map.items[static_cast<size_t>(i)];
 }
 
+const RomMapItem* EntryItem(const RomMap& map, const FunctionEntry& entry, size_t k) {
+  if (k >= entry.items.size()) return nullptr;
+  const int i = entry.items[k];
+  if (i < 0 || static_cast<size_t>(i) >= map.items.size()) return nullptr;
+  return &map.items[static_cast<size_t>(i)];
+}
+
+const RomMapItem* ReferencedItem(const RomMap& map, const FunctionEntry& entry, size_t k) {
+  return Reference(entry, k).empty() ? nullptr : EntryItem(map, entry, k);
+}
+
 std::string_view MapName(const FunctionEntry& entry, size_t k) {
   if (k == 0) return EntryItemName(entry);
   return Reference(entry, k);
@@ -91,7 +102,7 @@ std::vector<uint16_t> PasswordImageBytes(const RomMap& map) {
       if (e.sectionCode != kSecPassword) continue;
       int first = kRomSize, last = -1;
       for (size_t k = 0; k < MapNameCount(e); ++k) {
-        const RomMapItem* item = ItemNamed(map, MapName(e, k));
+        const RomMapItem* item = EntryItem(map, e, k);
         if (!item) continue;
         first = std::min<int>(first, item->address);
         last = std::max<int>(last, item->address + std::max<int>(item->count, 1) - 1);
@@ -171,7 +182,7 @@ void WriteAddressDisplays(RomMap& map, RomImage& image) {
     if (digits == 0) continue;
     if (!address->value.empty()) display->value = address->value;
     if (address->flags != kEntryAddressSet) continue;
-    const RomMapItem* item = ItemNamed(map, EntryItemName(*display));
+    const RomMapItem* item = EntryItem(map, *display, 0);
     if (!item) continue;
     WriteItemDisplay(image, item->address, LeadingDecimal(address->value), digits);
   }
@@ -197,7 +208,7 @@ bool FailWith(MessageSink& sink, const char* format, std::string_view a, std::st
 }
 
 const RomMapItem* SecondBitItem(const RomMap& map, const FunctionEntry& e, const char* missing, MessageSink& sink) {
-  const RomMapItem* b = ItemNamed(map, Reference(e, 1));
+  const RomMapItem* b = EntryItem(map, e, 1);
   if (!b) {
     FailWith(sink, missing, e.display, Reference(e, 1));
     return nullptr;

@@ -41,6 +41,13 @@ bool ItemFits(const TypeLayout& layout, const RomMapItem& item);
 
 // The item of a name; null for an empty name or one the map does not define.
 const RomMapItem* ItemNamed(const RomMap& map, std::string_view name);
+// The item map name k of an entry (see MapName) was resolved to when the map was read;
+// null where that name is not given. Entries whose references are texts ([EXTRA],
+// FREQUENCY, areas) have none.
+const RomMapItem* EntryItem(const RomMap& map, const FunctionEntry& entry, size_t k);
+// The item of reference k as written: as EntryItem, but null for a first reference
+// that is not given (where the key stands in for it).
+const RomMapItem* ReferencedItem(const RomMap& map, const FunctionEntry& entry, size_t k);
 
 // Map name k of an entry: 0 is the entry's own place (first reference, else its
 // key); later ones are the references as written (empty when not given).

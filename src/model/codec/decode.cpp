@@ -110,7 +110,7 @@ struct Decoder {
       case ValueLayout::BitGroup: {
         std::string text;
         for (size_t k = 0; k < MapNameCount(e); ++k) {
-          const RomMapItem* it = ItemNamed(map, MapName(e, k));
+          const RomMapItem* it = EntryItem(map, e, k);
           if (!it) return Fail(msg::kMissingName, e.display, MapName(e, k));
           if (k > 0) text.push_back(',');
           text.push_back(ReadBit(image, ItemBit(*it)) ? '1' : '0');
@@ -169,7 +169,7 @@ struct Decoder {
     if (e.type == kTypeNone) return Step::Skipped;
     if (!HasValueBuffer(e)) return NoBuffer(msg::kUnhangerData, e);
     if (!frequencyList && e.choices.empty()) return Step::Skipped;
-    const RomMapItem* item = ItemNamed(map, EntryItemName(e));
+    const RomMapItem* item = EntryItem(map, e, 0);
     if (!item) {
       Fail(msg::kMissingName, e.display, EntryItemName(e));
       return Step::Failed;
@@ -203,7 +203,7 @@ struct Decoder {
         continue;
       }
       if (e.choices.empty()) continue;
-      const RomMapItem* item = ItemNamed(map, EntryItemName(e));
+      const RomMapItem* item = EntryItem(map, e, 0);
       if (!item) return Fail(msg::kMissingName, e.display, EntryItemName(e));
       if (e.type != kTypeType && e.type != kTypeTone) continue;
       if (item->kind != kItemBit) return FailGrammar(e);
@@ -235,9 +235,9 @@ struct Decoder {
         case kTypeGroup: case kTypeBatch: case kTypeFrame: case kTypePhase: case kTypeGrpF: case kTypeBsc: break;
         default: continue;
       }
-      const RomMapItem* a = ItemNamed(map, Reference(e, 0));
+      const RomMapItem* a = ReferencedItem(map, e, 0);
       if (!a) return Fail(msg::kMissingName, e.display, Reference(e, 0));
-      const RomMapItem* b = ItemNamed(map, Reference(e, 1));
+      const RomMapItem* b = EntryItem(map, e, 1);
       if (!b) return Fail(msg::kGroupMissing, e.display, Reference(e, 1));
       if (b->address != a->address) return Fail(msg::kGroupUnusual, e.display, Reference(e, 1));
       const unsigned v = ReadField(image, FieldBetween(a->address, a->bit, b->bit));
@@ -361,7 +361,7 @@ struct Decoder {
         if (NoBuffer(msg::kUnhangerAddress, e) == Step::Failed) return false;
         continue;
       }
-      const RomMapItem* item = ItemNamed(map, EntryItemName(e));
+      const RomMapItem* item = EntryItem(map, e, 0);
       if (!item) return Fail(msg::kMissingName, e.display, EntryItemName(e));
       if (display) {
         e.value = ReadItemDisplay(image, item->address, e.type == kTypeCapDis ? 10 : 7);

@@ -62,7 +62,7 @@ struct Encoder {
     BitWalk walk = WalkFrom(ItemBit(a), order, static_cast<int>(parts.size()));
     // A text longer than its field stops at the field's end instead of running into
     // the next setting.
-    if (const RomMapItem* b = ItemNamed(map, Reference(e, 1)); b && b->kind == kItemBit) {
+    if (const RomMapItem* b = EntryItem(map, e, 1); b && b->kind == kItemBit) {
       if (auto field = WalkBetween(ItemBit(a), ItemBit(*b), order)) walk.length = std::min(walk.length, field->length);
     }
     for (int i = 0; i < walk.length; ++i) SetBitFromText(walk.At(i), parts[static_cast<size_t>(i)]);
@@ -149,7 +149,7 @@ struct Encoder {
       case ValueLayout::BitGroup: {
         const auto parts = SplitParts(e.value);
         for (size_t k = 0; k < parts.size() && k < MapNameCount(e); ++k) {
-          const RomMapItem* it = ItemNamed(map, MapName(e, k));
+          const RomMapItem* it = EntryItem(map, e, k);
           if (!it) return Fail(msg::kUnusualName, e.display, MapName(e, k));
           SetBitFromText(ItemBit(*it), parts[k]);
         }
@@ -189,7 +189,7 @@ struct Encoder {
       return true;
     }
     if (e.type == kTypeNone) return true;  // lays nothing over the image
-    const RomMapItem* item = ItemNamed(map, EntryItemName(e));
+    const RomMapItem* item = EntryItem(map, e, 0);
     if (!HasValueBuffer(e)) {
       if (e.type != kTypeNByteNull) return Fail(msg::kUnusualData, e.key);
       if (item && item->kind == kItemByte) {

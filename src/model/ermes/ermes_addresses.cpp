@@ -188,7 +188,7 @@ int EncodeErmesAddresses(RomMap& map, RomImage& image, const ErmesBatchState& ba
   // Addresses after the BATCH entry are written too: stopping there would leave them erased.
   for (const FunctionEntry& e : entries) {
     if (e.type == kTypeAddress) {
-      const RomMapItem* item = ItemNamed(map, EntryItemName(e));
+      const RomMapItem* item = EntryItem(map, e, 0);
       if (!item || item->kind != kItemByte) {
         sink.Message(kMsgOk, msg::kRomMapError74);
         return 0;
@@ -203,8 +203,10 @@ int EncodeErmesAddresses(RomMap& map, RomImage& image, const ErmesBatchState& ba
       WriteItemBytes(image, item->address, bytes, kAddressWordBytes);
     } else if (e.type == kTypeBatch && !batchWritten) {
       const std::string_view secondName = Reference(e, 1).empty() ? std::string_view(e.key) : Reference(e, 1);
-      const RomMapItem* a = ItemNamed(map, EntryItemName(e));
-      const RomMapItem* b = ItemNamed(map, secondName);
+      const RomMapItem* a = EntryItem(map, e, 0);
+      // Without a second reference the key names the second end: a name the reader
+      // did not resolve for this entry.
+      const RomMapItem* b = Reference(e, 1).empty() ? ItemNamed(map, e.key) : EntryItem(map, e, 1);
       if (!a || !b || a->kind != kItemBit || b->kind != kItemBit) {
         sink.Message(kMsgOk, msg::kRomMapError74);
         return 0;

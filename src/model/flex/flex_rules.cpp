@@ -231,7 +231,7 @@ int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink
   int wi = 0;
   for (const FunctionEntry& e : map.sections[kSlotAddress].entries) {
     if (e.type != kTypeCapcode) continue;
-    const RomMapItem* item = ItemNamed(map, EntryItemName(e));
+    const RomMapItem* item = EntryItem(map, e, 0);
     if (!item || item->kind != kItemByte) {
       sink.Message(kMsgOk, msg::kRomMapError74);
       return 0;
@@ -258,8 +258,8 @@ int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink
       case kTypeGrpF: k = &grpK; table = &t.GRP_F; break;
       default: continue;
     }
-    const RomMapItem* a = ItemNamed(map, Reference(e, 0));
-    const RomMapItem* b = ItemNamed(map, Reference(e, 1));
+    const RomMapItem* a = ReferencedItem(map, e, 0);
+    const RomMapItem* b = EntryItem(map, e, 1);
     if (!a || !b || a->kind != kItemBit || b->kind != kItemBit || a->address != b->address) {
       sink.Message(kMsgOk, msg::kRomMapError77);
       return 0;

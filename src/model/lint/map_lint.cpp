@@ -105,8 +105,8 @@ struct Linter {
   // The bits an entry's value is written to, as the codec lays its type over the items.
   std::vector<BitIndex> Footprint(const FunctionEntry& e) const {
     std::vector<BitIndex> bits;
-    const RomMapItem* a = Item(EntryItemName(e));
-    const RomMapItem* b = Item(Reference(e, 1));
+    const RomMapItem* a = EntryItem(map, e, 0);
+    const RomMapItem* b = EntryItem(map, e, 1);
     if (const int run = FixedRunBytes(map, e.type); run > 0) {
       if (a) AddBytes(bits, a->address, run);
       return bits;
@@ -127,7 +127,7 @@ struct Linter {
       case ValueLayout::Field: case ValueLayout::BitString: AddField(bits, a, b); break;
       case ValueLayout::BitGroup:
         for (size_t k = 0; k < MapNameCount(e); ++k)
-          if (const RomMapItem* it = Item(MapName(e, k)); it && it->kind == kItemBit)
+          if (const RomMapItem* it = EntryItem(map, e, k); it && it->kind == kItemBit)
             AddBit(bits, it->address, it->bit);
         break;
       case ValueLayout::Byte: AddBytes(bits, a->address, 1); break;

@@ -89,7 +89,7 @@ int EncodePocsagAddresses(RomMap& map, RomImage& image, int multiGroup, MessageS
   for (const FunctionEntry& e : entries) {
     if (!IsAddressType(e.type)) continue;
     const std::string_view name = EntryItemName(e);
-    const RomMapItem* item = ItemNamed(map, name);
+    const RomMapItem* item = EntryItem(map, e, 0);
     if (!item || item->kind != kItemByte) return FailWith(sink, msg::kAddressDefinition, e.display);
     AddressFrameRow row;
     row.name = std::string(name.substr(0, 21));
@@ -132,11 +132,11 @@ int EncodePocsagAddresses(RomMap& map, RomImage& image, int multiGroup, MessageS
     }
     if (g < 0) g = firstUsed();
     if (g < 0) g = 15;
-    const RomMapItem* a = ItemNamed(map, Reference(e, 0));
+    const RomMapItem* a = ReferencedItem(map, e, 0);
     if (!a || a->kind != kItemBit) {
       return FailWith(sink, msg::kGroupOutOfRange, e.display, Reference(e, 0));
     }
-    const RomMapItem* b = ItemNamed(map, Reference(e, 1));
+    const RomMapItem* b = EntryItem(map, e, 1);
     if (!b || b->kind != kItemBit || b->address != a->address) {
       return FailWith(sink, msg::kGroupOutOfRange, e.display, Reference(e, 1));
     }
