@@ -34,7 +34,7 @@ bool Unchanged(const korv::RomMap& before, const korv::RomMap& after, const korv
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  korv::RecordingSink sink(data[0] & 1);
+  korv::RecordingSink sink((data[0] & 1) != 0 ? korv::MessageAnswer::Ok : korv::MessageAnswer::Second);
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   for (const korv::RomMap& loaded : korv::fuzz::ExampleMaps()) {
     korv::RomMap map = loaded;

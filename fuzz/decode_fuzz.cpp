@@ -20,12 +20,15 @@ namespace {
 // Every box answers O.K. or CANCEL by turns, so both ways through a question run.
 class AlternatingSink : public korv::MessageSink {
  public:
-  int Message(korv::MessageKind, std::string_view) override { return answer_ ^= 1; }
+  korv::MessageAnswer Message(korv::MessageKind, std::string_view) override {
+    okNext_ = !okNext_;
+    return okNext_ ? korv::MessageAnswer::Ok : korv::MessageAnswer::Second;
+  }
   void BeginWait(std::string_view) override {}
   void EndWait() override {}
 
  private:
-  int answer_ = 0;
+  bool okNext_ = false;
 };
 
 void Bend(korv::RomMap& map, const uint8_t* p, size_t n) {

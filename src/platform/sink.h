@@ -14,14 +14,18 @@ inline constexpr std::string_view kTextSuccessful = "Successful";
 // Second-button kinds of a message box; the first button is always "O.K.".
 enum MessageKind : int { kMsgOk = 0, kMsgCancel = 1, kMsgIgnore = 2, kMsgRetry = 3, kMsgQuit = 4, kMsgAbort = 5 };
 
+// The button a message box was left with (O.K. is known as 1, the second button as 0).
+// Most messages have only O.K. to press, so the answer may go unread.
+enum class MessageAnswer { Ok, Second };
+
 class MessageSink {
  public:
   virtual ~MessageSink() = default;
-  // A modal message: 1 for O.K., 0 for the second button.
-  virtual int Message(MessageKind kind, std::string_view text) = 0;
+  // A modal message.
+  virtual MessageAnswer Message(MessageKind kind, std::string_view text) = 0;
   // The same message with why it came (a line, a key). A box shows the message's own
   // text only; headless sinks print the reason on the line after it.
-  virtual int MessageWithReason(MessageKind kind, std::string_view text, std::string_view reason) {
+  virtual MessageAnswer MessageWithReason(MessageKind kind, std::string_view text, std::string_view reason) {
     (void)reason;
     return Message(kind, text);
   }
@@ -39,20 +43,20 @@ class MessageSink {
 // Headless sink: records every message and answers with a fixed choice.
 class RecordingSink : public MessageSink {
  public:
-  explicit RecordingSink(int answer = 1) : answer_(answer) {}
-  int Message(MessageKind kind, std::string_view text) override {
+  explicit RecordingSink(MessageAnswer answer = MessageAnswer::Ok) : answer_(answer) {}
+  MessageAnswer Message(MessageKind kind, std::string_view text) override {
     messages.emplace_back(text);
     kinds.push_back(kind);
     return answer_;
   }
-  int MessageWithReason(MessageKind kind, std::string_view text, std::string_view reason) override {
+  MessageAnswer MessageWithReason(MessageKind kind, std::string_view text, std::string_view reason) override {
     reasons.emplace_back(reason);
     return Message(kind, text);
   }
   void BeginWait(std::string_view text) override { waits.emplace_back(text); ++openWaits; }
   void EndWait() override { if (openWaits > 0) --openWaits; }
   void Notice(std::string_view text) override { notices.emplace_back(text); }
-  void SetAnswer(int answer) { answer_ = answer; }
+  void SetAnswer(MessageAnswer answer) { answer_ = answer; }
 
   std::vector<std::string> messages;
   std::vector<int> kinds;
@@ -62,7 +66,7 @@ class RecordingSink : public MessageSink {
   int openWaits = 0;
 
  private:
-  int answer_;
+  MessageAnswer answer_;
 };
 
 }  // namespace korv

@@ -204,7 +204,7 @@ uint16_t GetFullKey(Ui& ui) {
   return ui.keys.ReadFull();
 }
 
-int ShowMessageText(Ui& ui, MessageKind kind, std::string_view text) {
+MessageAnswer ShowMessageText(Ui& ui, MessageKind kind, std::string_view text) {
   if (kind < 0 || kind >= static_cast<int>(kSecondButton.size())) kind = kMsgOk;
   if (text.size() > 74) text = text.substr(0, 74);
   const int n = std::max(static_cast<int>(text.size()), 20);
@@ -240,10 +240,10 @@ int ShowMessageText(Ui& ui, MessageKind kind, std::string_view text) {
   CloseWindow(ui);
   if (two) CloseWindow(ui);
   CloseWindow(ui);
-  return ok ? 1 : 0;
+  return ok ? MessageAnswer::Ok : MessageAnswer::Second;
 }
 
-int ShowMessage(Ui& ui, MessageKind kind, const char* format, ...) {
+MessageAnswer ShowMessage(Ui& ui, MessageKind kind, const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string text = VFormat(format, args);

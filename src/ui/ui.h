@@ -124,10 +124,9 @@ uint16_t GetFullKey(Ui& ui);
 
 // ---- boxes ----------------------------------------------------------------------
 
-// Modal message box of the given kind (kMsgOk .. kMsgAbort): 1 for O.K., 0 for the
-// second button.
-int ShowMessage(Ui& ui, MessageKind kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
-int ShowMessageText(Ui& ui, MessageKind kind, std::string_view text);
+// Modal message box of the given kind (kMsgOk .. kMsgAbort).
+MessageAnswer ShowMessage(Ui& ui, MessageKind kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
+MessageAnswer ShowMessageText(Ui& ui, MessageKind kind, std::string_view text);
 // Opens the wait box, copies the screen to the terminal and returns at once (1); the
 // caller closes it with CloseWindow.
 int ShowWait(Ui& ui, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -147,7 +146,7 @@ void CheckVideoMode(Ui& ui, int cols, int rows);
 class ScreenSink : public MessageSink {
  public:
   explicit ScreenSink(Ui& ui) : ui_(ui) {}
-  int Message(MessageKind kind, std::string_view text) override { return ShowMessageText(ui_, kind, text); }
+  MessageAnswer Message(MessageKind kind, std::string_view text) override { return ShowMessageText(ui_, kind, text); }
   void BeginWait(std::string_view text) override { ShowWaitText(ui_, text); }
   void EndWait() override { CloseWindow(ui_); }
   void Notice(std::string_view text) override {

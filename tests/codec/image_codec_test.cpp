@@ -185,7 +185,7 @@ TEST(DecodeFunctions, EntriesWithoutChoicesAreSkippedInFunctionLists) {
 }
 
 TEST(DecodeFunctions, EntryWithoutValueBuffer) {
-  for (int answer : {1, 0}) {
+  for (MessageAnswer answer : {MessageAnswer::Ok, MessageAnswer::Second}) {
     Fixture f;
     f.Add("NOBUF", kType1Bit, {"A0"}).valueSize = 0;
     f.Add("AFTER", kType1Bit, {"A1"});
@@ -193,11 +193,11 @@ TEST(DecodeFunctions, EntryWithoutValueBuffer) {
     FunctionEntry& after = f.E("AFTER");
     f.image.rom[0x10] = 0x02;
     f.sink.SetAnswer(answer);
-    EXPECT_EQ(f.Decode(), answer == 1 ? 0 : 1);
+    EXPECT_EQ(f.Decode(), answer == MessageAnswer::Ok ? 0 : 1);
     EXPECT_EQ(f.sink.messages, std::vector<std::string>{"Unhanger Data Name 'NOBUF'"});
     EXPECT_EQ(f.sink.kinds, std::vector<int>{kMsgCancel});
     EXPECT_EQ(e.value, "");                             // nothing to hold a text
-    EXPECT_EQ(after.value, answer == 1 ? "" : "1");     // CANCEL goes on with the next entry
+    EXPECT_EQ(after.value, answer == MessageAnswer::Ok ? "" : "1");  // CANCEL goes on with the next entry
   }
 }
 

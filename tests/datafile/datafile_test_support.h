@@ -19,15 +19,15 @@ namespace korv::test {
 // Answers message boxes in order (1 O.K., 0 the second button); O.K. once the script ends.
 class ScriptedSink : public MessageSink {
  public:
-  int Message(MessageKind kind, std::string_view text) override {
+  MessageAnswer Message(MessageKind kind, std::string_view text) override {
     messages.emplace_back(text);
     kinds.push_back(kind);
-    if (answers.empty()) return 1;
+    if (answers.empty()) return MessageAnswer::Ok;
     int a = answers.front();
     answers.pop_front();
-    return a;
+    return a == 1 ? MessageAnswer::Ok : MessageAnswer::Second;
   }
-  int MessageWithReason(MessageKind kind, std::string_view text, std::string_view reason) override {
+  MessageAnswer MessageWithReason(MessageKind kind, std::string_view text, std::string_view reason) override {
     reasons.emplace_back(reason);
     return Message(kind, text);
   }

@@ -288,7 +288,7 @@ TEST(FrequencyCheck, EachEndOfARangeFitsAndTheFirstRangeWinsWhereTheyMeet) {
 
 TEST(FrequencyCheck, IgnoreGoesOnPastAnUnlinkedCounter) {
   Loaded l;
-  l.sink.SetAnswer(0);  // IGNORE
+  l.sink.SetAnswer(MessageAnswer::Second);  // IGNORE
   LoadPlain(l, kCounterItems +
                    "[FREQUENCY]\nF1:F,FREQUENCY\nRANGE:90.0,100.0,LOW,1,1024,12.8,21.4\nDEFAULT:96.4\nEND\n"
                    "N1:N,FREQ_COUNT_M,C7,D0\nDATA:F9\nDEFAULT:12000\nEND\n");

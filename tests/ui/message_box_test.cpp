@@ -21,7 +21,7 @@ TEST(MessageBox, GeometryFollowsTheTextLength) {
                         Case{hundred, 1, 78, std::string(74, 'm')}}) {
     UiFixture f;
     f.Keys({key::Enter});
-    EXPECT_EQ(ShowMessageText(f.ui, kMsgOk, c.text), 1);
+    EXPECT_EQ(ShowMessageText(f.ui, kMsgOk, c.text), MessageAnswer::Ok);
     const CellScreen& s = f.keys.snaps.at(0);
     EXPECT_EQ(s.At(c.left, 9).ch, 0xC9) << c.text.size();
     EXPECT_EQ(s.At(c.left + c.width - 1, 16).ch, 0xBC) << c.text.size();
@@ -63,16 +63,16 @@ TEST(MessageBox, KeysPerKind) {
   struct Case {
     MessageKind kind;
     std::vector<uint16_t> keys;
-    int result;
+    MessageAnswer result;
   };
   const std::vector<Case> cases = {
-      {kMsgOk, {key::Tab, key::Esc, key::Left, key::Right, 'x', key::Enter}, 1},
-      {kMsgOk, {key::Space}, 1},
-      {kMsgCancel, {key::Enter}, 1},
-      {kMsgCancel, {key::Tab, key::Enter}, 0},
-      {kMsgCancel, {key::Esc, key::Space}, 0},  // Esc only moves the choice
-      {kMsgRetry, {key::Right, key::Left, key::Enter}, 1},
-      {kMsgAbort, {key::Left, 'q', key::F1, key::Enter}, 0},
+      {kMsgOk, {key::Tab, key::Esc, key::Left, key::Right, 'x', key::Enter}, MessageAnswer::Ok},
+      {kMsgOk, {key::Space}, MessageAnswer::Ok},
+      {kMsgCancel, {key::Enter}, MessageAnswer::Ok},
+      {kMsgCancel, {key::Tab, key::Enter}, MessageAnswer::Second},
+      {kMsgCancel, {key::Esc, key::Space}, MessageAnswer::Second},  // Esc only moves the choice
+      {kMsgRetry, {key::Right, key::Left, key::Enter}, MessageAnswer::Ok},
+      {kMsgAbort, {key::Left, 'q', key::F1, key::Enter}, MessageAnswer::Second},
   };
   for (const Case& c : cases) {
     UiFixture f;
@@ -121,7 +121,7 @@ TEST(ScreenSink, ShowsMessagesAndWaits) {
   UiFixture f;
   ScreenSink sink(f.ui);
   f.Keys({key::Tab, key::Enter});
-  EXPECT_EQ(sink.Message(kMsgCancel, "Unhanger Data Name 'X'"), 0);
+  EXPECT_EQ(sink.Message(kMsgCancel, "Unhanger Data Name 'X'"), MessageAnswer::Second);
   sink.BeginWait("Wait");
   EXPECT_EQ(f.ui.windows.size(), 1u);
   sink.EndWait();

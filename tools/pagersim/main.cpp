@@ -41,9 +41,9 @@ constexpr const char* kUsage =
 // Map messages go to standard error; there is nobody to answer them.
 class StderrSink : public korv::MessageSink {
  public:
-  int Message(korv::MessageKind, std::string_view text) override {
+  korv::MessageAnswer Message(korv::MessageKind, std::string_view text) override {
     std::cerr << "pagersim: " << text << "\n";
-    return 1;
+    return korv::MessageAnswer::Ok;
   }
   void BeginWait(std::string_view) override {}
   void EndWait() override {}

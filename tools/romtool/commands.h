@@ -21,11 +21,11 @@ namespace korv::romtool {
 // (what a transfer is doing) are shown only when standard error is a terminal.
 class StderrSink : public MessageSink {
  public:
-  int Message(MessageKind kind, std::string_view text) override;
+  MessageAnswer Message(MessageKind kind, std::string_view text) override;
   // What Message prints for each of the lines, as one text (for a notice that must be
   // written from a signal handler, where printing is not safe).
   static std::string Lines(const std::vector<std::string>& lines);
-  int MessageWithReason(MessageKind kind, std::string_view text, std::string_view reason) override;
+  MessageAnswer MessageWithReason(MessageKind kind, std::string_view text, std::string_view reason) override;
   void BeginWait(std::string_view text) override;
   void EndWait() override {}
   int count = 0;               // messages shown so far

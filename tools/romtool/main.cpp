@@ -94,10 +94,10 @@ void PrintHelp(FILE* out) {
 
 }  // namespace
 
-int StderrSink::Message(MessageKind kind, std::string_view text) {
+MessageAnswer StderrSink::Message(MessageKind kind, std::string_view text) {
   ++count;
   std::fputs(Lines({std::string(text)}).c_str(), stderr);
-  return kind == kMsgIgnore && ignoreUnknown ? 0 : 1;
+  return kind == kMsgIgnore && ignoreUnknown ? MessageAnswer::Second : MessageAnswer::Ok;
 }
 
 std::string StderrSink::Lines(const std::vector<std::string>& lines) {
@@ -106,8 +106,8 @@ std::string StderrSink::Lines(const std::vector<std::string>& lines) {
   return text;
 }
 
-int StderrSink::MessageWithReason(MessageKind kind, std::string_view text, std::string_view reason) {
-  const int answer = Message(kind, text);
+MessageAnswer StderrSink::MessageWithReason(MessageKind kind, std::string_view text, std::string_view reason) {
+  const MessageAnswer answer = Message(kind, text);
   std::fprintf(stderr, "%.*s\n", static_cast<int>(reason.size()), reason.data());
   return answer;
 }

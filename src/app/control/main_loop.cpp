@@ -128,7 +128,7 @@ void RunPagerLoop(Session& s) {
       ShowMessageText(s.ui, kMsgOk, kTextPasswordCheckError);
       ExitProgram(s);
     }
-    if (link.partIdListed && ShowMessageText(s.ui, kMsgAbort, kTextProhibitedWrite) == 0) ExitProgram(s);
+    if (link.partIdListed && ShowMessageText(s.ui, kMsgAbort, kTextProhibitedWrite) == MessageAnswer::Second) ExitProgram(s);
 
     MarkValuesInPager(s);
     if (MainScreen(s, screen) != kMainNextUnit) ExitProgram(s);

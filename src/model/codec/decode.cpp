@@ -31,7 +31,8 @@ struct Decoder {
 
   // "O.K." stops the decoding; CANCEL goes on without this entry.
   Step NoBuffer(const char* format, const FunctionEntry& e) {
-    return sink.Message(kMsgCancel, FormatText(format, e.key.c_str())) == 1 ? Step::Failed : Step::Skipped;
+    return sink.Message(kMsgCancel, FormatText(format, e.key.c_str())) == MessageAnswer::Ok ? Step::Failed
+                                                                                          : Step::Skipped;
   }
 
   std::optional<BitWalk> Walk(const FunctionEntry& e, const RomMapItem& a, const char* missing, WalkOrder order) {

@@ -289,7 +289,7 @@ class Loader {
   // "Load File Error" with its reason: false when the load stops (O.K.), true to skip
   // the line (IGNORE).
   bool Error(MessageKind kind, const std::string& reason) {
-    return sink_.MessageWithReason(kind, kLoadFileError, reason) == 0 && kind != kMsgOk;
+    return sink_.MessageWithReason(kind, kLoadFileError, reason) == MessageAnswer::Second && kind != kMsgOk;
   }
   // A reason of the current line: its number, then the format's further arguments.
   template <typename... More>

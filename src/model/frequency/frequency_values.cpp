@@ -235,7 +235,7 @@ bool LinkEntries(RomMap& map, MessageSink& sink) {
     if (!kind) continue;
     FrequencySlot* slot = SlotNamedBy(map, e);
     if (!slot) {
-      if (sink.Message(kMsgIgnore, kind->unlinked) == 1) return false;
+      if (sink.Message(kMsgIgnore, kind->unlinked) == MessageAnswer::Ok) return false;
       continue;
     }
     slot->*kind->link = EntryRef{kSlotFrequency, static_cast<int16_t>(i)};
