@@ -144,12 +144,12 @@ TEST(LookupKeyword, NeedsAColonAndMatchesPrefixes) {
 }
 
 TEST(SameModelName, BlanksAndParentheses) {
-  EXPECT_EQ(SameModelName("abc 123", "ABC"), 0);
-  EXPECT_EQ(SameModelName("AB(1)C", "AB(2)C"), 0);
-  EXPECT_EQ(SameModelName("KP-100", "kp-100"), 0);
-  EXPECT_EQ(SameModelName("KP-100", "KP-200"), 1);
-  EXPECT_EQ(SameModelName("KP-10", "KP-100"), 1);
-  EXPECT_EQ(SameModelName("", ""), 0);
+  EXPECT_TRUE(SameModelName("abc 123", "ABC"));
+  EXPECT_TRUE(SameModelName("AB(1)C", "AB(2)C"));
+  EXPECT_TRUE(SameModelName("KP-100", "kp-100"));
+  EXPECT_FALSE(SameModelName("KP-100", "KP-200"));
+  EXPECT_FALSE(SameModelName("KP-10", "KP-100"));
+  EXPECT_TRUE(SameModelName("", ""));
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ bool ParseFault(std::string_view text, Fault* fault, std::string* why) {
 bool ConfigFromMap(const RomMap& map, std::string_view modelName, PagerSimConfig* config, std::string* why) {
   const ModelEntry* model = nullptr;
   for (const ModelEntry& m : map.models)
-    if (SameModelName(m.name, modelName) == 0 || Unquote(m.name) == modelName) {
+    if (SameModelName(m.name, modelName) || Unquote(m.name) == modelName) {
       model = &m;
       break;
     }

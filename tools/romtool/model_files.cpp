@@ -23,7 +23,7 @@ bool LoadModel(const std::string& mapPath, const std::string& model, Context& co
   RomMapOptions options = MapOptions(context);
   if (!LoadMapFile(mapPath, options, context, out.map)) return false;
   for (const ModelEntry& m : out.map.models) {
-    if (SameModelName(m.name, model) != 0) continue;
+    if (!SameModelName(m.name, model)) continue;
     out.modelName = m.name;
     out.image.areas = AreasFromMap(out.map);
     out.image.rom.fill(0xFF);

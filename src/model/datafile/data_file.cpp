@@ -325,7 +325,7 @@ class Loader {
       case Section::ModelName:
         if (line.starts_with(kModelNameKey)) {
           auto text = AfterColon(line);
-          if (!text || SameModelName(*text, m_.modelName) != 0)
+          if (!text || !SameModelName(*text, m_.modelName))
             return Error(kMsgOk, Why(kWhyModel, Shown(text.value_or("")).c_str(), std::string(m_.modelName).c_str()));
         }
         return true;

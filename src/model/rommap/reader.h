@@ -101,8 +101,9 @@ std::string RawValueBytes(std::string_view value, size_t length);
 // The one-byte code of a model row (its code text read as an integer literal, low
 // byte); 0 when the text is not a number.
 uint8_t ModelCodeOf(const ModelEntry& model);
-// 0 same, 1 different (names end at their first blank; '(' skips the next character).
-int SameModelName(std::string_view a, std::string_view b);
+// Whether two model names are the same (names end at their first blank; '(' skips the
+// next character).
+bool SameModelName(std::string_view a, std::string_view b);
 
 // ---------------------------------------------------------------------------------
 // Lookups

@@ -254,7 +254,7 @@ uint8_t ModelCodeOf(const ModelEntry& model) {
   return ParseIntegerLiteral(model.code, code) ? static_cast<uint8_t>(code & 0xFF) : 0;
 }
 
-int SameModelName(std::string_view a, std::string_view b) {
+bool SameModelName(std::string_view a, std::string_view b) {
   auto prepare = [](std::string_view s) {
     std::string t(s.substr(0, 63));
     for (size_t i = t.size(); i-- > 0;) {
@@ -269,9 +269,9 @@ int SameModelName(std::string_view a, std::string_view b) {
     char cx = x[i++], cy = y[j++];
     if (cx == '(' && i < x.size()) ++i;
     if (cy == '(' && j < y.size()) ++j;
-    if (cx != '(' && cy != '(' && cx != cy) return 1;
+    if (cx != '(' && cy != '(' && cx != cy) return false;
   }
-  return (i >= x.size() && j >= y.size()) ? 0 : 1;
+  return i >= x.size() && j >= y.size();
 }
 
 }  // namespace korv
