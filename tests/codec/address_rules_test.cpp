@@ -214,6 +214,10 @@ TEST(PocsagAddresses, DefinitionErrors) {
        "Group 'GRP':ROM Map Name'NOPE'Out of Range."},
       {"group bits in two bytes", [](Pocsag& p) { p.Group("GRP", "G0", "H3", "ID1"); },
        "Group 'GRP':ROM Map Name'H3'Out of Range."},
+      // The key names the entry's place, never a missing end of its field.
+      {"group low bit not given, the key an item",
+       [](Pocsag& p) { p.b.Entry(kAddr, "G3", kTypeGroup, {"", "G0"}, {"ID1"}, "", 10); },
+       "Group 'G3':ROM Map Name''Out of Range."},
   };
   for (const auto& c : cases) {
     Pocsag p;
@@ -266,6 +270,9 @@ TEST(DecodeAddressStages, FailureMessages) {
       {"group field without its first item", kPocsag,
        [](ModelBuilder& b) { b.Entry(kAddr, "G", kTypeGroup, {"NOPE", "G0"}, {"ID1"}, "", 10); },
        "Function 'G':Missing ROM Map Name'NOPE'"},
+      {"group field without its first reference, the key an item", kPocsag,
+       [](ModelBuilder& b) { b.Entry(kAddr, "G3", kTypeGroup, {"", "G0"}, {"ID1"}, "", 10); },
+       "Function 'G3':Missing ROM Map Name''"},
       {"group field without its second item", kPocsag,
        [](ModelBuilder& b) { b.Entry(kAddr, "G", kTypeGroup, {"G3", "NOPE"}, {"ID1"}, "", 10); },
        "Group 'G':Missing ROM Map Name'NOPE'"},
@@ -480,6 +487,13 @@ TEST(FlexAddresses, FieldsAndErrors) {
   bad77.b.Resolve();
   EXPECT_EQ(bad77.Write(), 0);
   EXPECT_EQ(bad77.sink.messages, std::vector<std::string>{"ROM MAP ERROR77"});
+  Flex keyOnly;  // the key names the entry's place, not the first end of its field
+  FunctionEntry& frame = keyOnly.b.At(kAddr, "FR");
+  frame.key = "F6";
+  frame.references = {"", "F0"};
+  keyOnly.b.Resolve();
+  EXPECT_EQ(keyOnly.Write(), 0);
+  EXPECT_EQ(keyOnly.sink.messages, std::vector<std::string>{"ROM MAP ERROR77"});
 }
 
 TEST(FlexAddresses, ToneBitsThroughTheSlots) {
