@@ -351,7 +351,7 @@ TEST(ApplyCounters, WritesEveryLinkedText) {
   EXPECT_EQ(Entry(l.map, kSlotFrequency, 3).value, "1024");
   EXPECT_EQ(Entry(l.map, kSlotFrequency, 1).value, "1");
   RecordingSink again;
-  EXPECT_EQ(FrequencyCheck(l.map, again), 0);  // the written counters agree with the text
+  EXPECT_EQ(FrequencyCheck(l.map, again), FrequencyCheckResult::Passed);  // the written counters agree with the text
   EXPECT_EQ(l.map.frequencySlots[0].selectedRange, 1);
 }
 

@@ -400,7 +400,7 @@ int DecodeImage(RomMap& map, const RomImage& image, CodecTables& tables, Message
 
 int CheckDecodedValues(RomMap& map, MessageSink& sink) {
   return CheckAddressDisplay(map, 1, sink) == MapCheck::Passed && CheckFrequencyDisplay(map, sink) == MapCheck::Passed &&
-         FrequencyCheck(map, sink) == 0;
+         FrequencyCheck(map, sink) == FrequencyCheckResult::Passed;
 }
 
 int DecodeReceivedImage(RomMap& map, const RomImage& image, CodecTables& tables, MessageSink& sink) {

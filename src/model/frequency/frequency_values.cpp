@@ -348,21 +348,21 @@ bool EverySlotPlaced(RomMap& map) {
 
 }  // namespace
 
-int FrequencyCheck(RomMap& map, MessageSink& sink) {
-  if (map.sections[kSlotFrequency].entries.empty()) return 0;
+FrequencyCheckResult FrequencyCheck(RomMap& map, MessageSink& sink) {
+  if (map.sections[kSlotFrequency].entries.empty()) return FrequencyCheckResult::Passed;
   if (SelectorMissing(map)) {
     sink.Message(kMsgOk, msg::kFrequencyRangeGrammar);
-    return -1;
+    return FrequencyCheckResult::MapFault;
   }
   BuildSlots(map);
-  if (!LinkEntries(map, sink)) return -1;
+  if (!LinkEntries(map, sink)) return FrequencyCheckResult::MapFault;
   for (FrequencySlot& s : map.frequencySlots)
-    if (!SelectRange(map, s, sink)) return 1;
+    if (!SelectRange(map, s, sink)) return FrequencyCheckResult::Inconsistent;
   if (!EverySlotPlaced(map)) {
     sink.Message(kMsgOk, msg::kFrequencyRangeGrammar);
-    return -1;
+    return FrequencyCheckResult::MapFault;
   }
-  return 0;
+  return FrequencyCheckResult::Passed;
 }
 
 std::vector<Band> BandsOf(const FunctionEntry& frequencyEntry) {

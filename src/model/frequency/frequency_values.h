@@ -85,9 +85,13 @@ bool CountersForBand(const RomMap& map, const FunctionEntry& frequencyEntry, con
 void StoreFrequency(RomMap& map, int slot, long double F, const CounterValues& values, int usedChoice);
 
 // Links counters to their frequencies, checks them, selects each frequency's range
-// and writes the frequency texts. 0 ok, 1 inconsistent counters, -1 a map fault
-// (a message has been shown either way).
-int FrequencyCheck(RomMap& map, MessageSink& sink);
+// and writes the frequency texts. A message has been shown for either failure.
+enum class [[nodiscard]] FrequencyCheckResult {
+  Passed,        // 0
+  Inconsistent,  // 1: a frequency's values do not agree
+  MapFault,      // -1
+};
+FrequencyCheckResult FrequencyCheck(RomMap& map, MessageSink& sink);
 
 // Number of frequencies the lists show.
 int FrequencyCount(const RomMap& map);

@@ -166,7 +166,7 @@ AreaTables BuildAreaTables(RomMap& map, MessageSink& sink) {
 MapLoad RunLoadChecks(RomMap& map, MessageSink& sink) {
   if (CheckAddressDisplay(map, 0, sink) != MapCheck::Passed) return MapLoad::Failed;
   if (CheckFrequencyDisplay(map, sink) != MapCheck::Passed) return MapLoad::Failed;
-  if (FrequencyCheck(map, sink) != 0) return MapLoad::Failed;
+  if (FrequencyCheck(map, sink) != FrequencyCheckResult::Passed) return MapLoad::Failed;
   if (BuildAreaTables(map, sink) != AreaTables::Built) return MapLoad::Failed;
   return MapLoad::Loaded;
 }
