@@ -85,7 +85,7 @@ struct Job {
     EXPECT_EQ(ApplySetting(model, "ID1", "1000000"), SettingResult::Ok);
   }
   ProgramResult Run(bool encode = true) {
-    EXPECT_EQ(OpenLink(*rig->link, k.map.line), 1);
+    EXPECT_EQ(OpenLink(*rig->link, k.map.line), LinkOpenResult::Opened);
     PagerJob job{*rig->link, screens, k.map, k.image, k.tables, "KP-100", rig->settings};
     job.encode = encode;
     return ProgramPager(job, &outcome);
@@ -235,7 +235,7 @@ TEST(ProgramPager, ValuesTheMapRefusesSendNothing) {
 TEST(ProgramPager, WithoutTheReadFirst) {
   Job j;
   ASSERT_TRUE(j.k.ok);
-  EXPECT_EQ(OpenLink(*j.rig->link, j.k.map.line), 1);
+  EXPECT_EQ(OpenLink(*j.rig->link, j.k.map.line), LinkOpenResult::Opened);
   PagerJob job{*j.rig->link, j.screens, j.k.map, j.k.image, j.k.tables, "KP-100", j.rig->settings};
   job.readFirst = false;
   job.functionOnly = true;
