@@ -70,16 +70,68 @@ function(korv_library)
   endif()
 endfunction()
 
+# korv_own_test_homes()
+# Every test the suite registers runs through tests/support/own_home.sh: a HOME, XDG
+# folders and KORVANDEL_BACKUP_DIR of its own, so no test reaches the user's files.
+# korv_test puts its executables behind it; add_test is wrapped (from here on) to put
+# every other command behind it too, so a new test cannot go without.
+function(korv_own_test_homes)
+  set(KORV_TEST_HOMES ${CMAKE_BINARY_DIR}/Testing/homes)
+  configure_file(${CMAKE_SOURCE_DIR}/tests/support/own_home.sh.in ${CMAKE_BINARY_DIR}/own_home.sh @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set_property(GLOBAL PROPERTY KORV_TEST_LAUNCHER ${CMAKE_BINARY_DIR}/own_home.sh)
+endfunction()
+
+# add_test(NAME <name> COMMAND <command> [arg...] [WORKING_DIRECTORY dir] [CONFIGURATIONS ...]
+#          [COMMAND_EXPAND_LISTS])
+# The built-in command, with the command run through the own-HOME launcher once
+# korv_own_test_homes has made it.
+function(add_test)
+  cmake_parse_arguments(T "COMMAND_EXPAND_LISTS" "NAME;WORKING_DIRECTORY" "COMMAND;CONFIGURATIONS" ${ARGN})
+  get_property(launcher GLOBAL PROPERTY KORV_TEST_LAUNCHER)
+  if(NOT T_NAME OR NOT T_COMMAND OR T_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "add_test: only add_test(NAME <name> COMMAND <command> ...) is supported here")
+  endif()
+  set(command ${T_COMMAND})
+  if(launcher)
+    # Behind the launcher a target is no longer the first word, where ctest would
+    # have put its file in.
+    list(GET command 0 program)
+    if(TARGET ${program})
+      list(POP_FRONT command)
+      list(PREPEND command "$<TARGET_FILE:${program}>")
+    endif()
+    list(PREPEND command ${launcher})
+  endif()
+  set(extra)
+  if(T_WORKING_DIRECTORY)
+    list(APPEND extra WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+  endif()
+  if(T_CONFIGURATIONS)
+    list(APPEND extra CONFIGURATIONS ${T_CONFIGURATIONS})
+  endif()
+  if(T_COMMAND_EXPAND_LISTS)
+    list(APPEND extra COMMAND_EXPAND_LISTS)
+  endif()
+  _add_test(NAME ${T_NAME} COMMAND ${command} ${extra})
+endfunction()
+
 # korv_test(<name> SOURCES file... [DEPS layer...] [LIBS extra...] [WAITS seconds])
-# One GoogleTest executable, registered with ctest case by case. WAITS: about how long one
-# of its cases spends waiting on the link's pauses; ctest starts the dearest cases first,
-# so on a fresh build tree (no timings of an earlier run) the long waits do not start last.
+# One GoogleTest executable, registered with ctest case by case, each case run with a
+# HOME of its own (korv_own_test_homes). WAITS: about how long one of its cases spends
+# waiting on the link's pauses; ctest starts the dearest cases first, so on a fresh build
+# tree (no timings of an earlier run) the long waits do not start last.
 function(korv_test name)
   cmake_parse_arguments(K "" "WAITS" "SOURCES;DEPS;LIBS" ${ARGN})
   if(NOT K_WAITS)
     set(K_WAITS 0)
   endif()
   add_executable(${name} ${K_SOURCES})
+  get_property(launcher GLOBAL PROPERTY KORV_TEST_LAUNCHER)
+  if(NOT launcher)
+    message(FATAL_ERROR "korv_test: call korv_own_test_homes() first")
+  endif()
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${launcher})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   foreach(dep IN LISTS K_DEPS)
     target_link_libraries(${name} PRIVATE korv_${dep})

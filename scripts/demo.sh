@@ -15,20 +15,26 @@
 # KORVANDEL_DEMO_MAP=AVOCET.ROM KORVANDEL_DEMO_MODEL=AV-12 scripts/demo.sh -D (see README.md).
 # In the tool: pick KESTREL.ROM, Enter on KP-100, any key at "Connect your pager", then
 # F1 Read, Enter on an address or Tab to the frequency list, F2 / F3 to write, F10 to
-# leave. The pager's memory before and after is kept in the work directory printed at
-# the end.
+# leave. The pager's memory before and after, and the backups the tool keeps of it, are
+# kept in the work directory printed at the end (not among the user's own backups).
+# KORVANDEL_DEMO_BUILD=DIR runs the programs of a build already made there instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/ensure-packages.sh"
 
 map=${KORVANDEL_DEMO_MAP:-KESTREL.ROM}
 model=${KORVANDEL_DEMO_MODEL:-KP-100}
 [ -f "$root/examples/$map" ] || { echo "no sample map examples/$map" >&2; exit 2; }
-build=$root/build/demo
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV_TESTS=OFF >/dev/null
-cmake --build "$build" --target korvandel pagersim
+if [ -n "${KORVANDEL_DEMO_BUILD:-}" ]; then
+  build=$KORVANDEL_DEMO_BUILD
+else
+  "$root/scripts/ensure-packages.sh"
+  build=$root/build/demo
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV_TESTS=OFF >/dev/null
+  cmake --build "$build" --target korvandel pagersim
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvandel-demo.XXXXXX")
+export KORVANDEL_BACKUP_DIR=$work/backups
 cp "$root"/examples/*.ROM "$work/"
 image=()
 if [ "$map/$model" = KESTREL.ROM/KP-100 ]; then
@@ -42,7 +48,7 @@ sim=$!
 stop_pager() {
   kill -TERM "$sim" 2>/dev/null || true
   wait "$sim" 2>/dev/null || true
-  echo "Pager memory at the end: $work/pager-after.bin; simulator log: $work/pagersim.log"
+  echo "Pager memory at the end: $work/pager-after.bin; simulator log: $work/pagersim.log; backups: $work/backups"
 }
 trap stop_pager EXIT
 

@@ -84,6 +84,27 @@ int ItemBytesInImage(const RomMapItem& item) {
   return std::min(static_cast<int>(item.count), room);
 }
 
+std::vector<uint16_t> PasswordImageBytes(const RomMap& map) {
+  std::vector<bool> secret(kRomSize, false);
+  for (const FunctionSection& section : map.sections) {
+    for (const FunctionEntry& e : section.entries) {
+      if (e.sectionCode != kSecPassword) continue;
+      int first = kRomSize, last = -1;
+      for (size_t k = 0; k < MapNameCount(e); ++k) {
+        const RomMapItem* item = ItemNamed(map, MapName(e, k));
+        if (!item) continue;
+        first = std::min<int>(first, item->address);
+        last = std::max<int>(last, item->address + std::max<int>(item->count, 1) - 1);
+      }
+      for (int a = first; a <= std::min(last, kRomSize - 1); ++a) secret[static_cast<size_t>(a)] = true;
+    }
+  }
+  std::vector<uint16_t> bytes;
+  for (size_t a = 0; a < secret.size(); ++a)
+    if (secret[a]) bytes.push_back(static_cast<uint16_t>(a));
+  return bytes;
+}
+
 void ReadItemBytes(const RomImage& image, int address, uint8_t* out, int n) {
   for (int i = 0; i < n; ++i) out[i] = ImageByte(image, address + i);
 }

@@ -54,6 +54,11 @@ inline BitPos ItemBit(const RomMapItem& item) { return BitPos{item.address, item
 // The bytes of a byte item that lie inside the image.
 int ItemBytesInImage(const RomMapItem& item);
 
+// The image bytes the entries of [PASSWORD] sections are kept in: for each entry
+// every byte from its first named item's to its last's (a walk between two bit items
+// covers the bytes between them), inside the image, ascending.
+std::vector<uint16_t> PasswordImageBytes(const RomMap& map);
+
 // n bytes from an item's byte address, bounded by the image. The decoder, the
 // encoder and every address rule place an item at its own byte address, whatever
 // the function area's start, so that what a write puts in a read gets back.

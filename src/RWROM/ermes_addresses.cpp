@@ -6,10 +6,39 @@
 #include "RWROM/bit_walk.h"
 #include "RWROM/codec_items.h"
 #include "RWROM/codec_messages.h"
+#include "RWROM/pocsag_addresses.h"
 #include "platform/sink.h"
 #include "rommap/reader.h"
 
 namespace korv {
+
+namespace {
+
+constexpr char kHexList[] = "%07lx", kHexPrompt[] = "Data(%06lx~%06lx)[HEX]:";
+constexpr char kDecList[] = "%08ld", kDecPrompt[] = "Data(%08ld~%08ld)[DEC]:";
+constexpr ErmesForm kErmesForms[] = {
+    {0, false, 1, 6, kHexList, kHexPrompt},
+    {1, false, 4, 6, kHexList, kHexPrompt},
+    {2, true, 1, 8, kDecList, kDecPrompt},
+    {4, true, 4, 8, kDecList, kDecPrompt},
+};
+
+}  // namespace
+
+const ErmesForm& ErmesFormOf(const RomMap& map) {
+  for (const ErmesForm& f : kErmesForms)
+    if (f.form == map.ErmesAddressForm) return f;
+  return kErmesForms[0];
+}
+
+std::string ErmesAddressCell(const RomMap& map, const FunctionEntry& entry) {
+  if (!AddressSet(entry)) return {};
+  const long v = ErmesEntryValue(map, entry);
+  const ErmesRange range = ErmesAddressRange(map, entry);
+  if (v < range.lo || v > range.hi) return {};
+  const ErmesForm& form = ErmesFormOf(map);
+  return FormatText(form.listFormat, v * form.scale);
+}
 
 long ParseErmesValue(const RomMap& map, std::string_view text) {
   return ParseErmesText(text, ErmesDecimalValues(map));

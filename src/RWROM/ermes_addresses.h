@@ -29,6 +29,22 @@ struct ErmesRange {
 };
 ErmesRange ErmesAddressRange(const RomMap& map, const FunctionEntry& entry);
 
+// How the model's address form (ErmesAddressForm) shows and takes an address.
+struct ErmesForm {
+  uint16_t form;           // 0 STD, 1 TOKYO, 2 STD decimal, 4 TOKYO decimal
+  bool decimal;            // shown and typed in decimal
+  long scale;              // shown value = address x scale (TOKYO: 4)
+  int digits;              // field width of the editor
+  const char* listFormat;  // the list's Address column
+  const char* prompt;      // the editor's range prompt, with lo and hi
+};
+// The form in force for the map (an unknown form number is shown as STD).
+const ErmesForm& ErmesFormOf(const RomMap& map);
+
+// The Address cell of an ERMES list row: a set address inside its range in the
+// model's form (the shown value in "%07lx" or "%08ld"), else empty ("No Function").
+std::string ErmesAddressCell(const RomMap& map, const FunctionEntry& entry);
+
 // Start-up and Default check (multi-address models only): 0 all right, 1 after
 // "No %d Address Over Flow !" or "Batch No. is Mismatch !!".
 int CheckErmesAddresses(RomMap& map, ErmesBatchState& batch, MessageSink& sink);

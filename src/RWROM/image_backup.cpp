@@ -1,6 +1,5 @@
 #include "RWROM/image_backup.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,27 +69,6 @@ std::string_view StampOf(std::string_view name) {
   return stamp;
 }
 
-// Every missing directory of path, private to the user.
-bool MakeDirectories(const std::string& path, std::string* error) {
-  std::string partial;
-  size_t at = 0;
-  while (at <= path.size()) {
-    const size_t slash = path.find('/', at);
-    partial = path.substr(0, slash == std::string::npos ? path.size() : slash);
-    at = slash == std::string::npos ? path.size() + 1 : slash + 1;
-    if (partial.empty() || IsDirectory(partial)) continue;
-    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-      *error = partial + ": " + std::strerror(errno);
-      return false;
-    }
-  }
-  if (!IsDirectory(path)) {
-    *error = path + ": " + std::strerror(ENOTDIR);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 namespace {
@@ -153,12 +131,12 @@ BackupResult WriteBackup(const BackupPlace& place, std::string_view model, Backu
     r.error = "no backup directory (set KORVANDEL_BACKUP_DIR)";
     return r;
   }
-  if (!MakeDirectories(place.dir, &r.error)) return r;
+  if (!UsePrivateDirectory(place.dir, &r.error)) return r;
   // Two backups in the same millisecond keep both.
   for (int n = 1; r.path.empty() || PathExists(r.path); ++n) r.path = JoinPath(place.dir, NameOf(model, kind, unixMs, n));
   std::string why;
   const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-  if (!WriteFileAtomic(r.path, bytes, &why)) {
+  if (!WriteFileAtomic(r.path, bytes, &why, NewFileMode::Private)) {
     r.error = why;
     r.path.clear();
     return r;

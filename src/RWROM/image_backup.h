@@ -23,7 +23,8 @@ enum class BackupKind : uint8_t {
 };
 
 struct BackupPlace {
-  std::string dir;     // made (private to the user) when missing
+  std::string dir;     // made (private to the user) when missing; else used only when it is the
+                       // user's and no one else may write to it. Backups are 0600 (the password).
   size_t keep = 200;   // backups kept in dir; older ones are removed
 };
 

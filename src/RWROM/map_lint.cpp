@@ -1,6 +1,7 @@
 #include "RWROM/map_lint.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -190,10 +191,6 @@ struct Linter {
 
   void Areas() {
     const AreaBounds& rom = map.romArea;
-    if (rom.line == 0) {
-      Warn(map.sectionMarks.empty() ? 1 : map.sectionMarks.front().line, LintKind::NoRomArea,
-           "ROM_AREA is not given: no byte of the image is read or written");
-    }
     auto check = [&](const NamedArea& area, bool inRom) {
       const AreaBounds& b = map.*area.bounds;
       if (b.line == 0) return;
@@ -323,87 +320,6 @@ struct Linter {
 
   // ---- defaults ----
 
-  static bool ParseWhole(std::string_view text, long& v) {
-    size_t used = 0;
-    return ParseIntegerLiteral(text, v, &used) && used == text.size();
-  }
-  // "a,b" as two integer literals.
-  static bool ReadPair(std::string_view text, long& lo, long& hi) {
-    const size_t comma = text.find(',');
-    if (comma == std::string_view::npos) return ParseWhole(text, lo) && ((hi = lo), true);
-    return ParseWhole(text.substr(0, comma), lo) && ParseWhole(text.substr(comma + 1), hi);
-  }
-  static long Binary(std::string_view text) {
-    if (!text.empty() && (text.back() == 'b' || text.back() == 'B')) text.remove_suffix(1);
-    long v = 0;
-    for (char c : text) v = v * 2 + (c == '1');
-    return v;
-  }
-
-  // Whether a number lies in a choice: a single value, a range a,b, or (1BYTE) pieces
-  // separated by '|'.
-  static bool NumberInChoice(const FunctionEntry& e, const DataChoice& c, long v) {
-    std::string_view rest = c.value;
-    for (;;) {
-      const size_t bar = e.type == kType1Byte ? rest.find('|') : std::string_view::npos;
-      long lo = 0, hi = 0;
-      if (ReadPair(rest.substr(0, bar), lo, hi) && v >= lo && v <= hi) return true;
-      if (bar == std::string_view::npos) return false;
-      rest.remove_prefix(bar + 1);
-    }
-  }
-
-  static bool BytesInChoice(const FunctionEntry& e, const DataChoice& c) {
-    const size_t n = e.valueLength;
-    std::string value = e.value.substr(0, n);
-    value.resize(n, '\xFF');
-    if (c.kind == kChoiceSingle) {
-      std::string choice = c.value.substr(0, n);
-      choice.resize(n, '\xFF');
-      return choice == value;
-    }
-    long lo = 0, hi = 0;
-    if (!ReadPair(c.value, lo, hi)) return false;
-    for (char ch : value) {
-      const auto b = static_cast<unsigned char>(ch);
-      if (b == 0x00 || b == 0xFF) break;  // the unfilled rest
-      if (b < lo || b > hi) return false;
-    }
-    return true;
-  }
-
-  // True when the value is one of the choices (or inside one of their ranges).
-  static bool DefaultFits(const FunctionEntry& e) {
-    switch (e.type) {
-      case kTypeNBit: case kType1Byte: case kTypeBatch: case kTypeFrame: case kTypePhase: case kTypeBsc:
-      case kTypeGrpF: {
-        long v = 0;
-        if (!ParseIntegerLiteral(e.value, v)) return false;
-        return std::any_of(e.choices.begin(), e.choices.end(), [&](const DataChoice& c) { return NumberInChoice(e, c, v); });
-      }
-      case kTypeNByte: case kTypeNByteNull:
-        return std::any_of(e.choices.begin(), e.choices.end(), [&](const DataChoice& c) { return BytesInChoice(e, c); });
-      case kTypeBBit:
-        return std::any_of(e.choices.begin(), e.choices.end(), [&](const DataChoice& c) {
-          if (c.kind == kChoiceSingle) return c.value == e.value;
-          const size_t comma = c.value.find(',');
-          const long v = Binary(e.value);
-          return v >= Binary(std::string_view(c.value).substr(0, comma)) &&
-                 v <= Binary(std::string_view(c.value).substr(comma + 1));
-        });
-      case kType4Bit: {
-        const std::string_view table = std::string_view(e.choices.front().value).substr(0, 16);
-        for (size_t i = 0; i < e.valueLength && i < e.value.size(); ++i) {
-          const size_t at = table.find(e.value[i]);
-          if (at == std::string_view::npos || table[at] == '|') return false;
-        }
-        return true;
-      }
-      default:
-        return std::any_of(e.choices.begin(), e.choices.end(), [&](const DataChoice& c) { return c.value == e.value; });
-    }
-  }
-
   static std::string ChoiceList(const FunctionEntry& e) {
     std::string text;
     for (const DataChoice& c : e.choices) {
@@ -487,7 +403,7 @@ struct Linter {
           continue;
         }
         if (e.choices.empty() || e.type == kTypeAddDis || e.type == kTypeCapDis || e.type == kTypeGroup) continue;
-        if (DefaultFits(e)) continue;
+        if (ValueInChoices(e)) continue;
         const bool range = std::any_of(e.choices.begin(), e.choices.end(),
                                        [](const DataChoice& c) { return c.kind == kChoiceRange; });
         Warn(e.defaultLine, LintKind::DefaultNotAChoice,

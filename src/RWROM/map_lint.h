@@ -18,7 +18,6 @@ enum class LintKind {
   AreaReversed,        // an area whose first address is above its last
   AreaPastImage,       // an area beyond the 512-byte image
   AreaOutsideRomArea,  // an area not inside ROM_AREA
-  NoRomArea,           // no ROM_AREA line
   SharedBits,          // bits two entries write
   UnusedItem,          // an item no entry refers to
   UndescribedBytes,    // bytes of a written area no item describes

@@ -45,6 +45,18 @@ AddressRange PocsagAddressRange(const FunctionEntry& entry) {
 
 long PocsagAddressValue(const FunctionEntry& entry) { return LeadingDecimal(entry.value); }
 
+std::string PocsagAddressCell(const FunctionEntry& entry) {
+  if (!AddressSet(entry)) return {};
+  const AddressRange range = PocsagAddressRange(entry);
+  const long v = PocsagAddressValue(entry);
+  if (v < range.lo || v > range.hi) return {};
+  return FormatText("%07ld", v);
+}
+
+char SubAddressLetter(const FunctionEntry& entry) {
+  return AddressSet(entry) && !entry.value.empty() ? entry.value.back() : 'A';
+}
+
 unsigned PocsagFunctionOf(const FunctionEntry& entry) {
   if (entry.type != kTypeAddressMa || entry.value.empty()) return 0;
   const int f = LetterIndex(entry.value.back());

@@ -3,6 +3,7 @@
 // range of an entry, Inc/Dec propagation. Model logic only; messages go to the sink.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "RWROM/image.h"
@@ -31,6 +32,15 @@ long PocsagAddressValue(const FunctionEntry& entry);
 // Function 0..3 of an ADDRESSMA value's last character ('A'..'D', 'a'..'d'); any
 // other character gives 0.
 unsigned PocsagFunctionOf(const FunctionEntry& entry);
+
+// What an address that is not set shows in the lists.
+inline constexpr std::string_view kTextNoFunction = "No Function";
+// The Address cell of a POCSAG list row: "%07ld" of a set address inside its range,
+// else empty (the list then shows "No Function").
+std::string PocsagAddressCell(const FunctionEntry& entry);
+// The Sub cell of an ADDRESSMA row (POCSAG and ERMES): the value's last character
+// while the address is set, else 'A'.
+char SubAddressLetter(const FunctionEntry& entry);
 
 struct AddressFrameRow {
   std::string name;  // the map name looked up

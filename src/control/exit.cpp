@@ -13,16 +13,20 @@ void ExitProgram(Session& s) {
   // A prompt during the hang-up may end the program again; the link is then left as it is.
   const bool first = !s.run.exiting;
   s.run.exiting = true;
-  ProgramExit exit{0, s.run.exitNotes};
-  if (s.link && PortLost(s.link->port)) exit.notes.push_back(PortGone(*s.link));
+  const bool lost = s.link && PortLost(s.link->port);
+  const std::string gone = lost ? PortGone(*s.link) : std::string();
   if (first && s.link) {
-    if (s.options.modemMode && s.linkScreens) {
+    // An edit-only start left before its port was opened has no line to hang up.
+    if (s.options.modemMode && s.linkScreens && s.link->port.open) {
       EnablePortInterrupt(*s.link, 1);
       ModemHangUp(*s.link, *s.linkScreens);
     }
     EnablePortInterrupt(*s.link, 0);
     CloseLink(*s.link);
   }
+  // Taken after the close: its last trace lines may be what finds the trace lost.
+  ProgramExit exit{0, s.run.exitNotes};
+  if (lost) exit.notes.push_back(gone);
   CloseAllWindows(s.ui);
   ClearArea(s.ui, 0, 0, kScreenCols, kScreenRows, attr::Black);
   NormalCursor(s.ui);

@@ -12,6 +12,7 @@
 #include "control/session.h"
 #include "control/status_screens.h"
 #include "control/unwritten.h"
+#include "RWROM/codec_items.h"
 #include "link/handshake.h"
 #include "link/link.h"
 #include "link/serial_trace.h"
@@ -44,7 +45,7 @@ void BlankScreen(Ui& ui) { ClearArea(ui, 0, 0, kScreenCols, kScreenRows, attr::B
 // The serial devices there are, for the technician who named the wrong one.
 std::vector<std::string> DeviceAdvice() {
   const std::vector<std::string> devices = SerialDevicesPresent();
-  if (devices.empty()) return {"no serial devices found (/dev/serial/by-id, /dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*)"};
+  if (devices.empty()) return {std::string(kTextNoSerialDevices)};
   std::vector<std::string> lines{"serial devices present (give one as KORVANDEL_COM1..3, chosen by -C1..-C3):"};
   for (const std::string& d : devices) lines.push_back("  " + d);
   return lines;
@@ -71,7 +72,10 @@ std::vector<std::string> DeviceAdvice() {
 
 void RunPagerSteps(Session& s, const LineOpener& opener) {
   SerialPort port(s.clock, opener);
-  const std::unique_ptr<SerialTrace> trace = StartTrace(s.settings, s.clock, s.sink);
+  // A trace that fails while the screens are up is told once the terminal is back.
+  const std::unique_ptr<SerialTrace> trace =
+      StartTrace(s.settings, s.clock, s.sink, [&s](const std::string& text) { s.run.exitNotes.push_back(text); });
+  if (trace) trace->MaskImageBytes(PasswordImageBytes(*s.map));
   port.trace = trace.get();
   PagerLink link(port, s.clock, s.sink, s.settings, LinkOptionsFrom(s.options));
   // Until a handshake says otherwise the part counts as listed (so -T warns every pass).
@@ -81,7 +85,9 @@ void RunPagerSteps(Session& s, const LineOpener& opener) {
   link.progress = &progress;
   LinkInSession inSession(s, link, screens);
 
-  if (OpenLink(link, s.map->line) == kLinkNotOpened) PortUnusable(s, link);
+  // An edit-only start works without a port; it is opened when that start is left.
+  const bool editOnly = s.options.editFirst && s.run.onLine == 0;
+  if (!editOnly && OpenLink(link, s.map->line) == kLinkNotOpened) PortUnusable(s, link);
   ChooseModel(s);
   RunPagerLoop(s);
 }
@@ -99,7 +105,15 @@ void RunPagerLoop(Session& s) {
       CloseWindow(s.ui);
       BlankScreen(s.ui);
       MarkValuesInPager(s);
-      if (MainScreen(s, screen) == kMainEndProgram) ExitProgram(s);
+      // A port that will not open sends the technician back to the edits, which are
+      // kept (to save, or to try again once the device is there).
+      for (;;) {
+        if (MainScreen(s, screen) == kMainEndProgram) ExitProgram(s);
+        if (link.port.open || OpenLink(link, map.line) != kLinkNotOpened) break;
+        ShowMessageText(s.ui, kMsgOk, kTextPortUnusable);
+        ShowMessageText(s.ui, kMsgOk, OpenFailure(link));
+        s.run.onLine = 0;
+      }
     }
 
     PrepareConnection(link);

@@ -19,7 +19,9 @@ struct PortOpenExit : ProgramExit {
 
 // Opens the link on the chosen port slot through `opener` (the device lines for the
 // program, a simulator in tests), lets the technician choose the model and runs the
-// pager loop. Ends only through the orderly exit (ProgramExit / PortOpenExit).
+// pager loop. An edit-only start (-E) opens the port only when it is left; a port that
+// will not open then is shown and the edits go on. Ends only through the orderly exit
+// (ProgramExit / PortOpenExit).
 [[noreturn]] void RunPagerSteps(Session& session, const LineOpener& opener);
 // The same over the port devices of session.settings.
 [[noreturn]] void RunPagerSteps(Session& session);

@@ -15,6 +15,7 @@ namespace {
 constexpr const char* kIllegalOption = "Illegal option!! :[%s] \n";
 constexpr std::string_view kHelpFlag = "--help";
 constexpr std::string_view kVersionFlag = "--version";
+constexpr std::string_view kListPortsFlag = "--list-ports";
 constexpr std::string_view kProgramName = "KORVANDEL";
 
 constexpr std::string_view kUsage =
@@ -24,7 +25,7 @@ constexpr std::string_view kUsage =
     "Options begin with '-' or '/'; letters may be upper or lower case.\n"
     "  -C<d>      serial port slot: 1, 2, 3 (4 has no device); default 1\n"
     "  -D         ERMES D request\n"
-    "  -E         edit first, without a pager (off line)\n"
+    "  -E         edit first, off line: no pager or port until F1 Entry\n"
     "  -F         FLEX: a new capcode must fall in the reference slot's frame\n"
     "  -H:<form>  ERMES address form STD or TOKYO\n"
     "  -J         double-byte (Japanese) screen texts\n"
@@ -35,7 +36,9 @@ constexpr std::string_view kUsage =
     "  -W<n>      pause after each byte sent, 0..500 ms (default 15)\n"
     "  -XO        the port leads to an ID-ROM read/writer (modem commands)\n"
     "  --help     this text\n"
-    "  --version  the version\n";
+    "  --version  the version\n"
+    "  --list-ports  the serial devices present, whether this user may open each and\n"
+    "             whether another program holds it\n";
 
 // The port devices as the settings default them.
 std::string PortUsage() {
@@ -151,6 +154,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, StartOptions& op
     const std::string_view arg = argv[i] ? argv[i] : "";
     if (arg == kHelpFlag) {
       result = {CommandLine::Help, std::string(kUsage) + PortUsage(), 0};
+      return result;
+    }
+    if (arg == kListPortsFlag) {
+      result = {CommandLine::ListPorts, {}, 0};
       return result;
     }
     if (arg == kVersionFlag) {

@@ -12,9 +12,9 @@ int ParseOption(std::string_view text, StartOptions& options, RunState& run);
 
 // The outcome of the whole command line before the screen is touched.
 struct CommandLine {
-  enum Action { Run, Help, Version, Illegal } action = Run;
+  enum Action { Run, Help, Version, ListPorts, Illegal } action = Run;
   std::string text;  // what to print on the standard output for Help, Version and Illegal
-  int status = 0;    // exit status for Help, Version (0) and Illegal (1)
+  int status = 0;    // exit status for Help, Version (0) and Illegal (1); ListPorts: by the listing
   std::string hint;  // Illegal: what is wrong and where to look, for the standard error
 };
 

@@ -10,6 +10,7 @@
 #include "control/title.h"
 #include "datafile/file_picker.h"
 #include "platform/files.h"
+#include "platform/serial_port.h"
 #include "platform/terminal.h"
 #include "RWROM/start_checks.h"
 #include "rommap/reader.h"
@@ -92,7 +93,12 @@ void RunProgram(Session& s, int cols, int rows) {
 int KorvandelMain(int argc, const char* const* argv) {
   StartOptions options;
   RunState run;
-  const CommandLine cl = ParseCommandLine(argc, argv, options, run);
+  CommandLine cl = ParseCommandLine(argc, argv, options, run);
+  if (cl.action == CommandLine::ListPorts) {
+    const SerialPortListing listing = ListSerialPorts();
+    cl.text = listing.text;
+    cl.status = listing.any ? 0 : 1;
+  }
   if (cl.action != CommandLine::Run) {
     std::fputs(cl.text.c_str(), stdout);
     std::fflush(stdout);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "flex/flex_rules.h"
@@ -24,6 +26,18 @@ constexpr const char* kMissingDataName = "Missing Data Name'%s'";
 constexpr const char* kUnusualDataName = "Unusual Data Name'%s'";
 constexpr std::string_view kLoadFileError = "Load File Error";
 constexpr std::string_view kMemoryEmpty = "MEMORY EMPTY";
+
+// Why a load stopped or skipped a line, said after "Load File Error" where there is
+// room for it (headless; the box keeps its own text).
+constexpr const char* kWhyNoSection = "line %d: a line before the first section";
+constexpr const char* kWhyPagingSystem = "line %d: the file is for the paging system %s, not %s";
+constexpr const char* kWhyModel = "line %d: the file is for the model %s, not %s";
+constexpr const char* kWhyNoColon = "line %d: no ':' after the key";
+constexpr const char* kWhyUnknownKey = "line %d: the model has no entry %s";
+constexpr const char* kWhyTwice = "line %d: %s is given twice (first on line %d)";
+constexpr const char* kWhyValue = "line %d: %s:%s is no value the entry allows";
+constexpr const char* kWhyLongLine = "line %d: longer than 512 bytes";
+constexpr const char* kWhyNoEnd = "the file ends before its [END] line";
 
 constexpr uint16_t kDisplayDigitsOn = 0x10;  // FrequencyDisplayState bit
 
@@ -61,6 +75,54 @@ bool IsAddressField(uint16_t type) {
     default:
       return false;
   }
+}
+
+// A value as a reason shows it: printable characters only, the unfilled tail left off.
+std::string Shown(std::string_view text) {
+  std::string s;
+  for (char c : text.substr(0, text.find('\xFF'))) s.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+  return s.size() > 40 ? s.substr(0, 40) + "..." : s;
+}
+
+bool WholeNumber(std::string_view text, long& v) {
+  size_t used = 0;
+  return ParseIntegerLiteral(text, v, &used) && used == text.size();
+}
+
+// Fixed data takes only the value it holds: the same bytes, number or text.
+bool SameValue(const FunctionEntry& e, std::string_view text) {
+  if (IsRawType(e.type)) return RawValueBytes(text, e.valueLength) == RawValueBytes(e.value, e.valueLength);
+  long a = 0, b = 0;
+  if ((e.type == kTypeNBit || e.type == kType1Byte) && WholeNumber(text, a) && WholeNumber(e.value, b)) return a == b;
+  return text == e.value;
+}
+
+// Whether an entry may take a line's text: the address list's fields what their lines
+// carry, fixed data only its own value, an entry with choices a value they allow.
+bool ValueAllowed(const FunctionEntry& e, std::string_view text, bool fixed) {
+  long v = 0;
+  switch (e.type) {
+    case kTypeAddress: case kTypeAddressMa: case kTypeCapcode:
+      // N (not set), or the address's digits (hexadecimal in some ERMES forms).
+      return (!text.empty() && text[0] == 'N') ||
+             (!text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }));
+    case kTypeFrame: case kTypePhase: case kTypeType: case kTypeTone: case kTypeGrpF: case kTypeBsc:
+      return (!text.empty() && text[0] == 'N') || (WholeNumber(text, v) && v >= 0 && v <= 0xFFFF);  // a table slot
+    case kTypeAddDis: case kTypeCapDis:
+      return text == "0" || text == "1";
+    case kTypeGroup:
+      return true;  // its choices name addresses, not values
+    default:
+      break;
+  }
+  if (fixed) return SameValue(e, text);
+  if (e.choices.empty()) return true;
+  FunctionEntry probe = e;
+  probe.value = IsRawType(e.type) ? RawValueBytes(text, e.valueLength) : std::string(text);
+  // NBYTE-NULL also takes no text at all (its NULL cell).
+  if (e.type == kTypeNByteNull && std::all_of(probe.value.begin(), probe.value.end(), [](char c) { return c == '\xFF'; }))
+    return true;
+  return ValueInChoices(probe);
 }
 
 // Running counters of the FLEX and display tables, one set per save or load.
@@ -190,6 +252,7 @@ class Loader {
   // error; the caller undoes what the lines changed otherwise.
   int Run() {
     while (pos_ < bytes_.size()) {
+      ++lineNumber_;
       size_t eol = bytes_.find(kCrLf, pos_);
       if (eol == std::string_view::npos && bytes_.size() - pos_ < kDataFileLineLimit) {
         // No CR LF: not a line, but an end mark whose line end an editor dropped still
@@ -199,7 +262,7 @@ class Loader {
       }
       if (eol == std::string_view::npos || eol + kCrLf.size() - pos_ > kDataFileLineLimit) {
         // Beyond the line buffer: refused as a whole.
-        if (!Error(kMsgIgnore)) return 0;
+        if (!Error(kMsgIgnore, Why(kWhyLongLine))) return 0;
         pos_ = eol == std::string_view::npos ? bytes_.size() : eol + kCrLf.size();
         continue;
       }
@@ -210,7 +273,7 @@ class Loader {
     }
     // An empty or cut-off file: what it held may be only part of a pager's settings.
     if (!sawEnd_) {
-      Error(kMsgOk);
+      Error(kMsgOk, kWhyNoEnd);
       return 0;
     }
     return 1;
@@ -223,8 +286,16 @@ class Loader {
     return s;
   }
 
-  // "Load File Error": false when the load stops (O.K.), true to skip the line (IGNORE).
-  bool Error(MessageKind kind) { return sink_.Message(kind, kLoadFileError) == 0 && kind != kMsgOk; }
+  // "Load File Error" with its reason: false when the load stops (O.K.), true to skip
+  // the line (IGNORE).
+  bool Error(MessageKind kind, const std::string& reason) {
+    return sink_.MessageWithReason(kind, kLoadFileError, reason) == 0 && kind != kMsgOk;
+  }
+  // A reason of the current line: its number, then the format's further arguments.
+  template <typename... More>
+  std::string Why(const char* format, More... more) const {
+    return FormatText(format, lineNumber_, more...);
+  }
 
   // After its first colon; nullopt without one.
   static std::optional<std::string_view> AfterColon(std::string_view line) {
@@ -243,17 +314,19 @@ class Loader {
     }
     switch (section_) {
       case Section::None:
-        return Error(kMsgOk);
+        return Error(kMsgOk, Why(kWhyNoSection));
       case Section::System:
         if (line.starts_with(kPagingSystemKey)) {
           auto text = AfterColon(line);
-          if (!text || *text != map_.pagingSystem) return Error(kMsgOk);
+          if (!text || *text != map_.pagingSystem)
+            return Error(kMsgOk, Why(kWhyPagingSystem, Shown(text.value_or("")).c_str(), map_.pagingSystem.c_str()));
         }
         return true;
       case Section::ModelName:
         if (line.starts_with(kModelNameKey)) {
           auto text = AfterColon(line);
-          if (!text || SameModelName(*text, m_.modelName) != 0) return Error(kMsgOk);
+          if (!text || SameModelName(*text, m_.modelName) != 0)
+            return Error(kMsgOk, Why(kWhyModel, Shown(text.value_or("")).c_str(), std::string(m_.modelName).c_str()));
         }
         return true;
       case Section::End:
@@ -278,11 +351,20 @@ class Loader {
     return nullptr;
   }
 
+  // A key met once more stops the load: which of its lines was meant is not known.
+  bool FirstTime(const FunctionEntry& e) {
+    const auto [at, first] = givenAt_.emplace(&e, lineNumber_);
+    if (first) return true;
+    return Error(kMsgOk, Why(kWhyTwice, e.key.c_str(), at->second));
+  }
+
   bool EntryLine(std::string& line, size_t& next) {
     size_t colon = line.find(':');
-    if (colon == std::string::npos) return Error(kMsgIgnore);
-    FunctionEntry* e = FindKey(std::string_view(line).substr(0, colon));
-    if (!e) return Error(kMsgIgnore);
+    if (colon == std::string::npos) return Error(kMsgIgnore, Why(kWhyNoColon));
+    const std::string key = line.substr(0, colon);
+    FunctionEntry* e = FindKey(key);
+    if (!e) return Error(kMsgIgnore, Why(kWhyUnknownKey, Shown(key).c_str()));
+    if (!FirstTime(*e)) return false;
     std::string text = line.substr(colon + 1);
     if (IsRawType(e->type)) {
       // Exactly length raw bytes follow the colon, even when they hold CR LF.
@@ -293,19 +375,24 @@ class Loader {
         next = end + kCrLf.size();
       }
     }
-    if (!SetEntry(*e, text)) return Error(kMsgIgnore);
+    switch (SetEntry(*e, text)) {
+      case SetResult::Set: return true;
+      case SetResult::NotAllowed: return Error(kMsgOk, Why(kWhyValue, e->key.c_str(), Shown(text).c_str()));
+      case SetResult::NoMemory: return Error(kMsgIgnore, Why(kWhyUnknownKey, e->key.c_str()));
+    }
     return true;
   }
 
   bool FrequencyLine(const std::string& line) {
     size_t colon = line.find(':');
-    if (colon == std::string::npos) return Error(kMsgIgnore);
+    if (colon == std::string::npos) return Error(kMsgIgnore, Why(kWhyNoColon));
     std::string_view key = std::string_view(line).substr(0, colon);
     std::string_view text = std::string_view(line).substr(colon + 1);
     FunctionEntry* found = nullptr;
     for (FunctionEntry& e : map_.sections[kSlotFrequency].entries)
       if (e.key == key) { found = &e; break; }
-    if (!found) return Error(kMsgIgnore);
+    if (!found) return Error(kMsgIgnore, Why(kWhyUnknownKey, Shown(key).c_str()));
+    if (!FirstTime(*found)) return false;
     // A display line takes its slot even when empty, so the later ones keep theirs.
     uint16_t* state = found->type == kTypeFreqDis ? Slot(map_.FrequencyDisplayState, k_.freqDis) : nullptr;
     if (text.empty()) return true;
@@ -322,18 +409,21 @@ class Loader {
     return true;
   }
 
-  // False when the entry cannot take a value (it then counts as not found).
-  bool SetEntry(FunctionEntry& e, const std::string& text) {
+  enum class SetResult { Set, NotAllowed, NoMemory };
+  // NoMemory: the entry cannot take a value (it then counts as not found).
+  SetResult SetEntry(FunctionEntry& e, const std::string& text) {
     // A low type code without choices is fixed data and keeps its value; address-list
     // entries have low codes and never choices, yet carry what the file holds.
     const bool addressList = e.type == kTypeAddress || e.type == kTypeAddressMa || e.type == kTypeAddDis;
-    if (e.type <= kType4Bit && e.choices.empty() && !addressList) return true;
+    const bool fixed = e.type <= kType4Bit && e.choices.empty() && !addressList;
+    if (!ValueAllowed(e, text, fixed)) return SetResult::NotAllowed;
+    if (fixed) return SetResult::Set;
     if (e.valueSize == 0) {
       uint32_t size = IsRawType(e.type) && e.type != kType4Bit ? PoolStringSize(e.valueLength)
                                                                : PoolStringSize(text.size());
       if (!PoolAlloc(map_.pool, size)) {
         sink_.Message(kMsgOk, kMemoryEmpty);
-        return false;
+        return SetResult::NoMemory;
       }
       e.valueSize = static_cast<uint16_t>(std::min<uint32_t>(size, 0xFFFF));
     }
@@ -373,7 +463,7 @@ class Loader {
     }
     if (IsAddressField(e.type)) e.flags = (!text.empty() && text[0] == 'N') ? kEntryAddressUnset : kEntryAddressSet;
     else if (e.flags != kEntryFixedData) e.flags |= kEntryValueNumber;
-    return true;
+    return SetResult::Set;
   }
 
   DataFileModel& m_;
@@ -384,6 +474,8 @@ class Loader {
   Section section_ = Section::None;
   bool sawEnd_ = false;
   Counters k_;
+  int lineNumber_ = 0;
+  std::unordered_map<const FunctionEntry*, int> givenAt_;  // entry -> the line that gave it
 };
 
 // Everything a load may change, taken before it starts and put back when it stops.
@@ -440,14 +532,19 @@ DataFileResult LoadDataFileBytes(DataFileModel& model, std::string_view bytes, M
   return kDataFileDone;
 }
 
-DataFileResult LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink) {
-  std::optional<std::string> bytes = ReadWholeFile(path);
-  if (!bytes) return kDataFileCannotOpen;
+DataFileResult LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink, std::string* reason) {
+  std::string error;
+  std::optional<std::string> bytes = ReadWholeFile(path, &error);
+  if (!bytes) {
+    if (reason) *reason = ReasonWithoutPath(error, path);
+    return kDataFileCannotOpen;
+  }
   return LoadDataFileBytes(model, *bytes, sink);
 }
 
-DataFileResult LoadSettingsFile(DataFileModel& model, const std::string& path, MessageSink& sink) {
-  const DataFileResult r = LoadDataFile(model, path, sink);
+DataFileResult LoadSettingsFile(DataFileModel& model, const std::string& path, MessageSink& sink,
+                                std::string* reason) {
+  const DataFileResult r = LoadDataFile(model, path, sink, reason);
   if (r == kDataFileDone && CapcodeEGroups(model)) TakeGroupBscFromSlots(model.map, *model.flex);
   return r;
 }
@@ -462,9 +559,7 @@ DataFileResult SaveDataFile(const DataFileModel& model, const std::string& path,
   if (!data) return kDataFileStopped;
   std::string error;
   if (!WriteFileAtomic(path, *data, &error)) {
-    // The system's words without the path in front of them.
-    const std::string prefix = path + ": ";
-    if (reason) *reason = error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
+    if (reason) *reason = ReasonWithoutPath(error, path);
     return kDataFileCannotOpen;
   }
   sink.Message(kMsgOk, kTextSuccessful);

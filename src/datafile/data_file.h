@@ -42,7 +42,10 @@ DataFileResult SaveDataFile(const DataFileModel& model, const std::string& path,
 // Reads the data file at path into the model: a DataFileResult. All or nothing: only a
 // file that reaches its "[END]" line with no stopping error changes the model; an
 // empty, cut-off or stopped file leaves it as it was.
-DataFileResult LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink);
+// *reason (when given) gets the system's reason when the file cannot be read (it is
+// refused unless it is a regular file: a FIFO would never end).
+DataFileResult LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink,
+                            std::string* reason = nullptr);
 // The same over the file's bytes (tests, fuzzing).
 DataFileResult LoadDataFileBytes(DataFileModel& model, std::string_view bytes, MessageSink& sink);
 
@@ -52,7 +55,8 @@ std::optional<std::vector<std::string>> DataFileLines(const DataFileModel& model
 
 // A load as the main screen's LOAD does it: the file, then for a CapcodeE FLEX model
 // each set slot's BSC back to its group. A DataFileResult, as LoadDataFile gives it.
-DataFileResult LoadSettingsFile(DataFileModel& model, const std::string& path, MessageSink& sink);
+DataFileResult LoadSettingsFile(DataFileModel& model, const std::string& path, MessageSink& sink,
+                                std::string* reason = nullptr);
 // Before a write or a save of a CapcodeE FLEX model: each slot takes its group's BSC.
 // Nothing for other models.
 void GroupBscIntoSlots(const DataFileModel& model);

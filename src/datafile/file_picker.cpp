@@ -80,6 +80,9 @@ Listing BuildListing(Ui& ui, const PathParts& parts) {
     l.entries = std::move(*found);
     l.files = static_cast<size_t>(std::count_if(l.entries.begin(), l.entries.end(),
                                                 [](const DirEntry& e) { return !e.isDirectory; }));
+  } else if (IsDirectory(dir)) {
+    // A directory this user may not read still has a way out.
+    if (auto parent = ParentEntry(dir)) l.entries.push_back(std::move(*parent));
   }
   if (overflow) ShowMessageText(ui, kMsgOk, kTooManyEntries);
   return l;

@@ -48,8 +48,10 @@ DataFileResult SaveDataFileDialog(Session& session, FlexTables* flex) {
 
 DataFileResult LoadDataFileDialog(Session& session, const std::string& path, FlexTables* flex) {
   DataFileModel model{*session.map, session.run.modelName, flex};
-  const DataFileResult r = LoadSettingsFile(model, path, session.sink);
-  if (r == kDataFileCannotOpen) ShowCannotOpenWindow(session.ui, kLoadFailH);
+  std::string reason;
+  const DataFileResult r = LoadSettingsFile(model, path, session.sink, &reason);
+  // A line more than the load's window has, for the system's reason.
+  if (r == kDataFileCannotOpen) ShowCannotOpenWindow(session.ui, reason.empty() ? kLoadFailH : kLoadFailH + 1, reason);
   return r == kDataFileDone ? kDataFileDone : kDataFileStopped;
 }
 

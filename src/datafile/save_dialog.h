@@ -22,8 +22,8 @@ DataFileResult SaveDataFileDialog(Session& session, FlexTables* flex);
 DataFileResult LoadDataFileDialog(Session& session, const std::string& path, FlexTables* flex);
 
 // "Cannot open input file." and "HIT ANY KEY !" in a window at column 20, row 19, 40
-// wide and `height` high (5 for the save, 4 for the load), and on the save's third line
-// the system's reason when there is one; waits for a key.
+// wide and `height` high (5 for the save, 4 for the load and a line more for a reason),
+// and on the third line the system's reason when there is one; waits for a key.
 void ShowCannotOpenWindow(Ui& ui, int height, std::string_view reason = {});
 
 // With [CAPCODE_E] on a FLEX model: each set slot takes its group's BSC, before

@@ -47,7 +47,6 @@ constexpr int kTypeX4 = 32, kTypeX16 = 41;
 constexpr int kPhaseX4 = 39, kPhaseX16 = 48;
 constexpr int kGroupX16 = 18, kFrameX16 = 56;
 constexpr int kNoFunctionX = 17;
-constexpr std::string_view kPartnerText = "-----------";
 
 struct Flex {
   Session& session;
@@ -90,13 +89,9 @@ struct Flex {
 // Whether slot i shows its capcode: a short capcode outside the slot's range is taken
 // away (it is no capcode this slot can hold); a long one is always shown.
 bool KeepsCapcode(Flex& f, int i) {
+  if (FlexCapcodeShown(f.map, f.t, i)) return true;
   FunctionEntry* e = f.Entry(i);
-  if (e == nullptr || e->flags != kEntryAddressSet) return false;
-  if (f.t.TYPE[U(i)] != 0) return true;
-  const CapcodeBounds r = ScreenCapcodeRange(*e);
-  const int64_t v = FlexSlotValue(f.map, f.slots[U(i)]);
-  if (v >= r.lo && v <= r.hi) return true;
-  e->flags = kEntryAddressUnset;
+  if (e != nullptr && e->flags == kEntryAddressSet) e->flags = kEntryAddressUnset;
   return false;
 }
 
@@ -109,15 +104,11 @@ void ShowSlotName(Flex& f, int i, int y, int width) {
   PutText(f.ui(), line, kCells4[0].x, y, attr::List);
 }
 
-// "%010ld" with the display mark after it and the letter typed before the number just
-// in front of its first significant digit, so that every digit stays in view.
+// The capcode cell with the display mark after it.
 void ShowCapcode(Flex& f, int i, int x, int y) {
-  const int64_t v = FlexSlotValue(f.map, f.slots[U(i)]);
-  PutText(f.ui(), FormatText("%010ld", static_cast<long>(v)), x, y, attr::List);
-  if (const char letter = f.t.CapcodeLetter[U(i)]; letter != 0) {
-    const int digits = static_cast<int>(std::to_string(v < 0 ? -v : v).size());
-    PutText(f.ui(), FormatText("%c", letter), x + 9 - std::min(digits, 10), y, attr::List);
-  }
+  const FlexCapcodeCell cell = FlexCapcodeCellOf(f.map, f.t, i);
+  PutText(f.ui(), cell.digits, x, y, attr::List);
+  if (cell.letter != 0) PutText(f.ui(), FormatText("%c", cell.letter), x + cell.letterAt, y, attr::List);
   if (f.map.DisplayCodes) {
     const int display = DisplaySlotOfAddress(f.map, f.slots[U(i)]);
     const bool on = display >= 0 && f.map.AddressDisplayFlag[U(display)] != 0;
@@ -129,7 +120,7 @@ void DrawRow4(Flex& f, int i) {
   const int y = kListFirstRow + i;
   ShowSlotName(f, i, y, kRowWidth4);
   const bool partner = f.Partner(i);
-  if (partner) PutText(f.ui(), kPartnerText, kCapcodeX4, y, attr::List);
+  if (partner) PutText(f.ui(), kFlexPartnerText, kCapcodeX4, y, attr::List);
   else if (KeepsCapcode(f, i)) ShowCapcode(f, i, kCapcodeX4, y);
   else {
     PutText(f.ui(), kTextNoFunction, kNoFunctionX, y, attr::List);

@@ -1,6 +1,8 @@
 #include "flex/flex_rules.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
 
 #include "RWROM/bit_walk.h"
 #include "RWROM/codec_items.h"
@@ -430,6 +432,46 @@ CapcodeBounds ScreenCapcodeRange(const FunctionEntry& e) {
   r.lo = std::max<int64_t>(r.lo < 0 ? -r.lo : r.lo, kFlexShortMin);
   r.hi = std::min<int64_t>(r.hi < 0 ? -r.hi : r.hi, kFlexLongMax);
   return r;
+}
+
+namespace {
+constexpr std::array<std::string_view, 8> kPhaseNames = {" No", " A ", " B ", " C ", " D ", " ", "ANY", "ALL"};
+constexpr std::array<std::string_view, 3> kGroupNames = {"1st", "2nd", "Multi"};
+}  // namespace
+
+std::string_view FlexTypeName(uint16_t type) { return type == 0 ? "S" : "L"; }
+std::string_view FlexPhaseName(uint16_t phase) { return phase < kPhaseNames.size() ? kPhaseNames[phase] : " "; }
+std::string_view FlexGroupName(uint16_t group) { return group < kGroupNames.size() ? kGroupNames[group] : ""; }
+
+bool FlexCapcodeShown(const RomMap& map, const FlexTables& t, int i) {
+  const std::vector<EntryRef> slots = FlexSlots(map);
+  if (i < 0 || i >= static_cast<int>(slots.size())) return false;
+  const FunctionEntry* e = EntryAt(map, slots[U(i)]);
+  if (e == nullptr || e->flags != kEntryAddressSet) return false;
+  if (t.TYPE[U(i)] != 0) return true;
+  const CapcodeBounds r = ScreenCapcodeRange(*e);
+  const int64_t v = FlexSlotValue(map, slots[U(i)]);
+  return v >= r.lo && v <= r.hi;
+}
+
+FlexCapcodeCell FlexCapcodeCellOf(const RomMap& map, const FlexTables& t, int i) {
+  FlexCapcodeCell cell;
+  const std::vector<EntryRef> slots = FlexSlots(map);
+  if (i < 0 || i >= static_cast<int>(slots.size()) || i >= kFlexSlotsMax) return cell;
+  const int64_t v = FlexSlotValue(map, slots[U(i)]);
+  cell.digits = FormatText("%010ld", static_cast<long>(v));
+  cell.letter = t.CapcodeLetter[U(i)];
+  const int digits = static_cast<int>(std::to_string(v < 0 ? -v : v).size());
+  cell.letterAt = 9 - std::min(digits, 10);
+  return cell;
+}
+
+std::string FlexCapcodeCell::Text() const {
+  if (letter == 0) return digits;
+  if (letterAt < 0) return std::string(1, letter) + digits;
+  std::string text = digits;
+  if (static_cast<size_t>(letterAt) < text.size()) text[static_cast<size_t>(letterAt)] = letter;
+  return text;
 }
 
 }  // namespace korv

@@ -5,6 +5,8 @@
 // Model logic only: messages go through the sink, nothing here draws.
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "flex/flex_capcode.h"
@@ -101,6 +103,31 @@ CapcodeBounds CapcodeRange(const FunctionEntry& e);
 // The range as the screens use it: bounds made positive, then kept inside 1 to
 // 1075843072.
 CapcodeBounds ScreenCapcodeRange(const FunctionEntry& e);
+
+// Texts of the capcode table's cells: type "S" or "L", phase " No", " A " .. " D ",
+// "ANY", "ALL", group "1st", "2nd", "Multi".
+std::string_view FlexTypeName(uint16_t type);
+std::string_view FlexPhaseName(uint16_t phase);
+std::string_view FlexGroupName(uint16_t group);
+
+// What the second slot of a long pair shows in the Address column.
+inline constexpr std::string_view kFlexPartnerText = "-----------";
+
+// Whether slot i shows its capcode: set, and a short one inside the slot's range (a
+// long one is always shown). The screen takes a capcode that fails away.
+bool FlexCapcodeShown(const RomMap& map, const FlexTables& t, int i);
+
+// The Address cell of slot i: "%010ld", and the letter typed before the capcode just
+// in front of its first significant digit, so that every digit stays in view.
+struct FlexCapcodeCell {
+  std::string digits;  // "%010ld"
+  char letter = 0;     // 0: none
+  int letterAt = 0;    // the letter's column from the cell's start (-1 for ten digits)
+  // The cell as one text: the digits with the letter over its place (before them when
+  // the capcode has ten digits).
+  std::string Text() const;
+};
+FlexCapcodeCell FlexCapcodeCellOf(const RomMap& map, const FlexTables& t, int i);
 
 // Prepares the tables, then: 0 all valid; 1 capcode (outside its range or every
 // capcode range), 2 phase, 3 frame out of range (message shown).

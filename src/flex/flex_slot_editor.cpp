@@ -21,8 +21,6 @@ namespace {
 size_t U(int i) { return static_cast<size_t>(i); }
 FlexTables& Tables(Session& s) { return s.codec->flex; }
 
-constexpr std::array<std::string_view, 8> kPhaseNames = {" No", " A ", " B ", " C ", " D ", " ", "ANY", "ALL"};
-constexpr std::array<std::string_view, 3> kGroupNames = {"1st", "2nd", "Multi"};
 
 bool IsStep(uint16_t k) { return IsInc(k) || IsDec(k); }
 bool IsPrintable(uint16_t k) { return k >= 0x20 && k < 0x7F; }
@@ -97,10 +95,6 @@ int BoundedEntry(Session& session, const EntryWindow& w, const char* promptForma
 }
 
 }  // namespace
-
-std::string_view FlexTypeName(uint16_t type) { return type == 0 ? "S" : "L"; }
-std::string_view FlexPhaseName(uint16_t phase) { return phase < kPhaseNames.size() ? kPhaseNames[phase] : " "; }
-std::string_view FlexGroupName(uint16_t group) { return group < kGroupNames.size() ? kGroupNames[group] : ""; }
 
 int FlexNumberField(Session& session, std::string& text, int x, int y, long max, long min, int width) {
   Ui& ui = session.ui;

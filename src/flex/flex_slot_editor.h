@@ -46,9 +46,4 @@ void FlexGroupChooser(Session& session, ScreenContext& screen, int slot);
 // cleared when the slot became long, the phase derivation.
 void AfterCapcodeEdit(Session& session, int slot);
 
-// Texts of the cells.
-std::string_view FlexTypeName(uint16_t type);
-std::string_view FlexPhaseName(uint16_t phase);
-std::string_view FlexGroupName(uint16_t group);
-
 }  // namespace korv

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frequency/frequency_values.h"
 #include "rommap/rommap.h"
 
 namespace korv {
@@ -32,20 +33,6 @@ inline constexpr int kPanelWidth = 37;
 inline constexpr int kPanelRowWidth = 35;
 // The keys count this many rows in every placement.
 inline constexpr int kPanelScrollRows = 12;
-
-// Number of frequencies the panel lists.
-int FrequencyCount(const RomMap& map);
-// The FREQUENCY entry of slot i, or null.
-FunctionEntry* FrequencyEntry(RomMap& map, int slot);
-const FunctionEntry* FrequencyEntry(const RomMap& map, int slot);
-
-// "No function" for a text beginning with 'N', else the digits with a decimal point
-// after the third (2801250 shows as 280.1250).
-std::string FrequencyCellText(std::string_view valueText);
-
-// The slot's FrequencyDisplayState word (0 when the model has none for it).
-uint16_t FrequencyDisplayWord(const RomMap& map, int slot);
-void SetFrequencyDisplayWord(RomMap& map, int slot, uint16_t word);
 
 // Draws the panel (placement by protocol, selection reset); nothing when the model has
 // no frequencies.

@@ -365,4 +365,52 @@ int FrequencyCheck(RomMap& map, MessageSink& sink) {
   return 0;
 }
 
+int FrequencyCount(const RomMap& map) {
+  return std::min<int>(map.frequencyCount, static_cast<int>(map.frequencySlots.size()));
+}
+
+FunctionEntry* FrequencyEntry(RomMap& map, int slot) {
+  if (slot < 0 || slot >= FrequencyCount(map)) return nullptr;
+  return EntryAt(map, map.frequencySlots[static_cast<size_t>(slot)].frequency);
+}
+const FunctionEntry* FrequencyEntry(const RomMap& map, int slot) {
+  if (slot < 0 || slot >= FrequencyCount(map)) return nullptr;
+  return EntryAt(map, map.frequencySlots[static_cast<size_t>(slot)].frequency);
+}
+
+std::string FrequencyCellText(std::string_view valueText) {
+  if (!valueText.empty() && valueText[0] == 'N') return "No function";
+  std::string text(valueText.substr(0, std::min<size_t>(valueText.size(), 3)));
+  if (valueText.size() > 3) {
+    text.push_back('.');
+    text.append(valueText.substr(3));
+  }
+  return text;
+}
+
+namespace {
+// The display states are kept per FREQ_DIS entry in list order; a slot's word is the one
+// of its own display entry.
+int DisplayOrdinal(const RomMap& map, int slot) {
+  if (slot < 0 || slot >= static_cast<int>(map.frequencySlots.size())) return -1;
+  const EntryRef display = map.frequencySlots[static_cast<size_t>(slot)].display;
+  if (!display.valid() || display.slot != kSlotFrequency) return -1;
+  const auto& entries = map.sections[kSlotFrequency].entries;
+  int ordinal = 0;
+  for (int i = 0; i < display.index && i < static_cast<int>(entries.size()); ++i)
+    if (entries[static_cast<size_t>(i)].type == kTypeFreqDis) ++ordinal;
+  return ordinal < static_cast<int>(map.FrequencyDisplayState.size()) ? ordinal : -1;
+}
+}  // namespace
+
+uint16_t FrequencyDisplayWord(const RomMap& map, int slot) {
+  const int k = DisplayOrdinal(map, slot);
+  return k < 0 ? uint16_t{0} : map.FrequencyDisplayState[static_cast<size_t>(k)];
+}
+
+void SetFrequencyDisplayWord(RomMap& map, int slot, uint16_t word) {
+  const int k = DisplayOrdinal(map, slot);
+  if (k >= 0) map.FrequencyDisplayState[static_cast<size_t>(k)] = word;
+}
+
 }  // namespace korv

@@ -65,4 +65,18 @@ void ApplyCounters(RomMap& map, const FrequencySlot& slot, long double F, const 
 // (a message has been shown either way).
 int FrequencyCheck(RomMap& map, MessageSink& sink);
 
+// Number of frequencies the lists show.
+int FrequencyCount(const RomMap& map);
+// The FREQUENCY entry of slot i, or null.
+FunctionEntry* FrequencyEntry(RomMap& map, int slot);
+const FunctionEntry* FrequencyEntry(const RomMap& map, int slot);
+
+// "No function" for a text beginning with 'N', else the digits with a decimal point
+// after the third (2801250 shows as 280.1250).
+std::string FrequencyCellText(std::string_view valueText);
+
+// The slot's FrequencyDisplayState word (0 when the model has none for it).
+uint16_t FrequencyDisplayWord(const RomMap& map, int slot);
+void SetFrequencyDisplayWord(RomMap& map, int slot, uint16_t word);
+
 }  // namespace korv

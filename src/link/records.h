@@ -64,8 +64,13 @@ class RecordReader {
   const Record& record() const { return record_; }
   void Reset();
 
- private:
+  // The field the next character belongs to, and for a data digit the image address
+  // of its byte (-1 for any other field).
   enum Stage { kMark, kCount, kAddress, kType, kData, kChecksum, kCarriage, kLineFeed };
+  Stage stage() const { return stage_; }
+  int NextDataAddress() const { return stage_ == kData ? record_.address + static_cast<int>(dataIndex_) : -1; }
+
+ private:
   Stage stage_ = kMark;
   Record record_;
   std::array<uint8_t, 4> digits_{};

@@ -85,13 +85,111 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-mode_t NewFileMode() {
+mode_t SharedFileMode() {
   mode_t mask = umask(0);
   umask(mask);
   return static_cast<mode_t>(0666 & ~mask);
 }
 
+constexpr mode_t kPrivateFileMode = 0600;
+
+struct FileKind {
+  mode_t type;
+  const char* text;
+};
+constexpr FileKind kFileKinds[] = {
+    {S_IFDIR, "a directory"}, {S_IFIFO, "a FIFO"},   {S_IFCHR, "a device"},
+    {S_IFBLK, "a device"},    {S_IFSOCK, "a socket"}, {S_IFLNK, "a symbolic link"},
+};
+
+// Why something that is not a regular file is not used as one.
+std::string NotRegularReason(mode_t mode) {
+  const mode_t type = mode & S_IFMT;
+  for (const FileKind& k : kFileKinds)
+    if (k.type == type) return std::string("is ") + k.text + ", not a regular file";
+  return "is not a regular file";
+}
+
+void SetReason(std::string* error, const std::string& what, const std::string& reason) {
+  if (error) *error = what + ": " + reason;
+}
+
+// Why open() refused path: what is there when that says more than the system's word
+// (a symbolic link not followed, a FIFO without a reader).
+void SetOpenError(std::string* error, const std::string& path, int err, bool follow) {
+  struct stat st {};
+  const int found = follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
+  if (found == 0 && !S_ISREG(st.st_mode)) return SetReason(error, path, NotRegularReason(st.st_mode));
+  SetError(error, path, err);
+}
+
+class DescriptorFile : public OutputFile {
+ public:
+  DescriptorFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~DescriptorFile() override { close(fd_); }
+  DescriptorFile(const DescriptorFile&) = delete;
+  DescriptorFile& operator=(const DescriptorFile&) = delete;
+  bool Write(std::string_view data, std::string* error) override {
+    if (WriteAll(fd_, data)) return true;
+    SetError(error, path_, errno);
+    return false;
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+// Removes the temporary files a killed save left in dir: only this user's regular
+// files of the temporary name, and only those no save still running can own.
+void RemoveSaveLeftovers(const std::string& dir) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  const time_t now = time(nullptr);
+  while (struct dirent* de = readdir(d)) {
+    if (!IsSaveTempName(de->d_name)) continue;
+    const std::string path = JoinPath(dir, de->d_name);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (now - st.st_mtime > kSaveTempLeftoverSeconds) unlink(path.c_str());
+  }
+  closedir(d);
+}
+
 }  // namespace
+
+int OpenRegularFile(const std::string& path, FileUse use, std::string* error) {
+  const bool create = use == FileUse::ReplaceOwn;
+  int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  flags |= create ? O_WRONLY | O_CREAT | O_NOFOLLOW : O_RDONLY;
+  const int fd = open(path.c_str(), flags, kPrivateFileMode);
+  if (fd < 0) {
+    SetOpenError(error, path, errno, !create);
+    return -1;
+  }
+  auto refuse = [&](const std::string& reason) {
+    close(fd);
+    SetReason(error, path, reason);
+    return -1;
+  };
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return refuse(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return refuse(NotRegularReason(st.st_mode));
+  if (create) {
+    // Checked before anything is changed: a file of someone else's is left as it is.
+    if (st.st_uid != geteuid()) return refuse("belongs to another user");
+    if (ftruncate(fd, 0) != 0 || fchmod(fd, kPrivateFileMode) != 0) return refuse(std::strerror(errno));
+  }
+  const int fl = fcntl(fd, F_GETFL);
+  if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return refuse(std::strerror(errno));
+  return fd;
+}
+
+std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path, std::string* error) {
+  const int fd = OpenRegularFile(path, FileUse::ReplaceOwn, error);
+  if (fd < 0) return nullptr;
+  return std::make_unique<DescriptorFile>(fd, path);
+}
 
 DosStamp PackDosStamp(int year, int month, int day, int hour, int minute, int second) {
   return DosStamp{static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day),
@@ -132,6 +230,15 @@ std::optional<std::vector<DirEntry>> ListDirectory(const std::string& dir, std::
     if (auto e = Stat(where, "..")) entries.insert(entries.begin(), std::move(*e));
   }
   return entries;
+}
+
+std::optional<DirEntry> ParentEntry(const std::string& dir) {
+  const std::string full = FullPath(dir.empty() ? "." : dir);
+  if (full == "/") return std::nullopt;
+  std::optional<DirEntry> e = Stat(FullPath(full + "/.."), ".");
+  if (!e) e = DirEntry{{}, true, 0, {}};  // its stamp unknown, but the way out all the same
+  e->name = "..";
+  return e;
 }
 
 bool IsSaveTempName(std::string_view name) {
@@ -302,12 +409,46 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetError(error, path, errno);
-    return std::nullopt;
+bool UsePrivateDirectory(const std::string& path, std::string* error) {
+  for (size_t at = 0; at <= path.size();) {
+    const size_t slash = path.find('/', at);
+    const std::string partial = path.substr(0, slash == std::string::npos ? path.size() : slash);
+    at = slash == std::string::npos ? path.size() + 1 : slash + 1;
+    if (partial.empty() || IsDirectory(partial)) continue;
+    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+      SetError(error, partial, errno);
+      return false;
+    }
   }
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    SetError(error, path, errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    SetError(error, path, ENOTDIR);
+    return false;
+  }
+  // One made here is so already; one that was there may be anybody's.
+  if (st.st_uid != geteuid()) {
+    SetReason(error, path, "belongs to another user");
+    return false;
+  }
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    SetReason(error, path, "is writable by others");
+    return false;
+  }
+  return true;
+}
+
+std::string ReasonWithoutPath(const std::string& error, const std::string& path) {
+  const std::string prefix = path + ": ";
+  return error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error) {
+  const int fd = OpenRegularFile(path, FileUse::Read, error);
+  if (fd < 0) return std::nullopt;
   std::string data;
   char buf[65536];
   for (;;) {
@@ -344,7 +485,7 @@ std::optional<std::vector<std::string>> ReadLines(const std::string& path, std::
   return SplitLines(*data);
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error) {
+bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error, NewFileMode newMode) {
   // Replace the file a link names, not the link.
   std::string target = path;
   struct stat lst {};
@@ -357,12 +498,14 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
   struct stat st {};
   const bool existed = stat(target.c_str(), &st) == 0;
   if (existed && !S_ISREG(st.st_mode)) {
-    SetError(error, path, EISDIR);
+    SetReason(error, path, NotRegularReason(st.st_mode));
     return false;
   }
-  const mode_t mode = existed ? (st.st_mode & 07777) : NewFileMode();
+  mode_t mode = newMode == NewFileMode::Private ? kPrivateFileMode : SharedFileMode();
+  if (existed) mode = st.st_mode & 07777;
 
   const PathParts parts = SplitPath(target);
+  RemoveSaveLeftovers(parts.dir);
   // From the temporary file's making to its rename or removal an end signal waits, so
   // no way out of the program leaves it behind; only a kill that cannot be caught can.
   const EndSignalsHeld held;
@@ -386,7 +529,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
   if (closed != 0) return fail(errno);
   if (rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
   // The rename itself reaches the disk with the directory.
-  int dfd = open(parts.dir.empty() ? "." : parts.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = open(parts.dir.empty() ? "." : parts.dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (dfd >= 0) {
     fsync(dfd);
     close(dfd);

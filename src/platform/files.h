@@ -3,6 +3,7 @@
 // files. Paths are POSIX paths ('/' separates). Failures come back as false or
 // an empty result with the system's reason in *error when asked for.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ struct DirEntry {
 // rest ordered by name without regard to case (ties by exact bytes). nullopt
 // when dir cannot be read.
 std::optional<std::vector<DirEntry>> ListDirectory(const std::string& dir, std::string* error = nullptr);
+
+// The ".." entry of a directory that cannot be read, found through the path of its
+// parent instead; nullopt at the root.
+std::optional<DirEntry> ParentEntry(const std::string& dir);
 
 // A name pattern with '*' and '?', compared without regard to case. A pattern
 // with a '.' matches name part and extension (after the last '.') separately, and
@@ -86,6 +91,31 @@ std::string ResolvePathCase(std::string_view path);
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 
+// What OpenRegularFile opens a path for.
+enum class FileUse : uint8_t {
+  Read,        // an existing file, read from its start
+  ReplaceOwn,  // written from its start: made 0600 when missing, never through a symbolic
+               // link; an existing file must be this user's, and is emptied and made 0600
+};
+// Every file the programs read or write (other than the serial device) is opened here:
+// without waiting (a FIFO is refused at once instead of blocking until a writer comes),
+// and only when it is a regular file. The descriptor (blocking, close-on-exec), or -1
+// with "<path>: <reason>" in *error.
+int OpenRegularFile(const std::string& path, FileUse use, std::string* error = nullptr);
+
+// A file written piece by piece, each piece whole or not at all (the serial trace).
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  // False with "<path>: <reason>" in *error when the system did not take all of data.
+  virtual bool Write(std::string_view data, std::string* error) = 0;
+};
+// path opened with FileUse::ReplaceOwn; null with the reason.
+std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path, std::string* error = nullptr);
+
+// The reason of an error these functions give ("<path>: <reason>"), without the path.
+std::string ReasonWithoutPath(const std::string& error, const std::string& path);
+
 // The whole file, bytes as they are.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr);
 // Lines of data split at LF; a CR before the LF is removed, a last line without LF
@@ -93,16 +123,32 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
 std::vector<std::string> SplitLines(std::string_view data);
 std::optional<std::vector<std::string>> ReadLines(const std::string& path, std::string* error = nullptr);
 
+// The mode a file gets when WriteFileAtomic makes it.
+enum class NewFileMode : uint8_t {
+  Shared,   // 0666 less the umask
+  Private,  // 0600 whatever the umask: a pager image holds the pager's password
+};
 // Replaces path with data as one step: writes a temporary file beside it, flushes
 // it to disk and renames it over path. On failure the file that was there is
 // unchanged and no temporary file is left; an end signal meanwhile waits until the
-// temporary file is gone. A new file gets mode 0666 less the umask, a replaced one
-// keeps its mode; a symbolic link is followed to the file it names.
-bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error = nullptr);
+// temporary file is gone. A new file gets `mode`, a replaced one keeps its mode; a
+// symbolic link is followed to the file it names; anything there but a regular file
+// is refused. Temporary files of earlier saves into that directory that were left by a
+// killed program (this user's, older than kSaveTempLeftoverSeconds) are removed first.
+bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error = nullptr,
+                     NewFileMode mode = NewFileMode::Shared);
 // The temporary file of path P is ".<name of P>.korvtmp-" and six characters; only a
 // program killed outright leaves one behind.
 inline constexpr std::string_view kSaveTempMark = ".korvtmp-";
 bool IsSaveTempName(std::string_view name);
+// A younger temporary file may be a save still running in another instance.
+inline constexpr int64_t kSaveTempLeftoverSeconds = 60;
+
+// Makes every missing directory of path (0700, private to the user). A directory that
+// was there already is used only when it is this user's and no one else may write
+// to it, so that nobody else can replace or remove what is kept in it. False with
+// "<dir>: <reason>" in *error.
+bool UsePrivateDirectory(const std::string& path, std::string* error);
 
 // Whether the locale asks for Japanese text (option -V): the first of LC_ALL,
 // LC_CTYPE and LANG that is set and not empty begins with "ja".

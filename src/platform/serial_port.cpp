@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <dirent.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/ioctl.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 // Bit rates outside the termios table go through the kernel's termios2 interface,
 // where the architecture uses the generic layout.
@@ -309,17 +311,50 @@ bool SupportedBitRate(long bitRate) {
   return KORV_CUSTOM_RATES && bitRate > 0 && bitRate <= kHighestRate;
 }
 
+namespace {
+
+std::string NoName(const struct stat&) { return {}; }
+
+std::string OwnerName(const struct stat& st) {
+  std::array<char, 1024> buf{};
+  passwd pw{};
+  passwd* found = nullptr;
+  if (getpwuid_r(st.st_uid, &pw, buf.data(), buf.size(), &found) == 0 && found) return found->pw_name;
+  return std::to_string(st.st_uid);
+}
+
+std::string GroupName(const struct stat& st) {
+  std::array<char, 1024> buf{};
+  group g{};
+  group* found = nullptr;
+  if (getgrgid_r(st.st_gid, &g, buf.data(), buf.size(), &found) == 0 && found) return found->gr_name;
+  return std::to_string(st.st_gid);
+}
+
+// The widest class of users that the mode lets read and write the device says what
+// the technician can do about it: joining the group helps only where the group may.
+struct AccessRule {
+  mode_t readWrite;
+  std::string_view before;
+  std::string (*name)(const struct stat&);
+  std::string_view after;
+};
+constexpr AccessRule kAccessRules[] = {
+    {S_IROTH | S_IWOTH, "permission denied (though its mode lets every user read and write it)", NoName, ""},
+    {S_IRGRP | S_IWGRP, "permission denied (the device belongs to group '", GroupName, "'; is the user in it?)"},
+    {S_IRUSR | S_IWUSR, "permission denied (only its owner '", OwnerName, "' may open it)"},
+};
+constexpr std::string_view kNobodyMayOpen = "permission denied (its mode lets no user read and write it)";
+
+}  // namespace
+
 std::string PermissionReason(const std::string& path) {
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0) {
-    std::array<char, 1024> buf{};
-    group g{};
-    group* found = nullptr;
-    if (getgrgid_r(st.st_gid, &g, buf.data(), buf.size(), &found) == 0 && found)
-      return std::string("permission denied (the device belongs to group '") + found->gr_name +
-             "'; is the user in it?)";
-  }
-  return Reason(EACCES);
+  if (stat(path.c_str(), &st) != 0) return Reason(EACCES);
+  for (const AccessRule& rule : kAccessRules)
+    if ((st.st_mode & rule.readWrite) == rule.readWrite)
+      return std::string(rule.before) + rule.name(st) + std::string(rule.after);
+  return std::string(kNobodyMayOpen);
 }
 
 namespace {
@@ -346,29 +381,104 @@ std::vector<std::string> Names(const std::string& dir) {
 
 }  // namespace
 
-std::vector<std::string> SerialDevicesPresent(const std::string& devRoot) {
-  std::vector<std::string> out;
+namespace {
+
+struct FoundDevice {
+  std::string path;
+  std::string target;  // by-id links
+};
+
+// A ttyS name exists for every port the kernel was told of; its type in sysfs is 0
+// when no UART answers behind it. Without the file nothing is known: the name stays.
+bool UartBehind(const std::string& sysRoot, const std::string& name) {
+  const std::string path = sysRoot + "/class/tty/" + name + "/type";
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return true;
+  std::array<char, 16> buf{};
+  const ssize_t n = read(fd, buf.data(), buf.size() - 1);
+  close(fd);
+  if (n <= 0) return true;
+  return std::strtol(buf.data(), nullptr, 10) != 0;
+}
+
+std::vector<FoundDevice> FindSerialDevices(const std::string& devRoot, const std::string& sysRoot) {
+  std::vector<FoundDevice> out;
   const std::string byId = devRoot + "/serial/by-id";
   std::vector<std::string> links = Names(byId);
   std::sort(links.begin(), links.end());
   for (const std::string& l : links) {
-    const std::string path = std::string(byId).append("/").append(l);
-    std::string shown = path;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-      shown += std::string(" -> ") + real;
+    FoundDevice d{std::string(byId).append("/").append(l), {}};
+    if (char* real = realpath(d.path.c_str(), nullptr)) {
+      d.target = real;
       std::free(real);
     }
-    out.push_back(shown);
+    out.push_back(std::move(d));
   }
   std::vector<std::string> ttys;
   for (const std::string& n : Names(devRoot))
     for (const char* prefix : {"ttyS", "ttyUSB", "ttyACM"})
       if (n.rfind(prefix, 0) == 0 && n.size() > std::strlen(prefix) &&
-          n.find_first_not_of("0123456789", std::strlen(prefix)) == std::string::npos)
+          n.find_first_not_of("0123456789", std::strlen(prefix)) == std::string::npos &&
+          (std::strcmp(prefix, "ttyS") != 0 || UartBehind(sysRoot, n)))
         ttys.push_back(n);
   std::sort(ttys.begin(), ttys.end(), NaturalLess);
-  for (const std::string& t : ttys) out.push_back(std::string(devRoot).append("/").append(t));
+  for (const std::string& t : ttys) out.push_back({std::string(devRoot).append("/").append(t), {}});
   return out;
+}
+
+// Opens the device as OpenSerialDevice would, without setting it up, and lets it go.
+PortAccess ProbeDevice(const std::string& path, std::string* why) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == EBUSY) return PortAccess::Held;  // the exclusive use of another program
+    *why = err == EACCES || err == EPERM ? PermissionReason(path) : Reason(err);
+    return PortAccess::Refused;
+  }
+  PortAccess access = PortAccess::Free;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) access = errno == EWOULDBLOCK ? PortAccess::Held : PortAccess::Free;
+  else flock(fd, LOCK_UN);
+  close(fd);
+  return access;
+}
+
+}  // namespace
+
+std::vector<std::string> SerialDevicesPresent(const std::string& devRoot, const std::string& sysRoot) {
+  std::vector<std::string> out;
+  for (const FoundDevice& d : FindSerialDevices(devRoot, sysRoot))
+    out.push_back(d.target.empty() ? d.path : d.path + " -> " + d.target);
+  return out;
+}
+
+std::vector<SerialPortState> ScanSerialPorts(const std::string& devRoot, const std::string& sysRoot) {
+  std::vector<SerialPortState> out;
+  for (FoundDevice& d : FindSerialDevices(devRoot, sysRoot)) {
+    SerialPortState s;
+    s.access = ProbeDevice(d.path, &s.why);
+    s.path = std::move(d.path);
+    s.target = std::move(d.target);
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+SerialPortListing ListSerialPorts(const std::string& devRoot, const std::string& sysRoot) {
+  SerialPortListing listing;
+  for (const SerialPortState& p : ScanSerialPorts(devRoot, sysRoot)) listing.text += SerialPortLine(p) + "\n";
+  listing.any = !listing.text.empty();
+  if (!listing.any) listing.text = std::string(kTextNoSerialDevices) + "\n";
+  return listing;
+}
+
+std::string SerialPortLine(const SerialPortState& s) {
+  std::string line = s.target.empty() ? s.path : s.path + " -> " + s.target;
+  switch (s.access) {
+    case PortAccess::Free: return line + ": free";
+    case PortAccess::Held: return line + ": " + Reason(EBUSY);
+    case PortAccess::Refused: return line + ": " + s.why;
+  }
+  return line;
 }
 
 std::unique_ptr<ByteLine> OpenSerialDevice(const std::string& path, std::string* why) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korv {
@@ -49,11 +50,43 @@ class ByteLine {
 std::unique_ptr<ByteLine> OpenSerialDevice(const std::string& path, std::string* why);
 
 // The serial devices under devRoot: the links in serial/by-id (each as
-// "<link> -> <device>"), then ttyS*, ttyUSB* and ttyACM*, in natural order.
-std::vector<std::string> SerialDevicesPresent(const std::string& devRoot = "/dev");
+// "<link> -> <device>"), then ttyS* with a UART behind it, ttyUSB* and ttyACM*, in
+// natural order. A ttyS name whose <sysRoot>/class/tty/<name>/type says 0 has no UART
+// and is left out; one the system says nothing of is kept.
+std::vector<std::string> SerialDevicesPresent(const std::string& devRoot = "/dev", const std::string& sysRoot = "/sys");
 
-// Why the device at path refuses us: "permission denied", with the group that owns
-// it when it can be found.
+// Whether a device may be opened by this user and whether another program holds it.
+enum class PortAccess : uint8_t {
+  Free,     // opens, and nobody holds it
+  Held,     // another program has it (the exclusive use or the lock OpenSerialDevice takes)
+  Refused,  // cannot be opened: `why` says why
+};
+struct SerialPortState {
+  std::string path;    // under devRoot
+  std::string target;  // a serial/by-id link: the device it leads to; else empty
+  PortAccess access = PortAccess::Refused;
+  std::string why;     // Refused: PermissionReason, or the system's reason
+};
+// The devices of SerialDevicesPresent in its order, each opened and let go again to
+// learn its state (nothing is sent; the device is not set up).
+std::vector<SerialPortState> ScanSerialPorts(const std::string& devRoot = "/dev", const std::string& sysRoot = "/sys");
+// What the listings say when there is none.
+inline constexpr std::string_view kTextNoSerialDevices =
+    "no serial devices found (/dev/serial/by-id, /dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*)";
+
+// One line of the ports listing: "PATH[ -> DEVICE]: free", "...: in use by another
+// program" or "...: <why>".
+std::string SerialPortLine(const SerialPortState& state);
+// The listing romtool ports and korvandel --list-ports print: a line per device, or
+// the one line that there is none (`any` false).
+struct SerialPortListing {
+  std::string text;
+  bool any = false;
+};
+SerialPortListing ListSerialPorts(const std::string& devRoot = "/dev", const std::string& sysRoot = "/sys");
+
+// Why the device at path refuses us: "permission denied", with who its mode lets in
+// (every user, the group that owns it, or only its owner), as far as it can be found.
 std::string PermissionReason(const std::string& path);
 
 // Whether the system can run a line at this bit rate: the termios table, and on

@@ -19,6 +19,12 @@ class MessageSink {
   virtual ~MessageSink() = default;
   // A modal message: 1 for O.K., 0 for the second button.
   virtual int Message(MessageKind kind, std::string_view text) = 0;
+  // The same message with why it came (a line, a key). A box shows the message's own
+  // text only; headless sinks print the reason on the line after it.
+  virtual int MessageWithReason(MessageKind kind, std::string_view text, std::string_view reason) {
+    (void)reason;
+    return Message(kind, text);
+  }
   // A status text that stays up while an operation runs; EndWait takes it down.
   virtual void BeginWait(std::string_view text) = 0;
   virtual void EndWait() = 0;
@@ -39,6 +45,10 @@ class RecordingSink : public MessageSink {
     kinds.push_back(kind);
     return answer_;
   }
+  int MessageWithReason(MessageKind kind, std::string_view text, std::string_view reason) override {
+    reasons.emplace_back(reason);
+    return Message(kind, text);
+  }
   void BeginWait(std::string_view text) override { waits.emplace_back(text); ++openWaits; }
   void EndWait() override { if (openWaits > 0) --openWaits; }
   void Notice(std::string_view text) override { notices.emplace_back(text); }
@@ -46,6 +56,7 @@ class RecordingSink : public MessageSink {
 
   std::vector<std::string> messages;
   std::vector<int> kinds;
+  std::vector<std::string> reasons;  // of the messages that came with one, in order
   std::vector<std::string> waits;
   std::vector<std::string> notices;
   int openWaits = 0;

@@ -111,6 +111,8 @@ TerminalSession::TerminalSession(Clock& clock, const CellScreen* screen)
   if (gActive) throw std::logic_error("a terminal session is already active");
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) throw std::runtime_error("not a terminal");
   if (tcgetattr(STDIN_FILENO, &gRestore.shellModes) != 0) throw std::runtime_error("cannot read the terminal modes");
+  if (const std::string unusable = UnusableTerminalReason(std::getenv("TERM")); !unusable.empty())
+    throw std::runtime_error(unusable);
   UseTerminalLocale();
 
   // Ours before curses starts, so that curses leaves these signals to us.

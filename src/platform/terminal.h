@@ -102,7 +102,9 @@ class TerminalSession {
  public:
   // Prepares the terminal (alternate screen, no echo, keys unbuffered, cursor
   // hidden, screen blanked). Throws std::runtime_error when standard input or
-  // output is not a terminal or curses cannot start; the terminal is then as it was.
+  // output is not a terminal, the terminal cannot show the screens (its type unknown,
+  // hardcopy or without cursor addressing: the reason is the text) or curses cannot
+  // start; the terminal is then as it was.
   // When `screen` is given, keys present it before they wait and follow its
   // double-byte flag.
   explicit TerminalSession(Clock& clock, const CellScreen* screen = nullptr);
@@ -131,6 +133,11 @@ class TerminalSession {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Why a terminal of this type (the TERM value; null: unset) cannot hold the screens:
+// unknown, hardcopy, or without cursor addressing. "" when it can. Only reads its
+// description; call it before curses starts.
+std::string UnusableTerminalReason(const char* term);
 
 // Gives the terminal back if a session holds it: for a fatal path before it prints
 // its message and exits. Safe to call at any time, more than once.

@@ -1,16 +1,20 @@
 // Terminal capabilities and the locale's character set.
 #include "platform/terminal_capabilities.h"
 
+#include "platform/terminal.h"
+
 #include <curses.h>
 #include <term.h>
 #undef lines
 #undef columns
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace korv {
@@ -27,6 +31,30 @@ void WriteBesideCurses(const char* s) {
   std::fflush(stdout);
   std::fputs(s, stdout);
   std::fflush(stdout);
+}
+
+std::string UnusableTerminalReason(const char* term) {
+  if (!term || !*term) return "TERM is not set, so the kind of terminal is not known (e.g. TERM=xterm)";
+  const std::string named = std::string("the terminal type '") + term + "' (TERM)";
+  int status = 0;
+  // Its description only, before curses starts: nothing reaches the terminal.
+  TERMINAL* const before = cur_term;
+  const bool loaded = setupterm(term, STDOUT_FILENO, &status) == OK;
+  const bool addressable = loaded && TerminalCapability("cup") != nullptr;
+  // A refused hardcopy entry stays loaded too.
+  if (cur_term != before) {
+    del_curterm(cur_term);
+    set_curterm(before);
+  }
+  if (!loaded) {
+    switch (status) {
+      case 1: return named + " is a hardcopy terminal: it has no screen to draw on";
+      case -1: return "no terminal descriptions (terminfo) are installed, so " + named + " cannot be looked up";
+      default: return named + " is not known here: terminfo has no usable entry for it";
+    }
+  }
+  if (!addressable) return named + " has no cursor addressing, so the screens cannot be drawn (use e.g. xterm)";
+  return {};
 }
 
 bool Utf8Locale() {

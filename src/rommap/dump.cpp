@@ -1,6 +1,7 @@
 // Text listing of a RomMap.
 #include "rommap/dump.h"
 
+#include "rommap/entry_values.h"
 #include "rommap/reader.h"
 
 namespace korv {
@@ -37,7 +38,7 @@ std::string TypeName(uint16_t type) {
 
 }  // namespace
 
-std::string DumpRomMap(const RomMap& map) {
+std::string DumpRomMap(const RomMap& map, bool choiceLabels) {
   std::string out;
   auto line = [&](const std::string& s) {
     out += s;
@@ -102,7 +103,9 @@ std::string DumpRomMap(const RomMap& map) {
                       TypeName(e.type).c_str(), e.flags, e.valueSize, e.valueLength, e.sectionCode));
       line(FormatText("  display=%s refs=[%s] items=[%s] resolved=%u", Quoted(e.display).c_str(), refs.c_str(),
                       items.c_str(), e.resolvedCount));
-      line(FormatText("  value=%s", shown(e.value).c_str()));
+      const DataChoice* choice = choiceLabels && s.kind != kSlotKindPassword ? MatchingChoice(e) : nullptr;
+      line(FormatText("  value=%s%s", shown(e.value).c_str(),
+                      choice ? (" label=" + Quoted(choice->label)).c_str() : ""));
       for (size_t c = 0; c < e.choices.size(); ++c)
         line(FormatText("  choice %zu kind=%u label=%s value=%s", c, e.choices[c].kind,
                         Quoted(e.choices[c].label).c_str(), shown(e.choices[c].value).c_str()));

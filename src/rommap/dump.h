@@ -8,7 +8,9 @@ namespace korv {
 
 // Every section, entry, choice, value text and flag word. Bytes outside printable
 // ASCII are written as \xHH; the model password is never written in the clear.
-std::string DumpRomMap(const RomMap& map);
+// With `choiceLabels` a value that is one of its entry's choices has the choice's
+// label beside it (label="OFF").
+std::string DumpRomMap(const RomMap& map, bool choiceLabels = false);
 // One line: protocol, models, items, entries per slot, pool bytes used.
 std::string RomMapSummary(const RomMap& map);
 

@@ -169,17 +169,60 @@ bool ExamineModelPassword(ReaderContext& ctx, std::string_view value) {
   return true;
 }
 
-// A value written as a number: Unquoted, read as an integer literal and shown "%#04X"
-// as the 16-bit word it is kept in (-1 gives 0XFFFF).
-std::string NumberText(std::string_view value) {
-  long v = 0;
-  ParseIntegerLiteral(Unquote(value), v);
-  return HexValueText(static_cast<unsigned long>(v) & 0xFFFF);
+// The bits an NBIT, BATCH or BBIT entry's value is laid over (one byte holds them);
+// in [EXTRA], where nothing is laid over the image, a 16-bit word.
+int FieldBits(const ReaderContext& ctx, const FunctionEntry& e) {
+  if (ctx.section == kSecExtra) return 16;
+  return e.type == kType1Byte ? 8 : (e.valueSize - 2) / 2;
 }
 
-// An NBYTE value: a '@' byte list, else the unquoted text.
-std::string NByteValue(std::string_view value, size_t valueLength) {
-  return StartsWith(value, "@") ? ByteListValue(value, valueLength) : Unquote(value);
+// The numbers those bits hold.
+FieldRange ValueField(const ReaderContext& ctx, const FunctionEntry& e) {
+  return {0, (1L << FieldBits(ctx, e)) - 1};
+}
+
+// A value written as a number: Unquoted, read as an integer literal and shown "%#04X".
+// False for a number the field cannot hold (a text that is no number stays 0).
+bool NumberText(std::string_view value, FieldRange field, std::string& text) {
+  long v = 0;
+  if (ParseIntegerLiteral(Unquote(value), v) && !field.Holds(v)) return false;
+  text = HexValueText(static_cast<unsigned long>(v));
+  return true;
+}
+
+// A range low,high (for 1BYTE also pieces separated by '|'): every number in the field.
+bool RangeFits(std::string_view value, FieldRange field) {
+  size_t start = 0;
+  for (;;) {
+    const size_t end = value.find_first_of(",|", start);
+    long v = 0;
+    if (ParseIntegerLiteral(value.substr(start, end == std::string_view::npos ? end : end - start), v) &&
+        !field.Holds(v))
+      return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+// Binary digits go one to a bit: a BBIT text or range bound (its 'b' suffix aside) no
+// longer than the field.
+bool BinaryFits(const ReaderContext& ctx, const FunctionEntry& e, std::string_view text) {
+  if (ctx.section == kSecExtra) return true;
+  if (!text.empty() && (text.back() == 'b' || text.back() == 'B')) text.remove_suffix(1);
+  return text.size() <= static_cast<size_t>(FieldBits(ctx, e));
+}
+bool BinaryRangeFits(const ReaderContext& ctx, const FunctionEntry& e, std::string_view range) {
+  const size_t comma = range.find(',');
+  return BinaryFits(ctx, e, range.substr(0, comma)) &&
+         (comma == std::string_view::npos || BinaryFits(ctx, e, range.substr(comma + 1)));
+}
+
+// An NBYTE value: a '@' byte list, else the unquoted text. False for a listed number
+// that is no byte.
+bool NByteValue(std::string_view value, size_t valueLength, std::string& text) {
+  bool allBytes = true;
+  text = StartsWith(value, "@") ? ByteListValue(value, valueLength, &allBytes) : Unquote(value);
+  return allBytes;
 }
 
 // A C string ends at its first zero byte.
@@ -210,13 +253,14 @@ bool ReadChoice(ReaderContext& ctx, FunctionEntry& e, std::string_view line) {
       if (value.find(',') != std::string_view::npos) {
         c.kind = kChoiceRange;
         c.value = std::string(value);
-      } else {
-        c.value = NumberText(value);
+        if (!RangeFits(value, ValueField(ctx, e))) return FailLine(ctx, msg::kEntryGrammar);
+      } else if (!NumberText(value, ValueField(ctx, e), c.value)) {
+        return FailLine(ctx, msg::kEntryGrammar);
       }
       break;
     case kTypeNByte: case kTypeNByteNull:
       c.kind = (!value.empty() && (value[0] == '"' || value[0] == '@')) ? kChoiceSingle : kChoiceRange;
-      c.value = NByteValue(value, e.valueLength);
+      if (!NByteValue(value, e.valueLength, c.value)) return FailLine(ctx, msg::kEntryGrammar);
       if (ctx.section == kSecPassword && !ctx.passwordChoiceSeen) {
         ctx.passwordChoiceSeen = true;
         if (!ExamineModelPassword(ctx, value)) return false;
@@ -240,8 +284,10 @@ bool ReadChoice(ReaderContext& ctx, FunctionEntry& e, std::string_view line) {
       if (value.find(',') != std::string_view::npos) {
         c.kind = kChoiceRange;
         c.value = std::string(value);
+        if (!BinaryRangeFits(ctx, e, c.value)) return FailLine(ctx, msg::kEntryGrammar);
       } else {
         c.value = FirstWord(Unquote(value));
+        if (!BinaryFits(ctx, e, c.value)) return FailLine(ctx, msg::kEntryGrammar);
       }
       break;
     default: c.value = std::string(value); break;
@@ -262,12 +308,12 @@ bool ReadDefault(ReaderContext& ctx, FunctionEntry& e, std::string_view line) {
     case kTypeNBit: case kType1Byte:
       if (extra) {
         e.value = std::string(value);
-      } else {
-        e.value = NumberText(value);
+      } else if (!NumberText(value, ValueField(ctx, e), e.value)) {
+        return FailLine(ctx, msg::kEntryGrammar);
       }
       break;
     case kTypeNByte: case kTypeNByteNull:
-      e.value = NByteValue(value, e.valueLength);
+      if (!NByteValue(value, e.valueLength, e.value)) return FailLine(ctx, msg::kEntryGrammar);
       break;
     case kTypeMBitL: case kTypeMBitM:
       if (value.size() + 3 != e.valueSize) return FailLine(ctx, msg::kMbitSize);
@@ -275,7 +321,9 @@ bool ReadDefault(ReaderContext& ctx, FunctionEntry& e, std::string_view line) {
       break;
     case kType4Bit:
       if (StartsWith(value, "@")) {
-        std::string digits = ByteListValue(value, e.valueLength);
+        bool allBytes = true;
+        std::string digits = ByteListValue(value, e.valueLength, &allBytes);
+        if (!allBytes) return FailLine(ctx, msg::k4Bit16Over);  // no byte, so above 15 too
         if (!e.choices.empty()) {
           const std::string& table = e.choices.front().value;
           for (char& d : digits) {
@@ -294,6 +342,10 @@ bool ReadDefault(ReaderContext& ctx, FunctionEntry& e, std::string_view line) {
         e.value = Unquote(value);
       }
       break;
+    case kTypeBBit:
+      if (!BinaryFits(ctx, e, value)) return FailLine(ctx, msg::kEntryGrammar);
+      e.value = std::string(value);
+      break;
     default: e.value = std::string(value); break;
   }
   if (IsAddressSection(ctx.section)) e.flags = kEntryAddressSet;
@@ -304,8 +356,8 @@ bool ReadDefault(ReaderContext& ctx, FunctionEntry& e, std::string_view line) {
 
 }  // namespace
 
-std::string ByteListValue(std::string_view text, size_t valueLength) {
-  std::string bytes = ParseByteList(text);
+std::string ByteListValue(std::string_view text, size_t valueLength, bool* allBytes) {
+  std::string bytes = ParseByteList(text, allBytes);
   bytes.resize(valueLength, '\0');
   return bytes;
 }

@@ -124,10 +124,13 @@ bool ReadFrequencyChoice(ReaderContext& ctx, FunctionEntry& e, std::string_view 
   return true;
 }
 
-void ReadFrequencyDefault(FunctionEntry& e, std::string_view line) {
+// False for a listed number that is no byte.
+bool ReadFrequencyDefault(FunctionEntry& e, std::string_view line) {
   std::string_view value = line.substr(std::strlen("DEFAULT:"));
   if (StartsWith(value, "@")) {
-    const std::string bytes = ByteListValue(value, e.valueLength);
+    bool allBytes = true;
+    const std::string bytes = ByteListValue(value, e.valueLength, &allBytes);
+    if (!allBytes) return false;
     e.value = bytes.substr(0, bytes.find('\0'));
   } else if (e.type == kType1Bit) {
     e.value = std::string(value);
@@ -144,6 +147,7 @@ void ReadFrequencyDefault(FunctionEntry& e, std::string_view line) {
     }
   }
   e.flags = kEntryHasChoices | kEntryValueText;
+  return true;
 }
 
 }  // namespace
@@ -176,7 +180,7 @@ bool ReadFrequencyLine(ReaderContext& ctx, std::string_view line) {
     case 10: return FailLine(ctx, msg::kFrequencyDefault);
     case 11: case 12:
       if (before >= 10 || !e) return true;  // lines after the DEFAULT are ignored
-      ReadFrequencyDefault(*e, line);
+      if (!ReadFrequencyDefault(*e, line)) return FailFrequency(ctx);
       e->defaultLine = ctx.lineNumber;
       return true;
     default: return true;

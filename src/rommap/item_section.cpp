@@ -5,7 +5,7 @@
 namespace korv::detail {
 namespace {
 
-constexpr long kMaxAddress = 0xFFFF;
+constexpr long kMaxAddress = kWordField.max;
 
 bool NameTaken(const ReaderContext& ctx, std::string_view name) { return LookupItem(ctx, name) >= 0; }
 
@@ -21,7 +21,7 @@ bool ReadByteForm(ReaderContext& ctx, std::string_view line, size_t colon, size_
     long last = 0;
     size_t used = 0;
     if (!ParseIntegerLiteral(line.substr(comma + 1, colon - comma - 1), last, &used) || comma + 1 + used != colon ||
-        last < address || last > kMaxAddress)
+        last < address || last > kMaxAddress || !kWordField.Holds(last - address + 1))
       return FailLine(ctx, msg::kRomMapGrammar);
     item.count = static_cast<uint16_t>(last - address + 1);
   }

@@ -16,6 +16,8 @@ inline constexpr const char* kModelNameOver = "Line:'%d' Rom Map[model_name]:38 
 inline constexpr const char* kProtocolGrammar = "Line:'%d' Rom Map[protocol]:Grammer Error";
 inline constexpr const char* kRomAreaGrammar = "Line:'%d' Rom Map[rom_area]:Grammer Error";
 inline constexpr const char* kNoRomMapSection = "No Description of ROM_MAP Section";
+inline constexpr const char* kNoPagingSystem = "No Description of PAGING_SYSTEM";
+inline constexpr const char* kNoRomArea = "No Description of ROM_AREA";
 
 // [ROM_MAP]
 inline constexpr const char* kRomMapGrammar = "Line:'%d' Rom Map[rom_map]:Grammer Error";

@@ -99,6 +99,8 @@ namespace {
 
 using detail::Fail;
 using detail::FailLine;
+using detail::kByteField;
+using detail::kWordField;
 using detail::ReaderContext;
 
 constexpr size_t kPhysicalLine = 199;
@@ -172,8 +174,10 @@ bool ReadModelNameLine(ReaderContext& ctx, std::string_view line) {
   if (ctx.map.models.size() >= static_cast<size_t>(kMaxModels)) return FailLine(ctx, msg::kModelNameOver);
   ModelEntry row{std::string(line.substr(0, comma)), std::string(line.substr(comma + 1))};
   // Longer texts would not fit the model table's fields: refused rather than cut, since
-  // a cut code text would name another model.
-  if (row.name.size() > kModelNameLimit || row.code.size() > kModelCodeLimit)
+  // a cut code text would name another model; so is a code that is no one-byte number.
+  long code = 0;
+  if (row.name.size() > kModelNameLimit || row.code.size() > kModelCodeLimit ||
+      (ParseIntegerLiteral(row.code, code) && !kByteField.Holds(code)))
     return FailLine(ctx, msg::kModelNameGrammar);
   ctx.map.models.push_back(std::move(row));
   return true;
@@ -186,6 +190,7 @@ bool ReadProtocolLine(ReaderContext& ctx, std::string_view line) {
   LineSettings& s = ctx.map.line;
   long v = 0;
   bool number = ParseIntegerLiteral(value, v);
+  if (number && code != 2 && !kWordField.Holds(v)) return FailLine(ctx, msg::kProtocolGrammar);
   switch (code) {
     case 1: if (number) s.bitRate = static_cast<uint16_t>(v); break;
     case 3: if (number) s.dataBits = static_cast<uint16_t>(v); break;
@@ -206,6 +211,9 @@ bool ReadRomAreaLine(ReaderContext& ctx, std::string_view line) {
   bool hasLast = ParseIntegerLiteral(line.substr(comma + 1), last);
   size_t comma2 = line.find(',', comma + 1);
   bool hasThird = comma2 != std::string_view::npos && ParseIntegerLiteral(line.substr(comma2 + 1), third);
+  if ((hasFirst && !kWordField.Holds(first)) || (hasLast && !kWordField.Holds(last)) ||
+      (hasThird && !kWordField.Holds(third)))
+    return FailLine(ctx, msg::kRomAreaGrammar);
   auto set = [&](AreaBounds& area) {
     if (hasFirst) area.first = static_cast<uint16_t>(first);
     if (hasLast) area.last = static_cast<uint16_t>(last);
@@ -297,6 +305,18 @@ bool CommentAcknowledgesLint(std::string_view plain) {
   return false;
 }
 
+// What every map must describe, in file order: without it no model of the map can be
+// talked to, read or written (a map cut off early lacks the later ones).
+struct RequiredPart {
+  const char* message;
+  bool (*present)(const RomMap&);
+};
+constexpr RequiredPart kRequiredParts[] = {
+    {msg::kNoPagingSystem, [](const RomMap& m) { return m.protocol != kProtocolNone; }},
+    {msg::kNoRomArea, [](const RomMap& m) { return m.romArea.line != 0; }},
+    {msg::kNoRomMapSection, [](const RomMap& m) { return !m.items.empty(); }},
+};
+
 // Like fgets with a 200-byte buffer: at most 199 bytes, through the newline; a NUL
 // ends the text of the line.
 std::string_view NextPhysicalLine(std::string_view bytes, size_t& pos) {
@@ -359,6 +379,12 @@ int ReadRomMapBytes(std::string_view bytes, const std::string& path, RomMapOptio
     Fail(ctx, msg::kNoRomMapSection);
     return 0;
   }
+  for (const RequiredPart& part : kRequiredParts) {
+    if (!part.present(map)) {
+      Fail(ctx, part.message);
+      return 0;
+    }
+  }
   detail::DecimalAddressTexts(map);
   return 1;
 }
@@ -374,10 +400,14 @@ std::string ShownPath(const std::string& path, const RomMapOptions& options) {
 }  // namespace
 
 int ReadRomMap(const std::string& path, RomMapOptions& options, MessageSink& sink, RomMap& map) {
-  std::optional<std::string> bytes = ReadWholeFile(path);
+  std::string error;
+  std::optional<std::string> bytes = ReadWholeFile(path, &error);
   if (!bytes) {
     ResetRomMap(map);
-    sink.Message(kMsgOk, FormatText(msg::kCannotOpen, ShownPath(path, options).c_str()));
+    // The path as the screen shows it, then the system's reason (a FIFO, a directory and
+    // the like are refused: only a regular file is read).
+    const std::string shown = ShownPath(path, options) + ": " + ReasonWithoutPath(error, path);
+    sink.Message(kMsgOk, FormatText(msg::kCannotOpen, shown.c_str()));
     return 0;
   }
   return ReadRomMapBytes(*bytes, path, options, sink, map);

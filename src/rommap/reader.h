@@ -62,8 +62,9 @@ std::string CleanLine(std::string_view plain);
 // Copy without double quotes; a backslash protects the next character.
 std::string Unquote(std::string_view text);
 // Comma-separated integer literals ('@' ignored) as bytes (low 8 bits each). The
-// result holds the bytes only; callers that need the zero tail pad it.
-std::string ParseByteList(std::string_view text);
+// result holds the bytes only; callers that need the zero tail pad it. *allBytes
+// (when given) turns false when a number is no byte, signed or not (-128..255).
+std::string ParseByteList(std::string_view text, bool* allBytes = nullptr);
 
 // ERMES address texts are decimal with ErmesAddressHD and form 2 or 4, else hexadecimal.
 bool ErmesDecimalValues(const RomMap& map);
@@ -106,6 +107,11 @@ int FindItem(const RomMap& map, std::string_view name);
 EntryRef FindEntryByKey(const RomMap& map, std::string_view key);
 // First entry of a slot whose key equals `key` exactly.
 EntryRef FindEntryInSlot(const RomMap& map, int slot, std::string_view key);
+
+// Whether the entry's value is one of its DATA choices or lies in one of their ranges
+// (by the entry's type: numbers, raw bytes against a template, binary digits, a 4BIT
+// character table, else the text itself).
+bool ValueInChoices(const FunctionEntry& e);
 
 // 1 when the first [EXTRA] entry keyed exactly MULTI_GROUP has a value beginning '1'.
 int MultiGroupEnabled(const RomMap& map);

@@ -39,7 +39,18 @@ struct ReaderContext {
 inline bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 // The first valueLength bytes of a '@' byte list, zero-filled past the listed bytes.
-std::string ByteListValue(std::string_view text, size_t valueLength);
+// *allBytes as ParseByteList gives it.
+std::string ByteListValue(std::string_view text, size_t valueLength, bool* allBytes = nullptr);
+
+// The numbers a map field holds: a number outside them is an error of the map, never
+// cut to the field's width.
+struct FieldRange {
+  long min;
+  long max;
+  bool Holds(long v) const { return v >= min && v <= max; }
+};
+inline constexpr FieldRange kWordField{0, 0xFFFF};  // line settings, image addresses
+inline constexpr FieldRange kByteField{0, 0xFF};    // a model code
 
 int LookupItem(const ReaderContext& ctx, std::string_view name);
 // Looks the entry's references up from the eighth down to the first (the first, when

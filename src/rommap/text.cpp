@@ -152,7 +152,8 @@ std::string Unquote(std::string_view text) {
   return out;
 }
 
-std::string ParseByteList(std::string_view text) {
+std::string ParseByteList(std::string_view text, bool* allBytes) {
+  if (allBytes) *allBytes = true;
   std::string out;
   size_t start = 0;
   while (start <= text.size() && out.size() < kByteListLimit) {
@@ -162,6 +163,7 @@ std::string ParseByteList(std::string_view text) {
       if (c != '@') field.push_back(c);
     long v = 0;
     ParseIntegerLiteral(field, v);  // a field that is no number gives byte 0, as atoi would
+    if (allBytes && (v < -0x80 || v > 0xFF)) *allBytes = false;
     out.push_back(static_cast<char>(v & 0xFF));
     if (comma == std::string_view::npos) break;
     start = comma + 1;

@@ -16,15 +16,6 @@
 namespace korv {
 namespace {
 
-constexpr char kHexList[] = "%07lx", kHexPrompt[] = "Data(%06lx~%06lx)[HEX]:";
-constexpr char kDecList[] = "%08ld", kDecPrompt[] = "Data(%08ld~%08ld)[DEC]:";
-constexpr ErmesForm kErmesForms[] = {
-    {0, false, 1, 6, kHexList, kHexPrompt},
-    {1, false, 4, 6, kHexList, kHexPrompt},
-    {2, true, 1, 8, kDecList, kDecPrompt},
-    {4, true, 4, 8, kDecList, kDecPrompt},
-};
-
 // The batch of each of the first 12 slots, taken from the value texts as they stand.
 void RecomputeBatchTable(const RomMap& map, const std::vector<EntryRef>& refs, ErmesBatchState& batch) {
   const size_t n = std::min(refs.size(), static_cast<size_t>(kErmesSlots));
@@ -42,12 +33,6 @@ void ClearSlotValid(Session& session, int slot) {
 
 }  // namespace
 
-const ErmesForm& ErmesFormOf(const RomMap& map) {
-  for (const ErmesForm& f : kErmesForms)
-    if (f.form == map.ErmesAddressForm) return f;
-  return kErmesForms[0];
-}
-
 int ErmesListRows(const RomMap& map) { return map.ErmesAddressHD ? kListRows : 2; }
 
 void DrawErmesAddressRow(Session& session, const ScreenContext& screen, int slot) {
@@ -59,26 +44,15 @@ void DrawErmesAddressRow(Session& session, const ScreenContext& screen, int slot
   const int y = kListFirstRow + slot;
   DrawListItemTitle(ui, *entry, y);
 
-  bool shown = false;
-  if (AddressSet(*entry)) {
-    const long v = ErmesEntryValue(map, *entry);
-    const ErmesRange range = ErmesAddressRange(map, *entry);
-    if (v < range.lo || v > range.hi) {
-      entry->flags = kEntryAddressUnset;  // an address outside its range is no address
-    } else {
-      const ErmesForm& form = ErmesFormOf(map);
-      PutText(ui, FormatText(form.listFormat, v * form.scale), kAddressTextX, y, attr::List);
-      shown = true;
-    }
-  }
-  if (!shown) {
+  const std::string cell = ErmesAddressCell(map, *entry);
+  if (cell.empty() && AddressSet(*entry)) entry->flags = kEntryAddressUnset;  // outside its range: no address
+  if (cell.empty()) {
     PutText(ui, kTextNoFunction, kAddressTextX, y, attr::List);
     ClearSlotValid(session, slot);
+  } else {
+    PutText(ui, cell, kAddressTextX, y, attr::List);
   }
-  if (entry->type == kTypeAddressMa) {
-    const char letter = AddressSet(*entry) && !entry->value.empty() ? entry->value.back() : 'A';
-    PutText(ui, std::string(1, letter), kSubLetterX, y, attr::List);
-  }
+  if (entry->type == kTypeAddressMa) PutText(ui, std::string(1, SubAddressLetter(*entry)), kSubLetterX, y, attr::List);
 }
 
 int ErmesAddressScreen(Session& session, ScreenContext& screen) {

@@ -3,24 +3,13 @@
 // of each recomputed from the values, beside the frequency panel.
 #include <string>
 
+#include "RWROM/ermes_addresses.h"
 #include "rommap/rommap.h"
 #include "screens/main_screen.h"
 
 namespace korv {
 
 struct Session;
-
-// How the model's address form (ErmesAddressForm) shows and takes an address.
-struct ErmesForm {
-  uint16_t form;           // 0 STD, 1 TOKYO, 2 STD decimal, 4 TOKYO decimal
-  bool decimal;            // shown and typed in decimal
-  long scale;              // shown value = address x scale (TOKYO: 4)
-  int digits;              // field width of the editor
-  const char* listFormat;  // the list's Address column
-  const char* prompt;      // the editor's range prompt, with lo and hi
-};
-// The form in force for the map (an unknown form number is shown as STD).
-const ErmesForm& ErmesFormOf(const RomMap& map);
 
 // List rows of the box: 12 with a multi-address section, else 2 (basic and second).
 int ErmesListRows(const RomMap& map);

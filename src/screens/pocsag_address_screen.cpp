@@ -76,26 +76,16 @@ void DrawPocsagAddressRow(Session& session, const ScreenContext& screen, int ind
   Ui& ui = session.ui;
   const int y = kListFirstRow + index;
   DrawListItemTitle(ui, *entry, y);
-  char line[64];
 
-  bool shown = false;
-  if (AddressSet(*entry)) {
-    const AddressRange range = PocsagAddressRange(*entry);
-    const long v = PocsagAddressValue(*entry);
-    if (v < range.lo || v > range.hi) {
-      entry->flags = kEntryAddressUnset;  // an address outside its range is no address
-    } else {
-      std::snprintf(line, sizeof line, "%07ld", v);
-      PutText(ui, line, kAddressTextX, y, attr::List);
-      shown = true;
-    }
+  const std::string cell = PocsagAddressCell(*entry);
+  if (cell.empty() && AddressSet(*entry)) entry->flags = kEntryAddressUnset;  // outside its range: no address
+  if (cell.empty()) {
+    PutText(ui, kTextNoFunction, kAddressTextX, y, attr::List);
+  } else {
+    PutText(ui, cell, kAddressTextX, y, attr::List);
+    ShowAddressDisplayMark(session, screen, index);
   }
-  if (!shown) PutText(ui, kTextNoFunction, kAddressTextX, y, attr::List);
-  else ShowAddressDisplayMark(session, screen, index);
-  if (entry->type == kTypeAddressMa) {
-    const char sub = AddressSet(*entry) && !entry->value.empty() ? entry->value.back() : 'A';
-    PutText(ui, std::string(1, sub), kSubLetterX, y, attr::List);
-  }
+  if (entry->type == kTypeAddressMa) PutText(ui, std::string(1, SubAddressLetter(*entry)), kSubLetterX, y, attr::List);
 }
 
 void DrawPocsagAddressRows(Session& session, const ScreenContext& screen) {

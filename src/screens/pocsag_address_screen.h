@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "RWROM/pocsag_addresses.h"
 #include "rommap/rommap.h"
 #include "screens/main_screen.h"
 
@@ -11,9 +12,6 @@ namespace korv {
 
 struct Session;
 struct Ui;
-
-// What an address that is not set shows in the lists.
-inline constexpr std::string_view kTextNoFunction = "No Function";
 
 // Address entries (ADDRESS, ADDRESSMA) of the address section in map order.
 std::vector<EntryRef> PocsagAddressEntries(const RomMap& map);

@@ -11,7 +11,7 @@
 #include "setdata/editor_common.h"
 #include "setdata/entry_view.h"
 #include "setdata/password_screen.h"
-#include "setdata/value_readers.h"
+#include "rommap/value_readers.h"
 #include "ui/box_lines.h"
 #include "ui/field_editor.h"
 #include "ui/ui.h"

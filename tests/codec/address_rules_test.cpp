@@ -896,23 +896,46 @@ TEST(ErmesAddresses, DecodedWords) {
 TEST(ErmesAddresses, ValueFormsOfMultiAddressModels) {
   struct Case {
     uint16_t form;
-    std::string typed, decoded;
+    std::string typed;
+    bool checked;   // the start check has validated the slot: its batch goes into the BATCH field
+    uint32_t word;  // the address word written
+    int batch;      // the BATCH field written
+    std::string decoded;
   };
   const Case cases[] = {
-      {0, "100011", "100010"},
-      {1, "100011", "100010"},
-      {2, "1048593", "1048592"},
-      {4, "1048593", "1048592"},
+      // The batch bits come from the BATCH field: 0 without a valid slot.
+      {0, "100011", false, 0x100010u << 2, 0, "100010"},
+      {1, "100011", false, 0x100010u << 2, 0, "100010"},
+      {2, "1048593", false, 0x100010u << 2, 0, "1048592"},
+      {4, "1048593", false, 0x100010u << 2, 0, "1048592"},
+      // Batches 0, 7, 8 and F: the word is the address without them, 0x2ABC0 << 2 = 0xAAF00.
+      {0, "2abc0", true, 0xAAF00u, 0x0, "02ABC0"},
+      {0, "2abc7", true, 0xAAF00u, 0x7, "02ABC7"},
+      {1, "2abc8", true, 0xAAF00u, 0x8, "02ABC8"},
+      {1, "2abcf", true, 0xAAF00u, 0xF, "02ABCF"},
+      // Decimal: 700000 = 0xAAE60 (batch 0), 0xAAE60 << 2 = 0x2AB980.
+      {2, "700000", true, 0x2AB980u, 0x0, "0700000"},
+      {2, "700007", true, 0x2AB980u, 0x7, "0700007"},
+      {4, "700008", true, 0x2AB980u, 0x8, "0700008"},
+      {4, "700015", true, 0x2AB980u, 0xF, "0700015"},
+      // The highest address, 4194303 = 0x3FFFFF, in batch F.
+      {0, "3fffff", true, 0xFFFFC0u, 0xF, "3FFFFF"},
+      {2, "4194303", true, 0xFFFFC0u, 0xF, "4194303"},
   };
   for (const auto& c : cases) {
     Ermes e(true, c.form);
     e.Set(0, c.typed);
+    if (c.checked) {
+      ASSERT_EQ(CheckErmesAddresses(e.b.map, e.tables.ermes, e.sink), 0) << c.typed;
+    }
     ASSERT_EQ(EncodeForWrite(e.b.map, e.image, e.tables, 0, e.sink), 1);
-    EXPECT_EQ(Bytes(e.image, 0, 4), BigEndian(0x100010 << 2)) << c.form;
+    EXPECT_EQ(Bytes(e.image, 0, 4), BigEndian(c.word)) << c.form << " " << c.typed;
+    EXPECT_EQ(e.image.rom[0x80] & 0x0F, c.batch) << c.form << " " << c.typed;
     e.E(0).value.clear();
+    e.tables = CodecTables{};
     ASSERT_EQ(DecodeImage(e.b.map, e.image, e.tables, e.sink), 1);
-    // The batch bits come from the BATCH field: 0 without a valid slot.
-    EXPECT_EQ(e.E(0).value, c.decoded) << c.form;
+    EXPECT_EQ(e.E(0).value, c.decoded) << c.form << " " << c.typed;
+    EXPECT_EQ(e.tables.ermes.BatchTable[0], c.batch) << c.form << " " << c.typed;
   }
 }
 
@@ -921,19 +944,38 @@ TEST(ErmesAddresses, StartCheck) {
     std::vector<std::string> values;
     std::string range;
     std::string message;
+    uint16_t form = 0;
   };
   const std::vector<Case> cases = {
       {{"100001", "200001"}, "", ""},
       {{"100001", "200002"}, "", "Batch No. is Mismatch !!"},
       {{"100001", "300001"}, "0,200000", "No 2 Address Over Flow !"},
+      // Batches that differ in their highest bit only, and the ends of the batch range.
+      {{"100000", "200000"}, "", ""},
+      {{"100008", "200000"}, "", "Batch No. is Mismatch !!"},
+      {{"100007", "20000f"}, "", "Batch No. is Mismatch !!"},
+      {{"10000f", "3fffff"}, "", ""},
+      {{"100008", "200008"}, "", "", 1},
+      // Decimal: 700000 is in batch 0, 4194303 (the highest address) in batch F.
+      {{"700008", "700000"}, "", "Batch No. is Mismatch !!", 2},
+      {{"700015", "4194303"}, "", "", 2},
+      {{"700007", "700015"}, "", "Batch No. is Mismatch !!", 4},
+      // The ends of a range: its lowest and highest addresses pass, one past either does not.
+      {{"100001", "100001"}, "100001,200001", ""},
+      {{"100001", "200001"}, "100001,200001", ""},
+      {{"100001", "100000"}, "100001,200001", "No 2 Address Over Flow !"},
+      {{"100001", "200002"}, "100001,200001", "No 2 Address Over Flow !"},
+      {{"700000", "800000"}, "700000,800000", "", 2},
+      {{"700000", "800001"}, "700000,800000", "No 2 Address Over Flow !", 2},
+      {{"700000", "699999"}, "700000,800000", "No 2 Address Over Flow !", 2},
   };
   for (const auto& c : cases) {
-    Ermes e(true);
+    Ermes e(true, c.form);
     for (size_t i = 0; i < c.values.size(); ++i) e.Set(static_cast<int>(i), c.values[i]);
     if (!c.range.empty()) e.E(1).choices = {DataChoice{"DATA", c.range, kChoiceRange}};
     e.tables.ermes.SlotValid = 0x800;  // left from an earlier image: not taken as reference
     const int r = RunProtocolStartChecks(e.b.map, e.image, e.tables, 0, e.sink);
-    EXPECT_EQ(r, c.message.empty() ? kStartChecksPassed : kStartChecksExit) << c.message;
+    EXPECT_EQ(r, c.message.empty() ? kStartChecksPassed : kStartChecksExit) << c.message << " " << c.values[1];
     EXPECT_EQ(e.sink.messages, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
   }
   Ermes plain(false);

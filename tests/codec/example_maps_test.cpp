@@ -14,6 +14,7 @@
 #include "RWROM/ermes_addresses.h"
 #include "RWROM/pocsag_addresses.h"
 #include "RWROM/start_checks.h"
+#include "codec/model_builder.h"
 #include "platform/integer_literal.h"
 #include "platform/sink.h"
 #include "rommap/reader.h"
@@ -271,6 +272,38 @@ std::string MapName(const ::testing::TestParamInfo<std::string>& p) {
   return std::filesystem::path(p.param).stem().string();
 }
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleMap, ::testing::ValuesIn(ExampleMaps()), MapName);
+
+// The password's image bytes, as the sample maps place them (each map text read by
+// hand): HERON, KESTREL and MERLIN keep [PASSWORD] in PWD at 0x03C..0x03F, the other
+// maps have no [PASSWORD] section.
+TEST(PasswordImageBytes, WhereTheSampleMapsKeepThePassword) {
+  const std::vector<uint16_t> pwd = {0x03C, 0x03D, 0x03E, 0x03F};
+  const struct {
+    const char* map;
+    std::vector<uint16_t> bytes;
+  } cases[] = {{"HERON.ROM", pwd}, {"KESTREL.ROM", pwd}, {"MERLIN.ROM", pwd},
+               {"AVOCET.ROM", {}}, {"OSPREY.ROM", {}},   {"PLOVER.ROM", {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.map);
+    EXPECT_EQ(PasswordImageBytes(Load(std::string(KORV_SOURCE_DIR "/examples/") + c.map)), c.bytes);
+  }
+}
+
+// Entries of other forms: a walk between two bit items covers the bytes between them,
+// a name the map lacks adds nothing, an item running past the image is cut at its end,
+// and entries of other sections are no password.
+TEST(PasswordImageBytes, EveryByteOfEveryPasswordEntryInsideTheImage) {
+  test::ModelBuilder b;
+  b.Bit("LOW", 0x010, 7).Bit("HIGH", 0x012, 0).Byte("TAIL", 0x1FE, 4).Byte("OTHER", 0x020, 2);
+  auto password = [&](const std::string& key, std::vector<std::string> refs) {
+    b.Entry(kSlotFirstMenu, key, kTypeNBit, std::move(refs)).sectionCode = kSecPassword;
+  };
+  password("WALK", {"LOW", "HIGH"});
+  password("GONE", {"MISSING"});
+  password("END", {"TAIL"});
+  b.Entry(kSlotFirstMenu, "PLAIN", kTypeNByte, {"OTHER"});
+  EXPECT_EQ(PasswordImageBytes(b.map), (std::vector<uint16_t>{0x010, 0x011, 0x012, 0x1FE, 0x1FF}));
+}
 
 }  // namespace
 }  // namespace korv

@@ -174,6 +174,18 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(cl.action, CommandLine::Illegal);
   cl = Parse({"--HELP"}, o, r);
   EXPECT_EQ(cl.action, CommandLine::Illegal);
+  EXPECT_NE(Parse({"--help"}, o, r).text.find("--list-ports"), std::string::npos);
+}
+
+// The listing itself is printed by start-up from the platform's scan; the command line
+// only asks for it, before any other option is looked at.
+TEST(CommandLine, ListPorts) {
+  StartOptions o;
+  RunState r;
+  EXPECT_EQ(Parse({"-M", "--list-ports"}, o, r).action, CommandLine::ListPorts);
+  EXPECT_EQ(Parse({"--list-ports", "-bad"}, o, r).action, CommandLine::ListPorts);
+  EXPECT_EQ(Parse({"-bad", "--list-ports"}, o, r).action, CommandLine::Illegal);
+  EXPECT_EQ(Parse({"--LIST-PORTS"}, o, r).action, CommandLine::Illegal);
 }
 
 TEST(CommandLine, OptionsReachTheLinkAndTheReader) {

@@ -3,11 +3,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "control/control_test_support.h"
 #include "control/exit.h"
 #include "control/main_loop.h"
 #include "control/startup.h"
+#include "support/fifo_bound.h"
+#include "rommap/reader.h"
 #include "support/pagersim_process.h"
 
 namespace korv {
@@ -92,6 +95,56 @@ TEST(Startup, AMapThatFailsToLoadIsReportedThenQuitPrompt) {
   EXPECT_EQ(message.At((76 - 20) / 2, 9).attr, attr::Message);
   EXPECT_TRUE(HasRowText(f.keys.snaps.at(3), " Quit "));
   EXPECT_TRUE(f.s.run.romMapPath.empty());
+}
+
+// A FIFO chosen in the picker as the ROM map is refused at once with its reason (it
+// would wait for a writer forever), and the picker's way out is offered as for any map
+// that does not load.
+TEST(Startup, AFifoChosenAsTheMapIsRefusedWithItsReason) {
+  StartupFixture f;
+  const test::Fifo fifo(f.dir + "/PIPE.ROM");
+  ASSERT_TRUE(fifo.made);
+  f.Keys({key::Down, key::Enter, key::Enter, key::Enter});  // PIPE.ROM, its message, Quit OK
+  const auto status = test::WithinBound(fifo, [&] { return f.Run(); });
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  ASSERT_GE(f.keys.snaps.size(), 3u);
+  EXPECT_TRUE(HasRowText(f.keys.snaps.at(0), "PIPE.ROM"));  // the picker lists it
+  EXPECT_TRUE(HasRowText(f.keys.snaps.at(2), "CanNot File Open:" + fifo.path + ": is a FIFO"));
+  EXPECT_TRUE(HasRowText(f.keys.snaps.at(3), " Quit "));
+  EXPECT_TRUE(f.s.run.romMapPath.empty());
+}
+
+// A cut-off map, one without a part every map needs and one with a number beyond its
+// field: the reader's message in the box, then the Quit prompt, and nothing loaded.
+TEST(Startup, AnIncompleteMapIsRefusedWithItsMessage) {
+  auto stored = [](std::string plain) {
+    ScrambleLine(plain);
+    return plain;
+  };
+  std::ifstream sample(std::string(KORV_SOURCE_DIR) + "/examples/KESTREL.ROM", std::ios::binary);
+  const std::string kestrel{std::istreambuf_iterator<char>(sample), std::istreambuf_iterator<char>()};
+  ASSERT_GT(kestrel.size(), 500u);
+  struct Case {
+    std::string bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {kestrel.substr(0, 500), "No Description of ROM_MAP Section"},
+      {stored("[SYSTEM]\nPAGING_SYSTEM:POCSAG\n[ROM_MAP]\n0x10:A\n"), "No Description of ROM_AREA"},
+      {stored("[SYSTEM]\nPAGING_SYSTEM:POCSAG\n[ROM_AREA]\nROM_AREA:0x000,0xFFFFFFFFFFFFFFFFFFFF\n[ROM_MAP]\n0x10:A\n"),
+       "Line:'4' Rom Map[rom_area]:Grammer Error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    StartupFixture f;
+    f.File("A.ROM", c.bytes);
+    f.Keys({key::Down, key::Enter, key::Enter, key::Enter});  // pick A.ROM, close the message, Quit OK
+    EXPECT_EQ(f.Run(), 0);
+    EXPECT_TRUE(HasRowText(f.keys.snaps.at(2), c.message));
+    EXPECT_TRUE(HasRowText(f.keys.snaps.at(3), " Quit "));
+    EXPECT_TRUE(f.s.run.romMapPath.empty());
+  }
 }
 
 TEST(Startup, SampleMapLoadsThenAPortThatCannotOpenEnds) {

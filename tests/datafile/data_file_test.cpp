@@ -171,6 +171,8 @@ TEST(DataFileLoad, RoundTripThroughAFile) {
   sys[2].value = std::string(8, '\xFF');  // only 0xFF: saved raw, loads back emptied
   sys[2].flags |= kEntryValueEmptied;
   sys[3].value = std::string("1\r\n2", 4);  // raw bytes that look like a line end
+  const DataChoice controls{"ANY", "0x01,0x7E", kChoiceRange};  // which its template allows
+  sys[3].choices = {controls};
   source.sections[kSlotAddress].entries[0].flags = kEntryAddressUnset;
   source.sections[kSlotAddress].entries[1].flags = kEntryAddressSet;
   source.sections[kSlotAddress].entries[1].value = "0000011A";
@@ -182,6 +184,7 @@ TEST(DataFileLoad, RoundTripThroughAFile) {
   ASSERT_EQ(SaveDataFile(out, dir.File("r.dat"), sink), 1);
 
   RomMap target = PocsagModel();
+  target.sections[2].entries[3].choices = {controls};
   DataFileModel in{target, "PG-100 (A)", nullptr};
   ASSERT_EQ(LoadDataFile(in, dir.File("r.dat"), sink), 1);
   EXPECT_EQ(sink.messages.back(), "Successful");
@@ -371,17 +374,96 @@ TEST(DataFileLoad, AStoppedOrIncompleteFileChangesNothing) {
   }
 }
 
+// Each entry takes the values its choices allow, both ends of each range included; one
+// past an end, a text no choice allows, a fixed entry given another value and a key
+// given twice stop the load, which then changes nothing and says which line and key.
+TEST(DataFileLoad, ValuesTheEntriesAllow) {
+  const std::string ff(8, '\xFF');
+  struct Case {
+    std::string line;  // in [DATA] unless it starts with '['
+    bool loads;
+  };
+  const Case cases[] = {
+      {"VOL:0", true},          {"VOL:0X0F", true},       {"VOL:15", true},        {"VOL:-1", false},
+      {"VOL:16", false},        {"VOL:ZZZZ", false},      {"VOL:", false},
+      {"TONE:0x00", true},      {"TONE:0X0F", true},      {"TONE:0x80", true},     {"TONE:0x10", false},
+      {"TONE:0x7F", false},     {"TONE:0x81", false},     {"TONE:-1", false},
+      {"OWNER:  ", true},       {"OWNER:~~", true},       {"OWNER:" + ff, true},   {"OWNER:\x1F", false},
+      {"OWNER:A\x7F", false},
+      {"PRE: ~", true},         {"PRE:\xFF\xFF\xFF\xFF", true},  {"PRE:\x1F", false},  {"PRE:\x7F", false},
+      {"CALL:0000", true},      {"CALL:FFFF", true},      {"CALL:98", true},       {"CALL:G000", false},
+      {"CALL:/000", false},
+      {"MODE:0000", true},      {"MODE:1111", true},      {"MODE:10000", false},   {"MODE:0201", false},
+      {"MODE:ZZZZ", false},
+      {"BEEP:0", true},         {"BEEP:1", true},         {"BEEP:2", false},
+      {"FIXED:0X01", true},     {"FIXED:1", true},        {"FIXED:0X00", false},   {"FIXED:0X02", false},
+      {"FIXED:ZZZZ", false},
+      {"[ADDRESS]\nADR1:N", true}, {"[ADDRESS]\nADR1:2097151", true}, {"[ADDRESS]\nADR1:12-4", false},
+      {"[ADDRESS]\nDIS1:0", true}, {"[ADDRESS]\nDIS1:1", true},       {"[ADDRESS]\nDIS1:2", false},
+      {"VOL:1\nVOL:1", false},
+      {"[FREQUENCY]\nN1:1\nN1:2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> rest;
+    if (c.line[0] != '[') rest.push_back("[DATA]");
+    for (size_t at = 0, nl; at <= c.line.size(); at = nl + 1) {
+      nl = c.line.find('\n', at);
+      if (nl == std::string::npos) nl = c.line.size();
+      rest.push_back(c.line.substr(at, nl - at));
+    }
+    const RomMap before = PocsagModel();
+    Loaded l = LoadLines(WithHead(rest));
+    if (c.loads) {
+      EXPECT_EQ(l.result, 1) << (l.sink.reasons.empty() ? "" : l.sink.reasons[0]);
+      EXPECT_EQ(l.sink.messages, std::vector<std::string>{"Successful"});
+    } else {
+      EXPECT_EQ(l.result, 0);
+      EXPECT_EQ(l.sink.messages, std::vector<std::string>{"Load File Error"});
+      EXPECT_EQ(l.sink.kinds, std::vector<int>{kMsgOk});
+      EXPECT_EQ(Changes(before, FlexTables{}, l.map, l.flex), "");
+    }
+  }
+}
+
+// What "Load File Error" comes with: the line and the key, or the model the file is for.
+TEST(DataFileLoad, EachErrorSaysWhy) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"VOL:1"}, "line 1: a line before the first section"},
+      {{"[SYSTEM]", "PAGING_SYSTEM :FLEX", "[END]"}, "line 2: the file is for the paging system FLEX, not POCSAG"},
+      {{"[SYSTEM]", "PAGING_SYSTEM :POCSAG", "[MODEL_NAME]", "MODELNAME :PG-200", "[END]"},
+       "line 4: the file is for the model PG-200, not PG-100 (A)"},
+      {WithHead({"[DATA]", "VOL"}), "line 6: no ':' after the key"},
+      {WithHead({"[DATA]", "NOPE:1"}), "line 6: the model has no entry NOPE"},
+      {WithHead({"[DATA]", "VOL:1", "TONE:0x01", "VOL:2"}), "line 8: VOL is given twice (first on line 6)"},
+      {WithHead({"[DATA]", "FIXED:ZZZZ"}), "line 6: FIXED:ZZZZ is no value the entry allows"},
+      {WithHead({"[DATA]", "OWNER:A\x01"}), "line 6: OWNER:A? is no value the entry allows"},
+      {{"[SYSTEM]", "PAGING_SYSTEM :POCSAG"}, "the file ends before its [END] line"},
+  };
+  for (const Case& c : cases) {
+    Loaded l = LoadLines(c.lines);
+    EXPECT_EQ(l.result, 0) << c.reason;
+    EXPECT_EQ(l.sink.messages, std::vector<std::string>{"Load File Error"}) << c.reason;
+    EXPECT_EQ(l.sink.reasons, std::vector<std::string>{c.reason});
+  }
+}
+
 // A line longer than the 512-byte buffer is refused whole; IGNORE goes on after it.
 TEST(DataFileLoad, OverLongLine) {
   const std::string longLine = "VOL:" + std::string(600, '7');
-  const std::string atLimit = "MODE:" + std::string(kDataFileLineLimit - 7, '1');  // 510 bytes + CR LF
+  // 510 bytes + CR LF: a number of TONE's choices written with 501 leading zeros.
+  const std::string atLimit = "TONE:0x" + std::string(kDataFileLineLimit - 11, '0') + "80";
   for (int answer : {1, 0}) {
     Loaded l = LoadLines(WithHead({"[DATA]", atLimit, longLine, "BEEP:0"}), {answer});
     EXPECT_EQ(l.sink.messages.front(), "Load File Error");
     EXPECT_EQ(l.sink.kinds.front(), kMsgIgnore);
     EXPECT_EQ(l.map.sections[2].entries[0].value, "0X0C");
     // The 512-byte line loads; a stop at the next one undoes it with the rest.
-    EXPECT_EQ(l.map.sections[2].entries[6].value, answer == 1 ? "0101" : atLimit.substr(5));
+    EXPECT_EQ(l.map.sections[2].entries[1].value, answer == 1 ? "0X80" : atLimit.substr(5));
     EXPECT_EQ(l.result, answer == 1 ? 0 : 1);
     EXPECT_EQ(l.map.sections[3].entries[0].value, answer == 1 ? "1" : "0");
   }
@@ -406,11 +488,11 @@ TEST(DataFileLoad, AddressTextNClearsAnythingElseSets) {
 
 TEST(DataFileLoad, SettingEntries) {
   const std::string ff(8, '\xFF');
-  Loaded l = LoadLines(WithHead({"[DATA]", "FIXED:0X07", "OWNER:" + ff, "CALL:98", "[FREQUENCY]", "F1:", "D1:0",
+  Loaded l = LoadLines(WithHead({"[DATA]", "FIXED:0x1", "OWNER:" + ff, "CALL:98", "[FREQUENCY]", "F1:", "D1:0",
                                  "N1:4321", "[ADDRESS]", "DIS1:0"}));
   ASSERT_EQ(l.result, 1);
   const auto& sys = l.map.sections[2].entries;
-  EXPECT_EQ(sys[5].value, "0X01");  // fixed data keeps its value
+  EXPECT_EQ(sys[5].value, "0X01");  // fixed data keeps its value (the same number)
   EXPECT_EQ(sys[5].flags, kEntryValueText);
   EXPECT_EQ(sys[2].value, ff);
   EXPECT_TRUE(sys[2].flags & kEntryValueEmptied);

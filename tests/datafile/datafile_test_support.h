@@ -27,9 +27,14 @@ class ScriptedSink : public MessageSink {
     answers.pop_front();
     return a;
   }
+  int MessageWithReason(MessageKind kind, std::string_view text, std::string_view reason) override {
+    reasons.emplace_back(reason);
+    return Message(kind, text);
+  }
   void BeginWait(std::string_view) override {}
   void EndWait() override {}
   std::deque<int> answers;
+  std::vector<std::string> reasons;  // of the messages that came with one
   std::vector<std::string> messages;
   std::vector<int> kinds;
 };

@@ -12,6 +12,7 @@
 #include "control/session.h"
 #include "datafile/datafile_test_support.h"
 #include "platform/clock.h"
+#include "support/fifo_bound.h"
 #include "ui/ui_test_support.h"
 
 namespace korv {
@@ -82,8 +83,8 @@ TEST_F(SaveDialog, LongWorkingDirectoryKeepsEveryCharacter) {
 }
 
 // A file that cannot be made or read: "Cannot open input file." and "HIT ANY KEY !" in
-// the window at column 20, row 19, 40 wide, 5 high for the save and 4 for the load,
-// until a key; no message box.
+// the window at column 20, row 19, 40 wide, 5 high (the load's 4 and a line for the
+// system's reason), until a key; no message box.
 TEST_F(SaveDialog, CannotOpenInputFileWindow) {
   for (const bool save : {true, false}) {
     SCOPED_TRACE(save ? "save" : "load");
@@ -99,7 +100,7 @@ TEST_F(SaveDialog, CannotOpenInputFileWindow) {
     }
     EXPECT_EQ(r, 0);
     const CellScreen& s = keys.snaps.back();  // while the window waits for its key
-    const int height = save ? 5 : 4;
+    const int height = 5;
     EXPECT_EQ(s.Row(20, 22, 23), "Cannot open input file.");
     EXPECT_EQ(s.Row(21, 22, 13), "HIT ANY KEY !");
     EXPECT_EQ(s.At(20, 19).attr, attr::Popup);
@@ -139,6 +140,38 @@ TEST_F(SaveDialog, AFailedSaveShowsTheSystemsReasonOnItsThirdLine) {
     EXPECT_EQ(WindowCount(ui), 0);
   }
   chmod(dir.File("locked").c_str(), 0700);
+}
+
+// Under "Cannot open input file.", the load's window says why, for a file that is not
+// there and for what is no regular file: a FIFO (which would keep the load waiting for
+// a writer forever), a directory, a device.
+TEST_F(SaveDialog, AFailedLoadShowsTheSystemsReasonOnItsThirdLine) {
+  const test::Fifo fifo(dir.path / "pipe.dat");
+  ASSERT_TRUE(fifo.made);
+  std::filesystem::create_directory(dir.path / "sub.dat");
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {dir.File("missing.dat"), "No such file or directory"},
+      {fifo.path, "is a FIFO, not a regular file"},
+      {dir.File("sub.dat"), "is a directory, not a regular file"},
+      {"/dev/null", "is a device, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    keys.snaps.clear();
+    Keys({'q'});
+    const auto r = test::WithinBound(fifo, [&] { return LoadDataFileDialog(session, c.path, nullptr); });
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(*r, 0);
+    ASSERT_FALSE(keys.snaps.empty());
+    const CellScreen& s = keys.snaps.back();
+    EXPECT_EQ(s.Row(20, 22, 23), "Cannot open input file.");
+    EXPECT_EQ(s.Row(21, 22, 13), "HIT ANY KEY !");
+    EXPECT_EQ(s.Row(22, 22, static_cast<int>(std::strlen(c.reason))), c.reason);
+    EXPECT_EQ(WindowCount(ui), 0);
+  }
 }
 
 TEST_F(SaveDialog, EscSavesNothing) {

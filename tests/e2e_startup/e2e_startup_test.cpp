@@ -2,11 +2,15 @@
 // with send-keys and the screen comes back with capture-pane.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "platform/serial_port.h"
 #include "support/pagersim_process.h"
 #include "support/tmux_session.h"
 
@@ -157,6 +161,91 @@ TEST_F(EndToEnd, TerminalEnlargedInTimeGoesOnToTheTitleAndPicker) {
   // The request is gone.
   EXPECT_TRUE(t_.WaitForScreen({"Filename", "PAGER1.ROM", "pager2.rom"}, {"80 x 25"}, &screen)) << screen;
   QuitFromPicker();
+}
+
+// A serial device that tells whether anybody opened it since the watch began: the
+// far end of a pseudo-terminal under an inotify watch.
+class WatchedDevice {
+ public:
+  WatchedDevice() {
+    std::string why;
+    pty_ = korv::OpenPseudoTerminal(&why);
+    if (!pty_) return;
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0 && inotify_add_watch(fd_, pty_->PeerPath().c_str(), IN_OPEN) < 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~WatchedDevice() {
+    if (fd_ >= 0) close(fd_);
+  }
+  WatchedDevice(const WatchedDevice&) = delete;
+  WatchedDevice& operator=(const WatchedDevice&) = delete;
+
+  bool Ready() const { return fd_ >= 0; }
+  const std::string& Path() const { return pty_->PeerPath(); }
+  // Whether an open was seen (the events are read once; later opens count again).
+  bool Opened() {
+    char events[4096];
+    bool seen = false;
+    while (read(fd_, events, sizeof events) > 0) seen = true;
+    return seen;
+  }
+
+ private:
+  std::unique_ptr<korv::PseudoTerminal> pty_;
+  int fd_ = -1;
+};
+
+// A terminal that cannot show the screens is refused at once with what it lacks,
+// before the port is touched; keys typed blind meanwhile (past the title, pick the map)
+// would have opened the port. The same keys on a screen terminal do open it.
+TEST_F(EndToEnd, TerminalThatCannotShowTheScreensIsRefusedBeforeThePort) {
+  fs::copy_file(std::string(KORV_SOURCE_DIR) + "/examples/KESTREL.ROM", dir_ + "/KESTREL.ROM");
+  struct Case {
+    const char* term;  // the environment's TERM part
+    const char* said;
+  };
+  const Case cases[] = {
+      {"TERM=dumb", "korvandel: the terminal type 'dumb' (TERM) has no cursor addressing"},
+      {"TERM=korv-no-such-terminal",
+       "korvandel: the terminal type 'korv-no-such-terminal' (TERM) is not known here"},
+      {"unset TERM;", "korvandel: TERM is not set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    WatchedDevice device;
+    ASSERT_TRUE(device.Ready()) << "no watched pseudo-terminal";
+    Start(80, 25, std::string(c.term) + " KORVANDEL_COM1=" + ShellQuote(device.Path()));
+    if (IsSkipped()) return;
+    t_.Keys("Down");
+    t_.Keys("Enter");
+    std::string screen;
+    const bool ended = t_.WaitFor("KORV_EXIT=1\n", &screen);
+    EXPECT_TRUE(ended) << screen;
+    EXPECT_NE(screen.find(c.said), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("KORVANDEL"), std::string::npos) << "the title was drawn:\n" << screen;
+    EXPECT_FALSE(device.Opened()) << "the port was opened";
+    if (ended) ExpectTerminalRestored(t_, 1);
+    t_.Tmux("kill-session -t k");
+  }
+
+  WatchedDevice device;
+  ASSERT_TRUE(device.Ready());
+  Start(80, 25, "TERM=xterm KORVANDEL_COM1=" + ShellQuote(device.Path()));
+  if (IsSkipped()) return;
+  AtPicker("KESTREL.ROM");
+  EXPECT_FALSE(device.Opened()) << "opened before the map was chosen";
+  t_.Keys("Down");
+  t_.Keys("Enter");
+  std::string screen;
+  ASSERT_TRUE(t_.WaitForScreen({"Model Select", "KP-100"}, {}, &screen)) << screen;
+  EXPECT_TRUE(device.Opened()) << "the watch saw no open";
+  t_.Keys("Escape");
+  ASSERT_TRUE(t_.WaitFor(" Quit ", &screen)) << screen;
+  t_.Keys("Enter");
+  ExpectRestored(0);
 }
 
 }  // namespace

@@ -85,5 +85,47 @@ TEST(PortTrouble, APortThatGoesAwayIsSeenAtOnceNowAndLaterAndNamedAtExit) {
       << out;
 }
 
+// -E with the device missing: the technician edits off-line, F1 Entry then tries the
+// port and says why it failed, the edit is still on the screen, and F8 SAVE keeps it.
+TEST(PortTrouble, AnEditOnlyStartWithoutItsDeviceKeepsTheEditsWhenThePortFails) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  KestrelTool tool;
+  const std::string port = (tool.tmp.path / "no-such-tty").string();
+  ASSERT_TRUE(tool.Start("-E", port));
+  const TmuxSession& t = tool.term;
+  std::string screen;
+  ASSERT_TRUE(t.WaitFor("KESTREL.ROM    ", &screen)) << screen;
+  ASSERT_TRUE(Play(t, {
+      {TermStep::Keys, "Down Enter", "KP-100"},
+      {TermStep::Keys, "Enter", "F1  Entry"},
+      // Address 1 becomes 1000000.
+      {TermStep::Keys, "Enter", "Edit Data"},
+      {TermStep::Keys, "Enter", "Data(0000008~2097151):"},
+      {TermStep::Type, "1000000", ""},
+      {TermStep::Keys, "Enter", "Address Display"},
+      {TermStep::Keys, "Enter", "Address 1     1000000 *"},
+      // Leaving the edit-only start opens the port.
+      {TermStep::Keys, "F1", " Memory Empty (Rs Buffer)"},
+      {TermStep::Keys, "Enter", port + ": no such device"},
+  }));
+  t.Keys("Enter");
+  // Back on the edit-only screen with the edit, no box left over.
+  ASSERT_TRUE(t.WaitForScreen({"F1  Entry", "Address 1     1000000 *", "F8  File"}, {"O.K.", "no such device"}, &screen))
+      << screen;
+  ASSERT_TRUE(Play(t, {
+      {TermStep::Keys, "F8", "SAVE    LOAD"},
+      {TermStep::Keys, "Enter", "Enter file name"},
+      {TermStep::Type, "kept.dat", ""},
+      {TermStep::Keys, "Enter", "Successful"},
+      {TermStep::Keys, "Enter", "F1  Entry"},
+  }));
+  const std::string plain = (tool.tmp.path / "kept.txt").string();
+  const std::string unscrambled = CommandOutput(ShellQuote(KORV_ROMTOOL) + " unscramble " +
+                                                ShellQuote((tool.tmp.path / "KEPT.DAT").string()) + " " +
+                                                ShellQuote(plain) + " 2>&1 && cat " + ShellQuote(plain));
+  EXPECT_NE(unscrambled.find("\nID1:1000000\r\n"), std::string::npos) << unscrambled;
+  EXPECT_FALSE(std::filesystem::exists(port));
+}
+
 }  // namespace
 }  // namespace korv::test

@@ -124,6 +124,19 @@ TEST(SerialTrace, BothEndsAgreeLineByLineWithThePasswordMasked) {
   EXPECT_NE(Find(answered, {"3A :", "30 0", "30 0", "30 0", "30 0", "30 0", "30 0", "30 0", "31 1", "46 F", "46 F",
                             "0D .", "0A ."}),
             std::string::npos);
+  // The password item (KESTREL's PWD, 0x03C..0x03F) in the records both ways: the
+  // record of 0x030 shows its first 12 bytes, then 8 masked digits and a masked
+  // checksum before CR LF, in the pager's Read records and in the write's.
+  const std::vector<std::string> record030 = {"3A :", "31 1", "30 0", "30 0", "30 0", "33 3", "30 0", "30 0", "30 0"};
+  for (const auto* bytes : {&taken, &sent}) {
+    const size_t at = Find(*bytes, record030);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GE(bytes->size(), at + 9 + 32 + 2 + 2);
+    for (size_t i = at + 9; i < at + 9 + 24; ++i) EXPECT_NE((*bytes)[i], "** *") << i - at;
+    for (size_t i = at + 9 + 24; i < at + 9 + 34; ++i) EXPECT_EQ((*bytes)[i], "** *") << i - at;
+    EXPECT_EQ((*bytes)[at + 43], "0D .");
+    EXPECT_EQ((*bytes)[at + 44], "0A .");
+  }
   // The write: 'E' out, then 'F' met by silence, marked as a time-out of -R1's 100 tries.
   EXPECT_NE(Find(sent, {"45 E"}), std::string::npos);
   EXPECT_NE(Find(sent, {"46 F"}), std::string::npos);

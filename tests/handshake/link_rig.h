@@ -51,7 +51,10 @@ class FakeLinkScreens : public LinkScreens {
     cells = "    ";
     ++depth;
   }
-  void PasswordCell(int cell, char shown) override { cells[static_cast<size_t>(cell)] = shown; }
+  void PasswordCell(int cell, char shown) override {
+    cells[static_cast<size_t>(cell)] = shown;
+    everShown += shown;
+  }
   void ColourPasswordField(uint8_t) override {}
 
   // Events of one kind, in order ("notice ..." gives the notices' first lines).
@@ -67,6 +70,7 @@ class FakeLinkScreens : public LinkScreens {
   std::vector<std::string> events;
   std::vector<std::vector<std::string>> notices;
   std::string cells = "    ";
+  std::string everShown;  // every character a password cell was given, in order
   int depth = 0;  // windows this fake has seen opened and not closed
 };
 

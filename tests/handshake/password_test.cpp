@@ -105,6 +105,9 @@ TEST(EnterPassword, TypedPassword) {
     EXPECT_EQ(run.rig.screens.Starting("notice "), tc.notices);
     EXPECT_TRUE(run.rig.screens.keys.Empty());
     EXPECT_EQ(run.rig.screens.depth, 0);  // password window and connect screen closed
+    // The cells show '*' for each character typed, never the character.
+    EXPECT_EQ(run.rig.screens.cells, "****");
+    EXPECT_EQ(run.rig.screens.everShown.find_first_not_of("* "), std::string::npos) << run.rig.screens.everShown;
   }
 }
 
@@ -296,7 +299,9 @@ TEST(SetPagerPassword, TypedTwice) {
     EXPECT_EQ(r.rig.sim.HasPassword(), tc.expected == 1);
     if (tc.expected == 1) {
       EXPECT_EQ(r.rig.sim.Password(), Bytes("A1B2"));
+      EXPECT_EQ(r.rig.screens.cells, "****") << "the confirmation as it stood at Enter";
     }
+    EXPECT_EQ(r.rig.screens.everShown.find_first_not_of("* "), std::string::npos) << r.rig.screens.everShown;
     EXPECT_TRUE(r.rig.screens.keys.Empty());
     EXPECT_EQ(r.rig.screens.depth, 0);
   }

@@ -7,18 +7,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
+#include <fcntl.h>
+#include <sys/time.h>
 
 #include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 
+#include "support/fifo_bound.h"
+#include "support/file_modes.h"
 #include "support/pagersim_process.h"
 
 namespace korv {
+using test::ModeOf;
+using test::UmaskAs;
 namespace {
 
 namespace fs = std::filesystem;
@@ -343,6 +350,213 @@ TEST_F(TempDir, AtomicWriteRefusesWhatCannotBeAFile) {
   Mkdir("sub");
   EXPECT_FALSE(WriteFileAtomic(Path("sub"), "x", &error));  // a directory is not replaced
   EXPECT_TRUE(fs::is_directory(Path("sub")));
+}
+
+// Only a regular file is read: a FIFO would block the reader until someone wrote to it,
+// a device is no file of the user's; a link to a file is read as the file.
+TEST_F(TempDir, OnlyRegularFilesAreReadAndTheReasonIsSaid) {
+  Touch("plain", "abc");
+  Mkdir("sub");
+  const test::Fifo fifo(Path("pipe"));
+  ASSERT_TRUE(fifo.made);
+  ASSERT_EQ(symlink("plain", Path("to-plain").c_str()), 0);
+  ASSERT_EQ(symlink("pipe", Path("to-pipe").c_str()), 0);
+  const struct {
+    std::string path;
+    const char* reason;  // null: read
+  } cases[] = {
+      {Path("plain"), nullptr},
+      {Path("to-plain"), nullptr},
+      {Path("pipe"), "is a FIFO, not a regular file"},
+      {Path("to-pipe"), "is a FIFO, not a regular file"},
+      {Path("sub"), "is a directory, not a regular file"},
+      {"/dev/null", "is a device, not a regular file"},
+      {Path("missing"), "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    const auto read = test::WithinBound(fifo, [&] { return ReadWholeFile(c.path, &error); });
+    ASSERT_TRUE(read.has_value());
+    if (!c.reason) {
+      ASSERT_TRUE(read->has_value()) << error;
+      EXPECT_EQ(**read, "abc");
+      continue;
+    }
+    EXPECT_FALSE(read->has_value());
+    EXPECT_EQ(error, c.path + ": " + c.reason);
+  }
+}
+
+// A file the programs make for writing (the serial trace): 0600 whatever the umask,
+// never made or written through a symbolic link, and an existing one only when it is
+// a regular file of this user's (then emptied and made private).
+TEST_F(TempDir, AFileCreatedForWritingIsPrivateAndNeverReachedThroughALink) {
+  for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    const UmaskAs umaskAs(mask);
+    const std::string path = Path("new" + std::to_string(mask) + ".trace");
+    std::string error;
+    auto out = CreateOutputFile(path, &error);
+    ASSERT_TRUE(out) << error;
+    EXPECT_TRUE(out->Write("line\n", &error)) << error;
+    out.reset();
+    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(*ReadWholeFile(path), "line\n");
+  }
+
+  Touch("old.trace", "old contents that are longer");
+  ASSERT_EQ(chmod(Path("old.trace").c_str(), 0644), 0);
+  std::string error;
+  auto out = CreateOutputFile(Path("old.trace"), &error);
+  ASSERT_TRUE(out) << error;
+  EXPECT_TRUE(out->Write("new", &error));
+  out.reset();
+  EXPECT_EQ(*ReadWholeFile(Path("old.trace")), "new");
+  EXPECT_EQ(ModeOf(Path("old.trace")), 0600u);
+}
+
+TEST_F(TempDir, AFileCreatedForWritingRefusesWhatIsNoRegularFileOfTheUsers) {
+  Touch("victim", "precious");
+  ASSERT_EQ(chmod(Path("victim").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("victim", Path("link.trace").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", Path("dangling.trace").c_str()), 0);
+  Mkdir("sub");
+  const test::Fifo fifo(Path("pipe")), readFifo(Path("read-pipe"));
+  ASSERT_TRUE(fifo.made && readFifo.made);
+  // One FIFO with a reader waiting on it: even then nothing is written into it.
+  const int reader = open(readFifo.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {Path("link.trace"), "is a symbolic link, not a regular file"},
+      {Path("dangling.trace"), "is a symbolic link, not a regular file"},
+      {fifo.path, "is a FIFO, not a regular file"},
+      {readFifo.path, "is a FIFO, not a regular file"},
+      {Path("sub"), "is a directory, not a regular file"},
+      {"/dev/null", "is a device, not a regular file"},
+      {"/dev/full", "is a device, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    const auto out = test::WithinBound(fifo, [&] { return CreateOutputFile(c.path, &error) != nullptr; });
+    ASSERT_TRUE(out.has_value());
+    EXPECT_FALSE(*out);
+    EXPECT_EQ(error, c.path + ": " + c.reason);
+  }
+  char byte;
+  EXPECT_LE(read(reader, &byte, 1), 0);
+  close(reader);
+  EXPECT_EQ(*ReadWholeFile(Path("victim")), "precious");
+  EXPECT_EQ(ModeOf(Path("victim")), 0644u);
+  EXPECT_FALSE(PathExists(Path("nowhere")));
+
+  // A file of another user's, which only root can both make and open for writing here.
+  if (geteuid() == 0) {
+    Touch("theirs.trace", "their trace");
+    ASSERT_EQ(chown(Path("theirs.trace").c_str(), 65534, 65534), 0);
+    std::string error;
+    EXPECT_FALSE(CreateOutputFile(Path("theirs.trace"), &error));
+    EXPECT_EQ(error, Path("theirs.trace") + ": belongs to another user");
+    EXPECT_EQ(*ReadWholeFile(Path("theirs.trace")), "their trace");
+  }
+}
+
+// A write the system does not take (a full disk; here a file size limit) is told with
+// the system's reason.
+TEST_F(TempDir, AFailedWriteSaysWhy) {
+  std::string error;
+  auto out = CreateOutputFile(Path("full.trace"), &error);
+  ASSERT_TRUE(out) << error;
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 8;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool first = out->Write("1234", &error);
+  const bool second = out->Write("56789", &error);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(second);
+  EXPECT_EQ(error, Path("full.trace") + ": " + std::strerror(EFBIG));
+}
+
+// A new file of an atomic write: private when asked for, whatever the umask, else 0666
+// less the umask; a replaced file keeps its mode either way.
+TEST_F(TempDir, AtomicWriteMakesPrivateFilesWhenAskedWhateverTheUmask) {
+  for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    const UmaskAs umaskAs(mask);
+    for (const NewFileMode mode : {NewFileMode::Shared, NewFileMode::Private}) {
+      const bool secret = mode == NewFileMode::Private;
+      SCOPED_TRACE(std::to_string(mask) + (secret ? " private" : " shared"));
+      const std::string path = Path(std::to_string(mask) + (secret ? ".bin" : ".dat"));
+      ASSERT_TRUE(WriteFileAtomic(path, "image", nullptr, mode));
+      EXPECT_EQ(ModeOf(path), secret ? 0600u : (0666u & ~mask));
+      ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+      ASSERT_TRUE(WriteFileAtomic(path, "again", nullptr, mode));
+      EXPECT_EQ(ModeOf(path), 0640u);
+    }
+  }
+}
+
+TEST_F(TempDir, AtomicWriteRefusesAFifoWithItsReason) {
+  const test::Fifo fifo(Path("pipe.dat"));
+  ASSERT_TRUE(fifo.made);
+  std::string error;
+  const auto written = test::WithinBound(fifo, [&] { return WriteFileAtomic(fifo.path, "x", &error); });
+  ASSERT_TRUE(written.has_value());
+  EXPECT_FALSE(*written);
+  EXPECT_EQ(error, fifo.path + ": is a FIFO, not a regular file");
+  struct stat st {};
+  ASSERT_EQ(lstat(fifo.path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The temporary file of a save that was killed outright stays behind; the next save in
+// that directory removes those of this user's that are over a minute old. A younger one
+// may be another save still running, and anything else is left as it is.
+TEST_F(TempDir, ASaveRemovesTheLeftoversOfKilledSaves) {
+  auto aged = [&](const std::string& name, int seconds) {
+    const std::string path = Path(name);
+    const struct timeval then[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+    ASSERT_EQ(utimes(path.c_str(), then), 0) << name;
+  };
+  const struct {
+    std::string name;
+    int age;
+    bool kept;
+  } leftovers[] = {
+      {".d.dat.korvtmp-a1B2c3", 70, false},    // a killed save of this file
+      {".other.rom.korvtmp-ZZZZZZ", 3600, false},  // of another file in the directory
+      {".d.dat.korvtmp-young1", 50, true},     // perhaps still being written
+      {".d.dat.korvtmp-abc", 3600, true},      // not a temporary file's name
+      {"d.dat.korvtmp-abcdef", 3600, true},    // nor this (no leading dot)
+  };
+  for (const auto& l : leftovers) {
+    Touch(l.name);
+    aged(l.name, l.age);
+  }
+  Mkdir(".dir.dat.korvtmp-qwerty");  // a directory of that name is no leftover
+  aged(".dir.dat.korvtmp-qwerty", 3600);
+  if (geteuid() == 0) {  // someone else's leftover is theirs to remove
+    Touch(".theirs.dat.korvtmp-xyzxyz");
+    ASSERT_EQ(chown(Path(".theirs.dat.korvtmp-xyzxyz").c_str(), 65534, 65534), 0);
+    aged(".theirs.dat.korvtmp-xyzxyz", 3600);
+  }
+  ASSERT_TRUE(WriteFileAtomic(Path("d.dat"), "saved"));
+  for (const auto& l : leftovers) {
+    EXPECT_EQ(PathExists(Path(l.name)), l.kept) << l.name;
+  }
+  EXPECT_TRUE(IsDirectory(Path(".dir.dat.korvtmp-qwerty")));
+  if (geteuid() == 0) {
+    EXPECT_TRUE(PathExists(Path(".theirs.dat.korvtmp-xyzxyz")));
+  }
+  EXPECT_EQ(*ReadWholeFile(Path("d.dat")), "saved");
 }
 
 TEST(LocaleIsJapanese, FirstSetVariableDecides) {

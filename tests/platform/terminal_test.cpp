@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <set>
+#include <string>
+
+#include "support/pagersim_process.h"
 
 namespace korv {
 namespace {
@@ -115,6 +120,43 @@ TEST_F(PipeKeys, BeforeWaitRunsBeforeReadingBlocks) {
   };
   EXPECT_EQ(keys.ReadFull(), 0x2D78);
   EXPECT_GE(calls, 1);
+}
+
+// Terminals that cannot hold the screens are named with what they lack; the usual
+// screen terminals pass. Two kinds the system does not ship are described here with tic.
+TEST(UnusableTerminal, EachShortcomingIsNamedAndScreenTerminalsPass) {
+  test::TempDir dir("korv_terminfo");
+  ASSERT_FALSE(dir.path.empty());
+  const std::string source = (dir.path / "korv.ti").string();
+  std::ofstream(source) << "korv-paper|prints on paper,\n\thc, am, cols#80,\n\tcr=\\r, ind=\\n,\n"
+                           "korv-generic|no particular terminal,\n\tgn, am, cols#80,\n\tcr=\\r, ind=\\n,\n";
+  const bool compiled = std::system(("tic -x -o " + dir.path.string() + " " + source + " 2>/dev/null").c_str()) == 0;
+  ASSERT_TRUE(compiled) << "tic could not describe the test terminals";
+  ASSERT_EQ(setenv("TERMINFO", dir.path.c_str(), 1), 0);
+  struct Case {
+    const char* term;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"xterm", ""},
+      {"xterm-256color", ""},
+      {"linux", ""},
+      {"vt100", ""},
+      {"screen", ""},
+      {"tmux-256color", ""},
+      {"dumb", "the terminal type 'dumb' (TERM) has no cursor addressing, so the screens cannot be drawn (use e.g. xterm)"},
+      {"korv-paper", "the terminal type 'korv-paper' (TERM) is a hardcopy terminal: it has no screen to draw on"},
+      {"korv-generic", "the terminal type 'korv-generic' (TERM) is not known here: terminfo has no usable entry for it"},
+      {"korv-no-such-terminal",
+       "the terminal type 'korv-no-such-terminal' (TERM) is not known here: terminfo has no usable entry for it"},
+      {"", "TERM is not set, so the kind of terminal is not known (e.g. TERM=xterm)"},
+      {nullptr, "TERM is not set, so the kind of terminal is not known (e.g. TERM=xterm)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term ? c.term : "(unset)");
+    EXPECT_EQ(UnusableTerminalReason(c.term), c.reason);
+  }
+  unsetenv("TERMINFO");
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "rommap/reader.h"
+#include "support/fifo_bound.h"
+#include "support/pagersim_process.h"
 #include "rommap_test_support.h"
 
 namespace korv {
@@ -273,6 +276,19 @@ const std::vector<Case>& Cases() {
                 "A1:A,FREQ_COUNT_A,A5,A0\nDATA:F1\nDEFAULT:64\nEND\n"
                 "R1:R,FREQ_REF_F,E7,F0\nDATA:F1\nDEFAULT:4096\nEND\n",
        "[FREQUENCY] Swallow Counter Data Error!!"},
+      // The same with other reference values: 16000 x 4 x 3.2 / (2 x 2048) + 100 = 150.
+      {"counter_disagrees_with_frequency_other_values",
+       kItems + "[FREQUENCY]\nF1:F,FREQUENCY\nRANGE:140,160,B,4,2048,3.2,100\nDEFAULT:150.0001\nEND\n"
+                "N1:N,FREQ_COUNT_M,C7,D0\nDATA:F1\nDEFAULT:16000\nEND\n",
+       "Frequency Data Error!!"},
+      // S = 2, O = 10: 1400 and 64 give 400 x 1401 / 1000 + 10 = 570.4, whose swallow
+      // position 1401 has no fraction: the swallow counter should be 0.
+      {"swallow_counter_disagrees_other_values",
+       kItems + "[FREQUENCY]\nF1:F,FREQUENCY\nRANGE:560,580,B,6.4,2048,2,10\nDEFAULT:570.4\nEND\n"
+                "N1:N,FREQ_COUNT_F,C7,D0\nDATA:F1\nDEFAULT:1400\nEND\n"
+                "A1:A,FREQ_COUNT_A,A5,A0\nDATA:F1\nDEFAULT:64\nEND\n"
+                "R1:R,FREQ_REF_F,E7,F0\nDATA:F1\nDEFAULT:2048\nEND\n",
+       "[FREQUENCY] Swallow Counter Data Error!!"},
       {"swallow_and_reference_alone",
        kItems + "[FREQUENCY]\nF1:F,FREQUENCY\nRANGE:270,290,B,12.8,4096,1,0\nDEFAULT:N\nEND\n"
                 "A1:A,FREQ_COUNT_A,A5,A0\nDATA:F1\nDEFAULT:36\nEND\n"
@@ -330,24 +346,52 @@ TEST(FailureMessageFixtures, MissingFileNamesThePath) {
     options.screenDoubleByte = c.screenDoubleByte;
     EXPECT_EQ(LoadRomMap(c.path, options, sink, map), 0);
     ASSERT_EQ(sink.messages.size(), 1u);
-    EXPECT_EQ(sink.messages[0], std::string("CanNot File Open:") + c.shown);
+    EXPECT_EQ(sink.messages[0], std::string("CanNot File Open:") + c.shown + ": No such file or directory");
+  }
+}
+
+// Only a regular file is read as a map: a FIFO would keep the reader waiting for a
+// writer, a directory or a device is no map. Each is the open failure with its reason.
+TEST(FailureMessageFixtures, WhatIsNoRegularFileCannotBeOpened) {
+  test::TempDir dir("korv_map_kinds");
+  const test::Fifo fifo(dir.path / "PIPE.ROM");
+  ASSERT_TRUE(fifo.made);
+  std::filesystem::create_directory(dir.path / "DIR.ROM");
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {fifo.path, "is a FIFO, not a regular file"},
+      {(dir.path / "DIR.ROM").string(), "is a directory, not a regular file"},
+      {"/dev/null", "is a device, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    RomMap map;
+    RecordingSink sink;
+    RomMapOptions options;
+    const auto loaded = test::WithinBound(fifo, [&] { return LoadRomMap(c.path, options, sink, map); });
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(*loaded, 0);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"CanNot File Open:" + c.path + ": " + c.reason});
   }
 }
 
 // The pool stops exactly where the tool's 80000-byte pool would: a total that
 // reaches 79900 fails, one byte less is accepted.
 TEST(PoolBudget, FailsExactlyAtTheLimit) {
-  // 896 fillers of 89 bytes (79744), then an entry of 82 + (L + 2) + 4 bytes.
+  // One item (26), 896 fillers of 89 bytes (79770 in all), then an entry of
+  // 82 + (L + 2) + 4 bytes.
   auto withDisplay = [](size_t length) {
-    return PoolFiller(896) + "LAST:" + std::string(length, 'X') + ",1BIT\nEND;<<\n";
+    return "[ROM_MAP]\n0x000:I\n" + PoolFiller(896) + "LAST:" + std::string(length, 'X') + ",1BIT\nEND;<<\n";
   };
   Loaded fits;
-  LoadPlain(fits, withDisplay(67));
+  LoadPlain(fits, withDisplay(41));
   EXPECT_EQ(fits.result, 1) << (fits.sink.messages.empty() ? "" : fits.sink.messages[0]);
   EXPECT_EQ(fits.map.pool.used, 79899u);
 
   Loaded over;
-  std::string text = withDisplay(68);
+  std::string text = withDisplay(42);
   LoadPlain(over, text);
   EXPECT_EQ(over.result, 0);
   ASSERT_EQ(over.sink.messages.size(), 1u);

@@ -75,6 +75,22 @@ TEST(FrequencyValues, FormulasOfTheWorkedExamples) {
   FrequencyRange swallow{270, 290, 12.8L, 4096, 1, 0};
   EXPECT_EQ(SwallowFrequency(1400, 36, swallow), Round4(280.1125L));
   EXPECT_EQ(SwallowFrequency(1400, 64, swallow), Round4(280.2L));
+  // Every factor other than 1 and every field different, so that one taken from the
+  // wrong field (or left out) shows:
+  // 20000 x 2 x 6.25 / (2 x 1000) + 10.7 = 125 + 10.7 = 135.7;
+  // 16000 x 4 x 3.2 / (2 x 2048) + 100 = 50 + 100 = 150.
+  FrequencyRange a{130, 140, 2, 1000, 6.25L, 10.7L};
+  EXPECT_EQ(PlainFrequency(20000, a, a.Q), Round4(135.7L));
+  FrequencyRange b{140, 160, 4, 2048, 3.2L, 100};
+  EXPECT_EQ(PlainFrequency(16000, b, b.Q), Round4(150.0L));
+  // The divisor is the one given (the reference counter), not the range's Q:
+  // 16000 x 4 x 3.2 / (2 x 1024) + 100 = 100 + 100 = 200.
+  EXPECT_EQ(PlainFrequency(16000, b, 1024), Round4(200.0L));
+  // Swallow with S = 2 and O = 10: 2 x 3.125 x 64 = 400;
+  // 400 x (1400 + 36/64) / 1000 + 10 = 400 x 1400.5625 / 1000 + 10 = 570.225.
+  FrequencyRange swallow2{560, 580, 6.4L, 2048, 2, 10};
+  EXPECT_EQ(SwallowFrequency(1400, 36, swallow2), Round4(570.225L));
+  EXPECT_EQ(SwallowFrequency(1400, 64, swallow2), Round4(570.4L));  // 400 x 1401 / 1000 + 10
 }
 
 TEST(CountersFromFrequency, PlainSwallowAndAlternative) {
@@ -98,6 +114,31 @@ TEST(CountersFromFrequency, PlainSwallowAndAlternative) {
   EXPECT_EQ(v.N, 12000);
   EXPECT_FALSE(CountersFromFrequency(Round4(96.4L), coarse, &coarse, false, v));
 
+  // Other reference values (hand working as for PlainFrequency and SwallowFrequency):
+  // (135.7 - 10.7) x 1000 x 2 / (2 x 6.25) = 250000 / 12.5 = 20000;
+  // (150 - 100) x 2048 x 2 / (4 x 3.2) = 204800 / 12.8 = 16000.
+  FrequencyRange a{130, 140, 2, 1000, 6.25L, 10.7L};
+  ASSERT_TRUE(CountersFromFrequency(Round4(135.7L), a, nullptr, false, v));
+  EXPECT_EQ(v.N, 20000);
+  EXPECT_EQ(v.reference, 1000);
+  FrequencyRange b{140, 160, 4, 2048, 3.2L, 100};
+  ASSERT_TRUE(CountersFromFrequency(Round4(150.0L), b, nullptr, false, v));
+  EXPECT_EQ(v.N, 16000);
+  EXPECT_EQ(v.reference, 2048);
+  // Swallow, S = 2, O = 10: x = (570.225 - 10) x 1000 / 400 = 1400.5625, so N = 1400 and
+  // A = 0.5625 x 64 = 36; the reference is M x 1000 / 3.125 = 6.4 x 320 = 2048.
+  FrequencyRange swallow2{560, 580, 6.4L, 2048, 2, 10};
+  ASSERT_TRUE(CountersFromFrequency(Round4(570.225L), swallow2, nullptr, true, v));
+  EXPECT_EQ(v.N, 1400);
+  EXPECT_EQ(v.A, 36);
+  EXPECT_EQ(v.reference, 2048);
+  // x = (570.2 - 10) x 1000 / 400 = 1400.5; A = 32.
+  ASSERT_TRUE(CountersFromFrequency(Round4(570.2L), swallow2, nullptr, true, v));
+  EXPECT_EQ(v.N, 1400);
+  EXPECT_EQ(v.A, 32);
+  // x = (570.201 - 10) x 1000 / 400 = 1400.5025: A = 32.16, no whole swallow count.
+  EXPECT_FALSE(CountersFromFrequency(Round4(570.201L), swallow2, nullptr, true, v));
+
   // A range with a zero factor gives an infinite counter: refused, not taken as whole.
   FrequencyRange zeroStep{90, 100, 1, 1024, 0, 21.4L};
   EXPECT_FALSE(CountersFromFrequency(Round4(96.4L), zeroStep, nullptr, false, v));
@@ -117,6 +158,7 @@ struct CheckCase {
 TEST(FrequencyCheck, PresenceCodes) {
   const std::string plainRanges =
       "RANGE:80.0,90.0,LOW,1,2048,12.8,21.4\nRANGE:90.0,100.0,HIGH,1,1024,12.8,21.4\n";
+  const std::string otherRanges = "RANGE:130,140,A,2,1000,6.25,10.7\nRANGE:140,160,B,4,2048,3.2,100\n";
   const CheckCase cases[] = {
       {"nothing", "F1:F,FREQUENCY\n" + plainRanges + "DEFAULT:N\nEND\nN1:N,FREQ_COUNT_M,C7,D0\nDATA:F1\nDEFAULT:\nEND\n",
        0, "N"},
@@ -139,6 +181,31 @@ TEST(FrequencyCheck, PresenceCodes) {
        "A1:A,FREQ_COUNT_A,A5,A0\nDATA:F1\nDEFAULT:36\nEND\n"
        "R1:R,FREQ_REF_F,E7,F0\nDATA:F1\nDEFAULT:4096\nEND\n",
        0, "2801125"},
+      // Ranges whose fields all differ, none of them 1: the counter is worked with the
+      // range's own M, Q, S and O (hand working at FormulasOfTheWorkedExamples).
+      {"main_counter_first_range_other_values",
+       "F1:F,FREQUENCY\n" + otherRanges + "DEFAULT:N\nEND\nN1:N,FREQ_COUNT_M,C7,D0\nDATA:F1\nDEFAULT:20000\nEND\n", 0,
+       "1357000"},
+      // 16000 in the first range gives 110.7, outside it; the second gives 150.
+      {"main_counter_second_range_other_values",
+       "F1:F,FREQUENCY\n" + otherRanges + "DEFAULT:N\nEND\nN1:N,FREQ_COUNT_M,C7,D0\nDATA:F1\nDEFAULT:16000\nEND\n", 1,
+       "1500000"},
+      {"reference_chooses_the_range_other_values",
+       "F1:F,FREQUENCY\n" + otherRanges + "DEFAULT:N\nEND\nR1:R,FREQ_REF_M,C7,D0\nDATA:F1\nDEFAULT:2048\nEND\n", 1, "N"},
+      {"reference_and_frequency_other_values",
+       "F1:F,FREQUENCY\n" + otherRanges + "DEFAULT:135.7\nEND\nR1:R,FREQ_REF_M,C7,D0\nDATA:F1\nDEFAULT:1000\nEND\n", 0,
+       "1357000"},
+      {"reference_main_and_frequency_other_values",
+       "F1:F,FREQUENCY\n" + otherRanges +
+           "DEFAULT:150\nEND\nN1:N,FREQ_COUNT_L,C0,D7\nDATA:F1\nDEFAULT:16000\nEND\nR1:R,FREQ_REF_M,E7,F0\nDATA:F1\nDEFAULT:2048\nEND\n",
+       1, "1500000"},
+      // S = 2, O = 10, Q = 2048: 1400 and 36 give 570.225 (worked at the formulas above).
+      {"swallow_counters_agree_other_values",
+       "F1:F,FREQUENCY\nRANGE:270,290,B,12.8,4096,1,0\nRANGE:560,580,C,6.4,2048,2,10\nDEFAULT:570.225\nEND\n"
+       "N1:N,FREQ_COUNT_F,C7,D0\nDATA:F1\nDEFAULT:1400\nEND\n"
+       "A1:A,FREQ_COUNT_A,A5,A0\nDATA:F1\nDEFAULT:36\nEND\n"
+       "R1:R,FREQ_REF_F,E7,F0\nDATA:F1\nDEFAULT:2048\nEND\n",
+       1, "5702250"},
       // An unreadable range keeps its place and never fits, not even by its divisor.
       {"unreadable_range_keeps_its_place",
        "F1:F,FREQUENCY\nRANGE:x,y,BAD,1,1024,12.8,21.4\n" + plainRanges + "DEFAULT:96.4\nEND\n", 2, "0964000"},

@@ -208,7 +208,6 @@ TEST(Entries, DefaultsAndChoices) {
   const ValueCase cases[] = {
       {"X:X,NBIT,A5,A2\nDEFAULT:5", "0X05", 2},
       {"X:X,NBIT,A5,A2\nDEFAULT:0", "0000", 2},
-      {"X:X,NBIT,A5,A2\nDEFAULT:-1", "0XFFFF", 2},  // the 16-bit word the value is kept in
       {"X:X,1BYTE,VOL\nDATA:0,9\nDEFAULT:\"0x1F\"", "0X1F", 3},
       {"X:X,1BYTE,VOL\nDEFAULT:'A'", "0X41", 2},
       {"X:X,1BIT,A0\nDEFAULT:\"1\"", "\"1\"", 2},

@@ -53,7 +53,7 @@ if(NOT err STREQUAL "No 1 Capcode Over Flow !\n" OR NOT out STREQUAL "")
   message(FATAL_ERROR "FLEX default in no range: stdout '${out}' stderr '${err}'")
 endif()
 expect_run(1 ${ROMTOOL} check ${WORK}/MISSING.ROM)
-if(NOT err MATCHES "^CanNot File Open:.*MISSING.ROM\n$")
+if(NOT err MATCHES "^CanNot File Open:.*MISSING.ROM: No such file or directory\n$")
   message(FATAL_ERROR "missing map: '${err}'")
 endif()
 expect_run(2 ${ROMTOOL} check)
@@ -84,10 +84,11 @@ file(SIZE ${WORK}/erased.bin erased_size)
 if(NOT erased_size EQUAL 512)
   message(FATAL_ERROR "the erased image has ${erased_size} bytes")
 endif()
-foreach(pair OSPREY:OS-10 HERON:HR-1)
+foreach(pair OSPREY:OS-10:FLEX HERON:HR-1:POCSAG2)
   string(REPLACE ":" ";" pair "${pair}")
   list(GET pair 0 name)
   list(GET pair 1 model)
+  list(GET pair 2 system)
   expect_run(0 ${ROMTOOL} decode ${WORK}/${name}.ROM ${model} ${WORK}/erased.bin)
   if(NOT out MATCHES "^\\[")
     message(FATAL_ERROR "${name}: decode lists nothing: ${out}")
@@ -97,9 +98,15 @@ foreach(pair OSPREY:OS-10 HERON:HR-1)
   if(NOT size EQUAL 512)
     message(FATAL_ERROR "${name}: encode wrote ${size} bytes")
   endif()
-  expect_run(0 ${ROMTOOL} data ${WORK}/${name}.ROM ${model} ${WORK}/${name}.bin ${WORK}/${name}.DAT)
+  # The round trip goes over the map's defaults (a data file of no settings applied):
+  # an erased image holds values no choice allows, which a load refuses.
+  file(WRITE ${WORK}/${name}-none.txt
+       "[SYSTEM]\r\nPAGING_SYSTEM :${system}\r\n[MODEL_NAME]\r\nMODELNAME :${model}\r\n[END]\r\n")
+  expect_run(0 ${ROMTOOL} scramble ${WORK}/${name}-none.txt ${WORK}/${name}-none.DAT)
+  expect_run(0 ${ROMTOOL} apply ${WORK}/${name}.ROM ${model} ${WORK}/${name}-none.DAT ${WORK}/${name}-defaults.bin)
+  expect_run(0 ${ROMTOOL} data ${WORK}/${name}.ROM ${model} ${WORK}/${name}-defaults.bin ${WORK}/${name}.DAT)
   expect_run(0 ${ROMTOOL} apply ${WORK}/${name}.ROM ${model} ${WORK}/${name}.DAT ${WORK}/${name}-again.bin)
-  file(SHA256 ${WORK}/${name}.bin first)
+  file(SHA256 ${WORK}/${name}-defaults.bin first)
   file(SHA256 ${WORK}/${name}-again.bin again)
   if(NOT first STREQUAL again)
     message(FATAL_ERROR "${name}: image -> data file -> image changes the image")
@@ -123,3 +130,58 @@ expect_run(1 ${ROMTOOL} encode ${WORK}/OSPREY.ROM OS-10 ${WORK}/erased.bin ${WOR
 if(NOT err MATCHES "^romtool: cannot write ")
   message(FATAL_ERROR "unwritable image: '${err}'")
 endif()
+
+# Every command's failing statuses: 2 for wrong arguments (with its usage line), 1 for
+# a missing input file or model; in neither case is an output file left behind.
+set(missing ${WORK}/MISSING.bin)
+set(out_file ${WORK}/never-written)
+set(rows
+  "2|scramble"
+  "2|scramble|${WORK}/lint.txt"
+  "2|scramble|${WORK}/lint.txt|${out_file}|extra"
+  "1|scramble|${missing}|${out_file}"
+  "2|unscramble|${WORK}/LINT.ROM"
+  "1|unscramble|${missing}|${out_file}"
+  "2|dump"
+  "2|dump|${WORK}/LINT.ROM|--bogus"
+  "1|dump|${WORK}/MISSING.ROM"
+  "2|check|${WORK}/LINT.ROM|--ermes-d|extra"
+  "2|decode|${WORK}/HERON.ROM|HR-1"
+  "2|decode|${WORK}/HERON.ROM|HR-1|${missing}|extra"
+  "1|decode|${WORK}/HERON.ROM|HR-9|${missing}"
+  "2|encode|${WORK}/HERON.ROM|HR-1|${missing}"
+  "1|encode|${WORK}/HERON.ROM|HR-1|${missing}|${out_file}"
+  "1|encode|${WORK}/HERON.ROM|HR-9|${missing}|${out_file}"
+  "1|encode|${WORK}/BROKEN.ROM|HR-1|${missing}|${out_file}"
+  "2|data|${WORK}/HERON.ROM|HR-1|${missing}"
+  "1|data|${WORK}/HERON.ROM|HR-1|${missing}|${out_file}"
+  "1|data|${WORK}/HERON.ROM|HR-9|${missing}|${out_file}"
+  "2|apply|${WORK}/HERON.ROM|HR-1|${missing}"
+  "1|apply|${WORK}/HERON.ROM|HR-1|${WORK}/MISSING.DAT|${out_file}"
+  "1|apply|${WORK}/HERON.ROM|HR-9|${WORK}/MISSING.DAT|${out_file}")
+foreach(row IN LISTS rows)
+  string(REPLACE "|" ";" args "${row}")
+  list(POP_FRONT args status)
+  list(GET args 0 command)
+  expect_run(${status} ${ROMTOOL} ${args})
+  if(NOT out STREQUAL "")
+    message(FATAL_ERROR "${row}: printed on standard output: '${out}'")
+  endif()
+  if(status EQUAL 2 AND NOT err MATCHES "usage: romtool ${command} ")
+    message(FATAL_ERROR "${row}: no usage line: '${err}'")
+  endif()
+  if(status EQUAL 1 AND err STREQUAL "")
+    message(FATAL_ERROR "${row}: no reason given")
+  endif()
+  if(EXISTS ${out_file})
+    message(FATAL_ERROR "${row}: wrote ${out_file}")
+  endif()
+endforeach()
+# Options that do not apply to the command are wrong arguments too.
+expect_run(2 ${ROMTOOL} lint ${WORK}/LINT.ROM --ermes-d)
+expect_run(2 ${ROMTOOL} decode ${WORK}/HERON.ROM HR-1 ${WORK}/erased.bin --ermes-d)
+# --ermes-d on a map that is not ERMES changes nothing: the same verdict and summary.
+expect_run(0 ${ROMTOOL} check ${WORK}/KESTREL.ROM)
+set(plain_summary "${out}")
+expect_run(0 ${ROMTOOL} check ${WORK}/KESTREL.ROM --ermes-d)
+expect_equal("check --ermes-d of a FLEX map" "${out}" "${plain_summary}")

@@ -22,6 +22,8 @@
 
 #include "rommap/reader.h"
 #include "support/pagersim_process.h"
+#include "support/test_files.h"
+#include "support/tool_run.h"
 
 namespace korv::test {
 namespace {
@@ -73,76 +75,10 @@ size_t BackupsOfKind(const std::string& kind) {
   return n;
 }
 
-struct ToolRun {
-  int status = -1;  // exit status; -1 when it did not end in time (it is killed then)
-  std::string out, err;
-};
-
-// romtool with args, standard output and error taken apart.
+// romtool with args, in this test's environment (its own backup folder).
 ToolRun Romtool(std::vector<std::string> args, int seconds = 90) {
   BackupDir();
-  args.insert(args.begin(), kRomtool);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int out[2], err[2];
-  ToolRun run;
-  if (pipe2(out, O_CLOEXEC) != 0) return run;
-  if (pipe2(err, O_CLOEXEC) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  close(err[1]);
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* into[2] = {&run.out, &run.err};
-  int open = pid > 0 ? 2 : 0;
-  while (open > 0 && Clock::now() < end) {
-    if (poll(fds, 2, 100) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buf[4096];
-      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        into[i]->append(buf, static_cast<size_t>(n));
-      } else {
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  close(out[0]);
-  close(err[0]);
-  if (pid <= 0) return run;
-  int status = 0;
-  if (open > 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return run;
-  }
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-void WriteFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
-
-// A data file from its plain lines, stored as the program stores them.
-void WriteDataFile(const fs::path& path, const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (std::string line : lines) {
-    ScrambleLine(line);
-    bytes += line + "\r\n";
-  }
-  std::ofstream(path, std::ios::binary) << bytes;
+  return RunTool(kRomtool, std::move(args), seconds);
 }
 
 // The function-area checksum of a 0x000..0x0FF function area worked out afresh: the
@@ -169,7 +105,7 @@ struct Pager {
   // Starts with `image` in its memory.
   std::string StartWith(const std::string& map, const std::string& model, const Bytes& image,
                         std::vector<std::string> extra = {}) {
-    WriteFile(dir / "start.bin", image);
+    WriteBytes(dir / "start.bin", image);
     extra.insert(extra.begin(), {"--image", (dir / "start.bin").string()});
     return Start(map, model, std::move(extra));
   }
@@ -209,6 +145,24 @@ Bytes HeronCustom() {
   image[0x1F0] = 0x3C;
   SetChecksum(image);
   return image;
+}
+
+// The bytes romtool sent, one "TX .." line each, from a KORVANDEL_TRACE file (none
+// when the file was never made).
+std::vector<std::string> SentLines(const fs::path& trace) {
+  std::ifstream in(trace);
+  std::vector<std::string> sent;
+  for (std::string line; std::getline(in, line);)
+    if (line.find(" TX ") != std::string::npos) sent.push_back(line.substr(line.find(" TX ") + 1));
+  return sent;
+}
+
+// romtool with KORVANDEL_TRACE set to `trace`.
+ToolRun TracedRomtool(const fs::path& trace, std::vector<std::string> args) {
+  setenv("KORVANDEL_TRACE", trace.c_str(), 1);
+  ToolRun r = Romtool(std::move(args));
+  unsetenv("KORVANDEL_TRACE");
+  return r;
 }
 
 std::vector<std::string> Link(const std::string& port) { return {"--port", port, "--byte-delay", "0", "--timeout", "2"}; }
@@ -282,7 +236,7 @@ TEST_P(RomtoolVerify, FindsEveryDifferentByte) {
   Bytes file = image;
   if (c.address >= 0) file[static_cast<size_t>(c.address)] = c.value;
   const fs::path in = p.dir / "expected.bin";
-  WriteFile(in, file);
+  WriteBytes(in, file);
   const ToolRun r = Romtool(Args({"verify", kHeron, "HR-1", in.string()}, Link(port)));
   if (c.address < 0) {
     EXPECT_EQ(r.status, 0) << r.err;
@@ -328,7 +282,7 @@ TEST_P(RomtoolWriteImage, PagerHoldsTheImage) {
   image[0x1F0] = 0x11;  // after the user area: no write reaches it
   SetChecksum(image);
   const fs::path in = p.dir / "new.bin";
-  WriteFile(in, image);
+  WriteBytes(in, image);
   std::vector<std::string> args = Args({"write", kHeron, "HR-1", in.string()}, Link(port));
   if (c.functionOnly) args.push_back("--function-only");
   const ToolRun r = Romtool(args);
@@ -401,7 +355,9 @@ std::string SentOutsideRecords(const fs::path& trace) {
   std::string bytes;
   for (std::string line; std::getline(in, line);) {
     const size_t at = line.find(" TX ");
-    if (at != std::string::npos) bytes += static_cast<char>(std::stoi(line.substr(at + 4, 2), nullptr, 16));
+    if (at == std::string::npos) continue;
+    const std::string hex = line.substr(at + 4, 2);
+    bytes += hex == "**" ? '*' : static_cast<char>(std::stoi(hex, nullptr, 16));  // a masked password byte
   }
   std::string out;
   bool inRecord = false;
@@ -434,7 +390,7 @@ TEST(RomtoolPager, WriteReadsThePagerFirstUnlessTold) {
     image[0x020] = 0x9F;
     SetChecksum(image);
     const fs::path in = p.dir / "new.bin";
-    WriteFile(in, image);
+    WriteBytes(in, image);
     const fs::path trace = p.dir / "trace.txt";
     std::vector<std::string> args = Args({"write", kHeron, "HR-1", in.string()}, Link(port));
     if (!c.readFirst) args.push_back("--no-read-first");
@@ -473,7 +429,7 @@ TEST(RomtoolPager, APagerThatCannotBeReadFirstIsNotWritten) {
     const std::string port = p.StartWith(kHeron, "HR-1", before, {"--fault", c.fault});
     ASSERT_FALSE(port.empty());
     const fs::path in = p.dir / "new.bin";
-    WriteFile(in, HeronBeepOff(HeronDefaults()));
+    WriteBytes(in, HeronBeepOff(HeronDefaults()));
     const size_t writes = BackupsOfKind("written");
     const ToolRun r = Romtool(Args({"write", kHeron, "HR-1", in.string()}, Link(port)));
     EXPECT_EQ(r.status, 1) << r.err;
@@ -521,11 +477,11 @@ TEST(RomtoolPager, UnknownKeyStopsUnlessIgnored) {
   const ToolRun stopped = Romtool(Args({"write", kHeron, "HR-1", in.string()}, Link(port)));
   EXPECT_EQ(stopped.status, 1);
   EXPECT_EQ(stopped.out, "");
-  EXPECT_EQ(stopped.err, "Load File Error\n");
+  EXPECT_EQ(stopped.err, "Load File Error\nline 6: the model has no entry NO_SUCH_KEY\n");
 
   const ToolRun ignored = Romtool(Args({"write", kHeron, "HR-1", in.string(), "--ignore-unknown"}, Link(port)));
   EXPECT_EQ(ignored.status, 0) << ignored.err;
-  EXPECT_EQ(ignored.err, "Load File Error\nSuccessful\nROM Write completed\n");
+  EXPECT_EQ(ignored.err, "Load File Error\nline 6: the model has no entry NO_SUCH_KEY\nSuccessful\nROM Write completed\n");
   EXPECT_EQ(p.Stop(), HeronBeepOff(before));
 }
 
@@ -553,7 +509,7 @@ TEST_P(RomtoolFault, ExitStatusAndText) {
   const std::string command = c.command;
   const fs::path file = p.dir / (command == "read" ? "read.bin" : "new.bin");
   const Bytes before = HeronDefaults();
-  if (command == "write") WriteFile(file, HeronBeepOff(before));
+  if (command == "write") WriteBytes(file, HeronBeepOff(before));
   const ToolRun r = Romtool(Args({command, map, c.model, file.string()}, Link(port)));
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, "");
@@ -707,19 +663,19 @@ TEST_P(RomtoolWrongFile, RefusedByWhatItLooksLike) {
   const fs::path wrong = p.dir / ("wrong." + file);
   const Bytes& image = HeronDefaults();
   ASSERT_EQ(image.size(), 512u);
-  if (file == "cut") WriteFile(wrong, Bytes(image.begin(), image.begin() + 300));
-  if (file == "short") WriteFile(wrong, Bytes(image.begin(), image.begin() + 511));
+  if (file == "cut") WriteBytes(wrong, Bytes(image.begin(), image.begin() + 300));
+  if (file == "short") WriteBytes(wrong, Bytes(image.begin(), image.begin() + 511));
   if (file == "long") {
     Bytes longer = image;
     longer.push_back(0xFF);
-    WriteFile(wrong, longer);
+    WriteBytes(wrong, longer);
   }
-  if (file == "empty") WriteFile(wrong, {});
+  if (file == "empty") WriteBytes(wrong, {});
   if (file == "data") WriteDataFile(wrong, kBeepOff);
   if (file == "map") fs::copy_file(kHeron, wrong);
-  if (file == "image") WriteFile(wrong, image);
+  if (file == "image") WriteBytes(wrong, image);
   const fs::path good = p.dir / "good.bin", out = p.dir / "out.file";
-  WriteFile(good, image);
+  WriteBytes(good, image);
 
   const std::string map = slot == "map" ? wrong.string() : kHeron;
   const std::string input = slot == "map" ? good.string() : wrong.string();
@@ -790,13 +746,104 @@ INSTANTIATE_TEST_SUITE_P(
         WrongFileCase{"VerifyMap", "verify", "image", "map", "is a ROM map (PAGING_SYSTEM:POCSAG2), not a 512-byte image"}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// Every command's status 3, also with each link option at both ends of its range (the
+// options are taken; only the port fails). Write and verify read their file first.
 TEST(RomtoolPager, PortThatCannotBeOpened) {
   TempDir tmp("korv_romtool");
   const std::string port = (tmp.path / "no-such-tty").string();
-  const ToolRun r = Romtool(Args({"read", kHeron, "HR-1", (tmp.path / "out.bin").string()}, Link(port)));
-  EXPECT_EQ(r.status, 3);
+  const fs::path image = tmp.path / "defaults.bin";
+  WriteBytes(image, HeronDefaults());
+  const std::vector<std::string> options[] = {
+      {}, {"--byte-delay", "0"}, {"--byte-delay", "500"}, {"--timeout", "1"}, {"--timeout", "650"}};
+  for (const char* command : {"read", "write", "verify"}) {
+    for (const auto& extra : options) {
+      const std::string file = std::string(command) == "read" ? (tmp.path / "out.bin").string() : image.string();
+      const ToolRun r = Romtool(Args(Args({command, kHeron, "HR-1", file}, Link(port)), extra));
+      const std::string what = std::string(command) + (extra.empty() ? "" : " " + extra[0] + " " + extra[1]);
+      EXPECT_EQ(r.status, 3) << what << ": " << r.err;
+      EXPECT_EQ(r.out, "") << what;
+      EXPECT_EQ(r.err.rfind(" Memory Empty (Rs Buffer)\nromtool: " + port + ": ", 0), 0u) << what << ": " << r.err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(tmp.path / "out.bin"));
+}
+
+// What is refused before the pager is reached: nothing goes on the line, the pager
+// keeps its memory, and no success is reported.
+TEST(RomtoolPager, RefusedBeforeThePagerIsTouched) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // after "COMMAND MAP MODEL FILE", before the link options
+    int status;
+    const char* text;  // a piece of standard error
+  };
+  Pager p;
+  const Bytes before = HeronCustom();
+  const std::string port = p.StartWith(kHeron, "HR-1", before);
+  ASSERT_FALSE(port.empty());
+  const fs::path image = p.dir / "beepoff.bin";
+  WriteBytes(image, HeronBeepOff(before));
+  const fs::path data = p.dir / "unknown.dat";
+  std::vector<std::string> unknown = kBeepOff;
+  unknown.insert(unknown.begin() + 5, "NO_SUCH_KEY:1");
+  WriteDataFile(data, unknown);
+  const std::string missing = (p.dir / "missing.bin").string();
+  const Case cases[] = {
+      // --ignore-unknown is for data files: with an image it is a wrong argument.
+      {"ignore-unknown with an image", {"write", kHeron, "HR-1", image.string(), "--ignore-unknown"}, 2,
+       "--ignore-unknown is for data files"},
+      {"dry run with an option of another command", {"read", kHeron, "HR-1", missing, "--dry-run"}, 2, "usage: romtool read"},
+      {"byte delay one past its highest", {"write", kHeron, "HR-1", image.string(), "--byte-delay", "501"}, 2,
+       "bad value for --byte-delay"},
+      {"byte delay one below its lowest", {"read", kHeron, "HR-1", missing, "--byte-delay", "-1"}, 2,
+       "bad value for --byte-delay"},
+      {"time-out one past its highest", {"verify", kHeron, "HR-1", image.string(), "--timeout", "651"}, 2,
+       "bad value for --timeout"},
+      {"time-out one below its lowest", {"read", kHeron, "HR-1", missing, "--timeout", "0"}, 2,
+       "bad value for --timeout"},
+      {"write of a missing file", {"write", kHeron, "HR-1", missing}, 1, "romtool: cannot read"},
+      {"verify against a missing file", {"verify", kHeron, "HR-1", missing}, 1, "romtool: cannot read"},
+      {"a model the map does not have", {"write", kHeron, "HR-9", image.string()}, 1, "has no model HR-9"},
+      {"a data file LOAD stops at", {"write", kHeron, "HR-1", data.string()}, 1, "Load File Error"},
+      {"dry run of a data file LOAD stops at", {"write", kHeron, "HR-1", data.string(), "--dry-run"}, 1,
+       "Load File Error"},
+  };
+  for (const Case& c : cases) {
+    const fs::path trace = p.dir / "trace.txt";
+    fs::remove(trace);
+    const ToolRun r = TracedRomtool(trace, Args(c.args, Link(port)));
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.find("ROM Write completed"), std::string::npos) << c.name;
+    EXPECT_EQ(SentLines(trace), std::vector<std::string>{}) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_EQ(p.Stop(), before);
+}
+
+// A read whose bytes the map refuses: the file holds them (for a look with decode),
+// but the status is 1 and no summary is printed.
+TEST(RomtoolPager, ReadKeepsTheBytesTheMapRefuses) {
+  Pager p;
+  // The north counter (0x030, 0x031) at 0 gives 0 x 1 x 12.8 / 2048 + 21.4 = 21.4 MHz,
+  // in no range of the map.
+  Bytes image = HeronDefaults();
+  image[0x030] = 0x00;
+  image[0x031] = 0x00;
+  SetChecksum(image);
+  const std::string port = p.StartWith(kHeron, "HR-1", image);
+  ASSERT_FALSE(port.empty());
+  const fs::path out = p.dir / "read.bin";
+  const ToolRun r = Romtool(Args({"read", kHeron, "HR-1", out.string()}, Link(port)));
+  EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.rfind(" Memory Empty (Rs Buffer)\nromtool: " + port + ": ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("Rom Map[Frequency Range]:Grammar Error\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("romtool: " + out.string() + " holds the bytes read, but the map refuses their values\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(FileBytes(out), image);
+  EXPECT_EQ(p.Stop(), image);
 }
 
 TEST(RomtoolPager, UsageErrors) {
@@ -807,6 +854,10 @@ TEST(RomtoolPager, UsageErrors) {
       {"read", kHeron, "HR-1", "out.bin", "--port", "/dev/null", "--dry-run"},  // a write option
       {"verify", kHeron, "HR-1", "in.bin", "--port", "/dev/null", "--timeout", "0"},
       {"write", kHeron, "HR-1", "in.bin", "--port", "/dev/null", "--byte-delay", "501"},
+      {"verify", kHeron, "HR-1", "in.bin", "--port", "/dev/null", "--timeout", "651"},
+      {"read", kHeron, "HR-1", "out.bin", "--port", "/dev/null", "--byte-delay", "-1"},
+      {"verify", kHeron, "HR-1", "--port", "/dev/null"},                        // no file
+      {"write", kHeron, "HR-1", "in.bin", "--port", "/dev/null", "--reader", "--timeout"},  // no value
       {"write", kHeron, "HR-1", "in.bin", "--port", "/dev/null", "--bogus"},
   };
   for (const auto& args : cases) {
@@ -822,14 +873,14 @@ TEST(RomtoolPager, UsageErrors) {
 TEST(RomtoolPager, StatusTextsOnATerminalWhileTheWriteRuns) {
   Pager p;
   // A slow line: every answer byte of the pager takes about 8 ms.
-  WriteFile(p.dir / "start.bin", HeronDefaults());
+  WriteBytes(p.dir / "start.bin", HeronDefaults());
   const std::string port = p.sim.Start(kPagersim, {"--map", kHeron, "--model", "HR-1", "--save", p.saved.string(),
                                                    "--image", (p.dir / "start.bin").string(), "--rate", "1200"})
                                ? p.sim.Terminal()
                                : std::string();
   ASSERT_FALSE(port.empty());
   const fs::path in = p.dir / "new.bin";
-  WriteFile(in, HeronBeepOff(HeronDefaults()));
+  WriteBytes(in, HeronBeepOff(HeronDefaults()));
 
   std::vector<std::string> args = Args({kRomtool, "write", kHeron, "HR-1", in.string()}, Link(port));
   std::vector<char*> argv;
@@ -910,7 +961,7 @@ TEST_P(RomtoolInterrupted, WriteSaysWhatThePagerMayHold) {
   const std::string port = p.StartWith(kHeron, "HR-1", before);
   ASSERT_FALSE(port.empty());
   const fs::path in = p.dir / "new.bin";
-  WriteFile(in, HeronBeepOff(HeronDefaults()));
+  WriteBytes(in, HeronBeepOff(HeronDefaults()));
   // 5 ms after each byte sent: the function area alone takes more than three seconds.
   std::vector<std::string> args = {kRomtool, "write", kHeron, "HR-1", in.string(), "--port", port,
                                    "--byte-delay", "5", "--timeout", "2"};
@@ -1014,14 +1065,9 @@ TEST(RomtoolPager, TraceOfARead) {
   const std::string port = p.StartWith(kHeron, "HR-1", HeronCustom());
   ASSERT_FALSE(port.empty());
   const fs::path trace = p.dir / "trace.txt";
-  setenv("KORVANDEL_TRACE", trace.c_str(), 1);
-  const ToolRun r = Romtool(Args({"read", kHeron, "HR-1", (p.dir / "read.bin").string()}, Link(port)));
-  unsetenv("KORVANDEL_TRACE");
+  const ToolRun r = TracedRomtool(trace, Args({"read", kHeron, "HR-1", (p.dir / "read.bin").string()}, Link(port)));
   EXPECT_EQ(r.status, 0) << r.err;
-  std::ifstream in(trace);
-  std::vector<std::string> sent;
-  for (std::string line; std::getline(in, line);)
-    if (line.find(" TX ") != std::string::npos) sent.push_back(line.substr(line.find(" TX ") + 1));
+  const std::vector<std::string> sent = SentLines(trace);
   // STX, the model code 'A' (HR-1, no model query), then the read command 'D'.
   ASSERT_GE(sent.size(), 3u);
   EXPECT_EQ(sent[0], "TX 02 .");

@@ -193,6 +193,41 @@ TEST(AddressEditor, OutOfRangeShowsTheIdErrorAndAsksAgain) {
   EXPECT_EQ(rig.Address("ID3").flags, kEntryAddressSet);
 }
 
+// Both ends of a range are taken; one past either is refused.
+TEST(AddressEditor, TypedAddressesAtTheRangeEnds) {
+  struct Case {
+    int row;
+    std::string typed;
+    bool refused;
+  };
+  const Case cases[] = {
+      {2, "100", false}, {2, "200", false}, {2, "99", true}, {2, "201", true},
+      // 0..3000000 is used as 8..2097151, the addresses POCSAG has.
+      {0, "8", false}, {0, "2097151", false}, {0, "7", true}, {0, "2097152", true},
+  };
+  for (const Case& c : cases) {
+    ScreenRig rig(AddressMap("[EXTRA]\nMULTI_GROUP:MG,NBIT\nDEFAULT:1\nEND\n", {}, "ID1"));
+    const std::string key = c.row == 0 ? "ID1" : "ID3";
+    const FunctionEntry before = rig.Address(key);
+    OpenEditor(rig, c.row);
+    rig.Type(c.typed);
+    rig.Keys({key::Enter});
+    if (c.refused) rig.Keys({key::Space, key::Esc, key::Esc});  // the error box, leave the field and the choice
+    Finish(rig);
+    EXPECT_EQ(rig.EverShown("Input ID Error !!"), c.refused) << c.typed;
+    if (c.refused) {
+      // A set address keeps its value; a fresh one stays without.
+      EXPECT_EQ(rig.Address(key).flags == kEntryAddressSet, before.flags == kEntryAddressSet) << c.typed;
+      if (before.flags == kEntryAddressSet) {
+        EXPECT_EQ(rig.Address(key).value, before.value) << c.typed;
+      }
+    } else {
+      EXPECT_EQ(rig.Address(key).flags, kEntryAddressSet) << c.typed;
+      EXPECT_EQ(rig.Address(key).value, (c.typed + "       ").substr(0, 7)) << c.typed;
+    }
+  }
+}
+
 TEST(AddressEditor, BackspaceErasesWhatItBacksOver) {
   ScreenRig rig(AddressMap("[EXTRA]\nMULTI_GROUP:MG,NBIT\nDEFAULT:1\nEND\n", {}, "ID1"));
   OpenEditor(rig, 2);

@@ -210,15 +210,37 @@ TEST(AreaColumnEditor, NamesChosenNullAndTyped) {
 }
 
 TEST(AreaColumnEditor, FrequencyThroughTheAreaDialog) {
-  ScreenRig rig(AreaMap());
-  rig.Keys({key::Right, key::Right, key::Enter, key::Enter});
-  rig.Type("290");
-  rig.Keys({key::Enter});
-  EXPECT_EQ(RunToQuit(rig), kMainEndProgram);
-  EXPECT_TRUE(rig.EverShown("Range Select"));
-  EXPECT_TRUE(rig.EverShown("Frequency(270.0000~300.0000):"));
-  EXPECT_EQ(rig.Entry(kSlotFrequency, "FRQ1").value, "2900000");
-  EXPECT_EQ(rig.keys.snaps[rig.keys.snaps.size() - 2].Row(5, 60, 8), "290.0000");
+  struct Case {
+    std::string typed;
+    std::string want;  // the frequency text; "" when refused
+    std::string shown = {};
+  };
+  const Case cases[] = {
+      {"290", "2900000", "290.0000"},
+      // The band's ends, and one step of the shown digits past each.
+      {"270", "2700000", "270.0000"},
+      {"300", "3000000", "300.0000"},
+      {"269.9999", ""},
+      {"300.0001", ""},
+  };
+  for (const Case& c : cases) {
+    ScreenRig rig(AreaMap());
+    // A step that gives a whole counter for every frequency of four decimals,
+    // (F - 0) x 1 x 2 / (1 x 0.0002) = 10000 F: only the band's bounds refuse one.
+    rig.Entry(kSlotFrequency, "FRQ1").choices.at(0).value = "270,300,1,1,0.0002,0";
+    rig.Keys({key::Right, key::Right, key::Enter, key::Enter});
+    rig.Type(c.typed);
+    rig.Keys({key::Enter});
+    if (c.want.empty()) rig.Keys({key::Space, key::Esc, key::Esc});  // the error's key, leave the input and the chooser
+    EXPECT_EQ(RunToQuit(rig), kMainEndProgram) << c.typed;
+    EXPECT_TRUE(rig.EverShown("Range Select"));
+    EXPECT_TRUE(rig.EverShown("Frequency(270.0000~300.0000):"));
+    EXPECT_EQ(rig.EverShown("Input Data Error !!"), c.want.empty()) << c.typed;
+    EXPECT_EQ(rig.Entry(kSlotFrequency, "FRQ1").value, c.want.empty() ? "2810000" : c.want) << c.typed;
+    if (!c.want.empty()) {
+      EXPECT_EQ(rig.keys.snaps[rig.keys.snaps.size() - 2].Row(5, 60, 8), c.shown);
+    }
+  }
 }
 
 TEST(AreaOverview, EveryAreaWithPaddedAddresses) {

@@ -71,6 +71,7 @@ TEST(ErmesAddressScreen, TheFourAddressForms) {
     RomMapOptions options;
     uint16_t form;
     std::string shown;  // the first address (the map's hexadecimal 12345)
+    std::string value = {};  // the first address's value text instead of the map's
   };
   const Case cases[] = {
       {"PLOVER.ROM", kStd, 0, "0012345"},
@@ -78,10 +79,22 @@ TEST(ErmesAddressScreen, TheFourAddressForms) {
       {"AVOCET.ROM", kStdDec, 2, "00074565"},      // hexadecimal 12345 in decimal
       {"AVOCET.ROM", kTokyoDec, 4, "00298260"},    // 0x12345 x 4 = 0x48D14
       {"AVOCET.ROM", kTokyo, 1, "0048d14"},        // without -D a multi-address map stays hexadecimal
+      // Batches 0 and F and the ends of the address range in every form.
+      {"PLOVER.ROM", kStd, 0, "0000000", "0"},
+      {"PLOVER.ROM", kStd, 0, "03fffff", "3fffff"},
+      {"PLOVER.ROM", kTokyo, 1, "00aaf20", "2abc8"},    // 0x2ABC8 x 4
+      {"PLOVER.ROM", kTokyo, 1, "0fffffc", "3fffff"},   // 0x3FFFFF x 4
+      {"AVOCET.ROM", kStdDec, 2, "04194303", "4194303"},
+      {"AVOCET.ROM", kTokyoDec, 4, "02800032", "700008"},  // 700008 x 4
+      {"AVOCET.ROM", kTokyoDec, 4, "16777212", "4194303"},
   };
   for (const Case& c : cases) {
     ErmesRig rig(c.map, c.options);
     EXPECT_EQ(rig.map.ErmesAddressForm, c.form) << c.map;
+    if (!c.value.empty()) {
+      rig.Address("ADR1").value = c.value;
+      rig.Address("ADR1").choices.front().value = c.form >= 2 ? "0,4194303" : "0,3fffff";
+    }
     ErmesAddressScreen(rig.session, rig.context);
     EXPECT_EQ(rig.Row(5, 17, static_cast<int>(c.shown.size())), c.shown) << c.map << " form " << c.form;
     EXPECT_EQ(rig.Row(5, 17 + static_cast<int>(c.shown.size()), 1), " ");
@@ -273,6 +286,15 @@ TEST(ErmesAddressEditor, SecondBatchRuleCases) {
       {"100001", "200001", 1, "2ab41", false, "100001", "2ab41", false},
       // Typed in capitals, stored in lower case without leading zeros.
       {"100001", "200001", 0, "0ABC1", false, "abc1", "200001", false},
+      // Batches 0, 7, 8 and F: the second address follows into each; batches that differ
+      // in their highest bit only are other batches.
+      {"100008", "200008", 0, "100000", false, "100000", "200000", true},
+      {"100000", "200000", 0, "100008", false, "100008", "200008", true},
+      {"100007", "200007", 0, "10000f", false, "10000f", "20000f", true},
+      {"10000f", "20000f", 0, "100007", false, "100007", "200007", true},
+      {"100008", "200008", 1, "200000", true, "100008", "200008", false},
+      {"10000f", "20000f", 1, "200007", true, "10000f", "20000f", false},
+      {"10000f", "20000f", 1, "3fffff", false, "10000f", "3fffff", false},
   };
   for (const Case& c : cases) {
     ErmesRig rig("PLOVER.ROM", kStd);
@@ -327,16 +349,35 @@ TEST(ErmesAddressEditor, MultiAddressBatchMismatchIsRefused) {
 TEST(ErmesAddressEditor, MultiAddressEditsAgainstTheLowestOtherValidSlot) {
   struct Case {
     uint16_t valid;       // SlotValid before the edit of slot 0
-    std::string typed;
+    std::string typed;    // in the form shown
     bool refused;
+    RomMapOptions options = kStd;
+    std::string second = "22345";  // slot 1's value text, in the map's radix
+    std::string stored = {};       // the first address's value text when taken ("" = as typed)
   };
   const Case cases[] = {
       {0x006, "12346", true},   // slot 1 holds batch 5
       {0x006, "12355", false},  // another address, same batch
       {0x001, "12346", false},  // no other valid slot: any batch starts the pager's batch
+      // Batches that differ in their highest bit only; batches 0, 7, 8 and F in every form.
+      {0x006, "12340", true, kStd, "22348"},
+      {0x006, "12348", false, kStd, "22348"},
+      {0x006, "12347", true, kStd, "2234f"},
+      {0x006, "1234f", false, kStd, "2234f"},
+      // TOKYO: four times the address; 0x12347 x 4 = 0x48D1C, 0x1234F x 4 = 0x48D3C.
+      {0x006, "48d1c", true, kTokyo, "2234f", "12347"},
+      {0x006, "48d3c", false, kTokyo, "2234f", "1234f"},
+      // Decimal: 12336 and 22336 are in batch 0; 12343 is in batch 7, 22351 and 12351 in F.
+      {0x006, "12343", true, kStdDec, "22351"},
+      {0x006, "12351", false, kStdDec, "22351"},
+      // TOKYO in decimal: 12336 x 4 = 49344 (batch 0), 12344 x 4 = 49376 (batch 8).
+      {0x006, "49344", true, kTokyoDec, "22344", "12336"},
+      {0x006, "49376", false, kTokyoDec, "22344", "12344"},
   };
   for (const Case& c : cases) {
-    ErmesRig rig("AVOCET.ROM", kStd);
+    ErmesRig rig("AVOCET.ROM", c.options);
+    const std::string before = rig.Address("ADR1").value;
+    rig.Address("ADR2").value = c.second;
     rig.codec.ermes.SlotValid = c.valid;
     rig.OpenEditor(0);
     rig.Type(c.typed);
@@ -344,8 +385,65 @@ TEST(ErmesAddressEditor, MultiAddressEditsAgainstTheLowestOtherValidSlot) {
     if (c.refused) rig.Keys({key::Space, key::Esc, key::Esc});
     rig.Finish();
     EXPECT_EQ(rig.EverShown("Batch No. is Mismatch !!"), c.refused) << c.typed;
-    EXPECT_EQ(rig.Address("ADR1").value, c.refused ? "12345" : c.typed) << c.typed;
+    EXPECT_EQ(rig.Address("ADR1").value, c.refused ? before : c.stored.empty() ? c.typed : c.stored) << c.typed;
     EXPECT_EQ((rig.codec.ermes.SlotValid & 1) != 0, !c.refused || (c.valid & 1)) << c.typed;
+  }
+}
+
+// Typed values at both ends of the entry's range and one past each, in every form.
+TEST(ErmesAddressEditor, TypedValuesAtTheRangeEnds) {
+  struct Case {
+    std::string_view map;
+    RomMapOptions options;
+    std::string range;  // in the map's radix
+    std::string typed;  // in the form shown
+    std::string want;   // the stored address, "" when refused
+  };
+  const Case cases[] = {
+      {"PLOVER.ROM", kStd, "100,1ff", "100", "100"},
+      {"PLOVER.ROM", kStd, "100,1ff", "1ff", "1ff"},
+      {"PLOVER.ROM", kStd, "100,1ff", "ff", ""},
+      {"PLOVER.ROM", kStd, "100,1ff", "200", ""},
+      // TOKYO shows 400..7fc; 3fc and 800 are multiples of 4 outside it.
+      {"PLOVER.ROM", kTokyo, "100,1ff", "400", "100"},
+      {"PLOVER.ROM", kTokyo, "100,1ff", "7fc", "1ff"},
+      {"PLOVER.ROM", kTokyo, "100,1ff", "3fc", ""},
+      {"PLOVER.ROM", kTokyo, "100,1ff", "800", ""},
+      {"PLOVER.ROM", kTokyo, "100,1ff", "7fd", ""},
+      {"AVOCET.ROM", kStdDec, "100,200", "100", "100"},
+      {"AVOCET.ROM", kStdDec, "100,200", "200", "200"},
+      {"AVOCET.ROM", kStdDec, "100,200", "99", ""},
+      {"AVOCET.ROM", kStdDec, "100,200", "201", ""},
+      {"AVOCET.ROM", kTokyoDec, "100,200", "400", "100"},
+      {"AVOCET.ROM", kTokyoDec, "100,200", "800", "200"},
+      {"AVOCET.ROM", kTokyoDec, "100,200", "396", ""},
+      {"AVOCET.ROM", kTokyoDec, "100,200", "804", ""},
+      // Without a range: 0 to 3fffff (4194303); TOKYO up to 3fffff x 4 = fffffc.
+      {"PLOVER.ROM", kStd, "", "0", "0"},
+      {"PLOVER.ROM", kStd, "", "3fffff", "3fffff"},
+      {"PLOVER.ROM", kStd, "", "400000", ""},
+      {"PLOVER.ROM", kTokyo, "", "fffffc", "3fffff"},
+      {"AVOCET.ROM", kStdDec, "", "4194303", "4194303"},
+      {"AVOCET.ROM", kStdDec, "", "4194304", ""},
+      {"AVOCET.ROM", kTokyoDec, "", "16777212", "4194303"},
+      {"AVOCET.ROM", kTokyoDec, "", "16777216", ""},
+  };
+  for (const Case& c : cases) {
+    ErmesRig rig(c.map, c.options);
+    FunctionEntry& basic = rig.Address("ADR1");
+    if (c.range.empty()) basic.choices.clear();
+    else basic.choices.front().value = c.range;
+    basic.value = "150";
+    rig.Address("ADR2").flags = kEntryAddressUnset;  // nothing else follows or constrains the batch
+    rig.codec.ermes.SlotValid = 0;
+    rig.OpenEditor(0);
+    rig.Type(c.typed);
+    rig.Keys({key::Enter});
+    const bool refused = c.want.empty();
+    if (refused) rig.Keys({key::Space, key::Esc, key::Esc});
+    rig.Finish();
+    EXPECT_EQ(rig.EverShown("Input ID Error !!"), refused) << c.map << " " << c.typed;
+    EXPECT_EQ(basic.value, refused ? "150" : c.want) << c.map << " " << c.typed;
   }
 }
 

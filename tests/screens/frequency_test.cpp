@@ -178,31 +178,46 @@ TEST(FrequencyList, SmallPanelKeepsTheHighlightInsideItsRows) {
   EXPECT_EQ(panel.first, 2);
 }
 
+// Channel 1's first band with a step that gives a whole counter for every frequency of
+// four decimals, (F - 0) x 1 x 2 / (1 x 0.0002) = 10000 F: only the band's bounds refuse.
+void FineStep(FunctionEntry& frequency) {
+  frequency.choices.at(0).value = "270,300,1,1,0.0002,0";
+  frequency.choices.at(1).value = "270,300,1,1,0.0002,0.125";
+}
+
 struct TypedCase {
   std::string name;
-  std::vector<uint16_t> keys;  // after the band chooser's Enter
-  std::string frequencyText, counterText;
+  std::string typed;
+  std::vector<uint16_t> keys;  // after the typed text
+  std::string frequencyText, counterText, shown;
   bool errorShown;
+  bool fine = false;  // FineStep
 };
 
 TEST(EnterFrequency, TypedValues) {
-  const std::string typed = "280.125";
   const TypedCase cases[] = {
       // The first range gives 1120.5, its alternative (offset 0.125 MHz) a whole 1120.
-      {"alternative range", {}, "2801250", "1120", false},
+      {"alternative range", "280.1250", {}, "2801250", "1120", "280.1250", false},
       // A ninth character is dropped.
-      {"nine characters", {'9'}, "2801250", "1120", false},
+      {"nine characters", "280.1250", {'9'}, "2801250", "1120", "280.1250", false},
+      // The band's ends are in it: (F - 0) x 1 x 2 / (1 x 0.5) = 4 F.
+      {"lowest frequency of the band", "270", {}, "2700000", "1080", "270.0000", false},
+      {"highest frequency of the band", "300", {}, "3000000", "1200", "300.0000", false},
+      // With FineStep, a step of the shown digits inside either end.
+      {"just above the band's lowest", "270.0001", {}, "2700001", "2700001", "270.0001", false, true},
+      {"just below the band's highest", "299.9999", {}, "2999999", "2999999", "299.9999", false, true},
   };
   for (const TypedCase& c : cases) {
     ScreenRig rig(FrequencyMap());
+    if (c.fine) FineStep(rig.Entry(kSlotFrequency, "FRQ1"));
     rig.Keys({key::Enter, key::Enter});
-    rig.Type(typed + "0");
+    rig.Type(c.typed);
     for (uint16_t k : c.keys) rig.Keys({k});
     rig.Keys({key::Enter, key::Tab});
     EditPanel(rig);
     EXPECT_EQ(rig.Entry(kSlotFrequency, "FRQ1").value, c.frequencyText) << c.name;
     EXPECT_EQ(rig.Entry(kSlotFrequency, "CNT1").value, c.counterText) << c.name;
-    EXPECT_EQ(rig.Row(5, 65, 8), "280.1250") << c.name;
+    EXPECT_EQ(rig.Row(5, 65, 8), c.shown) << c.name;
     EXPECT_EQ(rig.EverShown("Input Data Error !!"), c.errorShown) << c.name;
     EXPECT_TRUE(rig.EverShown("Data(270.0000~300.0000):"));
     EXPECT_EQ(WindowCount(rig.ui), 0);
@@ -213,15 +228,19 @@ TEST(EnterFrequency, RefusedInputsAskAgain) {
   struct Case {
     std::string name;
     std::vector<uint16_t> keys;
+    bool fine = false;  // FineStep
   };
   const Case cases[] = {
       // Left first starts a text without marking the input present.
       {"left first", {key::Left, '2', '8', '0', key::Enter}},
       {"outside the band", {'3', '1', '0', key::Enter}},
+      {"just below the band", {'2', '6', '9', '.', '9', '9', '9', '9', key::Enter}, true},
+      {"just above the band", {'3', '0', '0', '.', '0', '0', '0', '1', key::Enter}, true},
       {"nothing typed", {key::Enter}},
   };
   for (const Case& c : cases) {
     ScreenRig rig(FrequencyMap());
+    if (c.fine) FineStep(rig.Entry(kSlotFrequency, "FRQ1"));
     rig.Keys({key::Enter, key::Enter});
     for (uint16_t k : c.keys) rig.Keys({k});
     rig.Keys({key::Space, key::Esc, key::Esc, key::Tab});  // the error's key, leave the input and the chooser

@@ -82,6 +82,31 @@ TEST(EntryLine, ValuePartByType) {
   }
 }
 
+// The same values for a line or a table cell: no padding to the editor's columns, and
+// what the padding kept apart (a range's label and the number) a blank apart.
+TEST(EntryValueText, CompactLayout) {
+  const std::vector<DataChoice> lowHigh = {Choice("Low", "0,9", kChoiceRange), Choice("High", "10,15", kChoiceRange)};
+  const std::string abc = std::string("ABC") + std::string(5, '\xFF');
+  struct Case {
+    const char* what;
+    FunctionEntry e;
+    std::string value;
+  } cases[] = {
+      {"NBIT, one range", Entry("Vol", kTypeNBit, "0X0C", {Choice("DATA", "0,15", kChoiceRange)}), "12"},
+      {"NBIT, labelled ranges", Entry("Vol", kTypeNBit, "0X0C", lowHigh), "High 12"},
+      {"NBIT, out of every range", Entry("Vol", kTypeNBit, "0X1C", lowHigh), "OUT OF RANGE:0X1C"},
+      {"an out-of-range text longer than the column",
+       Entry("Bits", kTypeMBitL, "1,0,1,0,1,0,1,0,1,0,1,0", {Choice("A", "0,1")}), "OUT OF RANGE:1,0,1,0,1,0,1,0,1,0,1,0"},
+      {"NBYTE text", Entry("Name", kTypeNByte, abc, {Choice("TEXT", "0x20,0x7E", kChoiceRange)}, kEntryValueText, 8),
+       "ABC"},
+      {"NBYTE emptied", Entry("Name", kTypeNByte, std::string(8, '\xFF'), {Choice("TEXT", "0x41", kChoiceRange)},
+                              kEntryValueText | kEntryValueEmptied, 8),
+       "NULL"},
+      {"a choice's label", Entry("Bit", kType1Bit, "1", {Choice("On", "1"), Choice("Off", "0")}), "On"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EntryValueText(c.e, ValueLayout::Compact), c.value) << c.what;
+}
+
 TEST(EntryLine, ControlBytesNeverReachTheScreen) {
   FunctionEntry e = Entry("Call", kType4Bit, std::string("\x01\x0A\x0D\x1F", 4), {}, kEntryValueText, 4);
   EXPECT_EQ(ValuePart(e).substr(0, 4), "1AD ");

@@ -134,12 +134,35 @@ TEST_F(SetData, RangeBoxRefusesOutsideValuesUntilEsc) {
   EXPECT_EQ(CursorRow(Snap(-1)), 0);
 }
 
+// Both ends of a range are taken, one past either is refused (and Esc leaves the box).
+TEST_F(SetData, RangeBoxTakesBothEndsOfItsRange) {
+  struct Case {
+    const char* typed;
+    const char* stored;  // "0X0C": refused, the value stays
+  } cases[] = {{"2", "0X02"}, {"15", "0X0F"}, {"0x0f", "0X0F"}, {"1", "0X0C"}, {"16", "0X0C"}};
+  for (const auto& c : cases) {
+    Section().entries.clear();
+    keys.snaps.clear();
+    FunctionEntry& e = Add(Entry("Volume", kTypeNBit, "0X0C", {Choice("DATA", "2,15", kChoiceRange)}));
+    Keys({key::Enter});
+    Type(c.typed);
+    Keys({key::Enter});
+    if (std::string(c.stored) == "0X0C") Keys({key::Esc});
+    Keys({key::F10});
+    SetDataEditor(ctx, kSlot);
+    EXPECT_EQ(e.value, c.stored) << c.typed;
+    EXPECT_TRUE(keys.script.Empty()) << c.typed;
+  }
+}
+
 // Pieces 0x00..0x0F and 0x80: 5 and 0x80 are taken, 0x10 is not.
 TEST_F(SetData, OneBytePiecesDecideWhatIsAccepted) {
   struct Case {
     const char* typed;
     const char* stored;
-  } cases[] = {{"5", "0X05"}, {"0x80", "0X80"}, {"0x10", "0X33"}};
+  } cases[] = {{"5", "0X05"}, {"0x80", "0X80"}, {"0x10", "0X33"},
+               // The ends of each piece, and one past the single value.
+               {"0x0F", "0X0F"}, {"0x7F", "0X33"}, {"0x81", "0X33"}};
   for (const auto& c : cases) {
     Section().entries.clear();
     keys.snaps.clear();

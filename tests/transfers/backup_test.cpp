@@ -15,6 +15,7 @@
 #include "handshake/link_rig.h"
 #include "screens/main_screen.h"
 #include "support/pagersim_process.h"
+#include "support/file_modes.h"
 #include "transfers/map_fixture.h"
 #include "ui/ui.h"
 #include "ui/ui_test_support.h"
@@ -166,6 +167,68 @@ TEST(InterruptedWriteLines, NameTheOldContentToRestoreOrSayThereIsNone) {
   }
   EXPECT_EQ(InterruptedWriteLines("Write-Function", "", "")[0],
             "Write-Function was interrupted: the pager may hold partial data.");
+}
+
+// A backup holds the pager's password: no one else may read it, whatever the umask, and
+// a directory made for it is the user's alone.
+TEST(WriteBackup, TheFileAndAMadeDirectoryArePrivateWhateverTheUmask) {
+  TempDir tmp("korv_backup");
+  for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    const UmaskAs umaskAs(mask);
+    const fs::path dir = tmp.path / ("made" + std::to_string(mask)) / "backups";
+    const BackupResult r = WriteBackup(BackupPlace{dir.string(), 200}, "KP-100", BackupKind::Read, Pattern(2), 1);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(ModeOf(r.path), 0600u);
+    EXPECT_EQ(ModeOf(dir), 0700u & ~mask);
+    EXPECT_EQ(ModeOf(dir.parent_path()), 0700u & ~mask);
+  }
+}
+
+// A directory that was there already is used only when it is the user's and nobody
+// else may write to it (who could swap or remove the backups); else the reason.
+TEST(WriteBackup, ADirectoryThatWasThereMustBeTheUsersAlone) {
+  TempDir tmp("korv_backup");
+  struct Case {
+    const char* name;
+    mode_t mode;
+    uid_t owner;         // 0: the user running the test
+    const char* reason;  // null: used
+  };
+  std::vector<Case> cases = {
+      {"private", 0700, 0, nullptr},
+      {"readable", 0755, 0, nullptr},
+      {"group-writable", 0770, 0, "is writable by others"},
+      {"world-writable", 0707, 0, "is writable by others"},
+      {"sticky-shared", 01777, 0, "is writable by others"},
+  };
+  if (geteuid() == 0) cases.push_back({"theirs", 0700, 65534, "belongs to another user"});  // root alone can chown
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = tmp.path / c.name;
+    ASSERT_TRUE(fs::create_directory(dir));
+    ASSERT_EQ(chmod(dir.c_str(), c.mode), 0);
+    if (c.owner != 0) {
+      ASSERT_EQ(chown(dir.c_str(), c.owner, c.owner), 0);
+    }
+    // Through a link the directory it names decides.
+    const fs::path link = tmp.path / (std::string(c.name) + "-link");
+    fs::create_directory_symlink(dir, link);
+    for (const fs::path& place : {dir, link}) {
+      const BackupResult r = WriteBackup(BackupPlace{place.string(), 200}, "KP-100", BackupKind::Read, Pattern(3), 1);
+      EXPECT_EQ(r.ok, c.reason == nullptr) << r.error;
+      EXPECT_EQ(r.error, c.reason ? place.string() + ": " + c.reason : "");
+    }
+    EXPECT_EQ(ListBackups(dir.string()).size(), c.reason ? 0u : 2u);
+    EXPECT_EQ(ModeOf(dir), c.mode);  // left as it was
+  }
+
+  Settings settings;
+  settings.backupDir = (tmp.path / "world-writable").string();
+  RecordingSink sink;
+  RomImage image;
+  EXPECT_EQ(KeepBackup(settings, "KP-100", BackupKind::Read, image, sink), "");
+  EXPECT_EQ(sink.messages, std::vector<std::string>{"Backup not written: " + settings.backupDir + ": is writable by others"});
 }
 
 // ---- the backups the dialog keeps ----------------------------------------------------

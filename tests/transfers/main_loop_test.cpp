@@ -2,7 +2,11 @@
 // password and part verdicts that stop or warn before the main screen.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 
 #include "control/exit.h"
 #include "control/main_loop.h"
@@ -110,6 +114,29 @@ TEST(PagerLoop, ConnectsRunsTheMainScreenAndLeaves) {
   EXPECT_EQ(r.session.link, nullptr);  // the link lives only as long as the loop
 }
 
+// A trace the disk stops taking while the screens are up (here a file size limit in the
+// place of a full disk) is said once, after the terminal is restored, with the reason.
+TEST(PagerLoop, ATraceThatFillsTheDiskIsSaidOnceAtTheEnd) {
+  TempDir tmp("korv_loop_trace");
+  LoopRig r;
+  ASSERT_TRUE(r.ok);
+  const std::string trace = (tmp.path / "line.trace").string();
+  r.session.settings.tracePath = trace;
+  r.Keys({key::Enter, key::F10, key::Enter});
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 256;  // a few lines of the connection
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int status = r.Run();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(r.notes, std::vector<std::string>{"Trace not written: " + trace + ": " + std::strerror(EFBIG)});
+  EXPECT_FALSE(r.keys.Showed("Trace not written"));  // no box in the middle of the job
+}
+
 TEST(PagerLoop, RefusedModelPasswordEndsWithPasswordCheckError) {
   LoopRig r([](PagerSimConfig& c) {
     c.hasPassword = true;
@@ -215,6 +242,69 @@ TEST(PagerLoop, EditFirstRunsTheMainScreenBeforeConnecting) {
   EXPECT_TRUE(r.keys.Showed("Connect your pager"));
   EXPECT_TRUE(r.sim->Connected());
   EXPECT_EQ(r.session.run.onLine, 1);
+}
+
+// -E with a device that is not there yet: the edit-only screen runs without the port;
+// F1 Entry opens it, and a failure then is shown and leads back to the edits as they
+// were; F1 again, once the device is there, connects.
+TEST(PagerLoop, EditFirstOpensThePortWhenLeftAndAFailureKeepsTheEdits) {
+  LoopRig r;
+  ASSERT_TRUE(r.ok);
+  r.session.options.editFirst = true;
+  r.session.run.onLine = 0;
+  r.session.settings.ports[0] = "/dev/ttyUSB7";
+  int opens = 0;
+  const LineOpener sim = r.bench->Opener();
+  const LineOpener plugsInLate = [&](int slot, std::string* why) -> std::unique_ptr<ByteLine> {
+    if (++opens == 1) {
+      *why = "no such device";
+      return nullptr;
+    }
+    return sim(slot, why);
+  };
+  // Entry, the two boxes, Entry again, the connect screen, Exit.
+  r.Keys({key::F1, key::Enter, key::Enter, key::F1, key::Enter, key::F10, key::Enter});
+  EXPECT_EQ(r.Run(plugsInLate), 0);
+  EXPECT_EQ(opens, 2);
+  EXPECT_TRUE(r.sim->Connected());
+  EXPECT_TRUE(r.keys.keys.Empty());
+
+  // Screens seen at each key: the edit-only screen, the message, the device and its
+  // reason, the edit-only screen again (as it was), then the connection.
+  ASSERT_GE(r.keys.seen.size(), 5u);
+  const std::vector<std::string>& seen = r.keys.seen;
+  EXPECT_NE(seen[0].find("Entry"), std::string::npos) << seen[0];
+  EXPECT_EQ(seen[0].find("Memory Empty"), std::string::npos) << seen[0];
+  EXPECT_NE(seen[1].find(" Memory Empty (Rs Buffer)"), std::string::npos) << seen[1];
+  EXPECT_NE(seen[2].find("/dev/ttyUSB7: no such device"), std::string::npos) << seen[2];
+  EXPECT_EQ(seen[3], seen[0]);
+  EXPECT_NE(seen[4].find("Connect your pager"), std::string::npos) << seen[4];
+  EXPECT_EQ(r.session.run.onLine, 1);
+}
+
+// Left with F10 before the port was ever opened, an edit-only start ends at once: even
+// with -XO there is no line to hang up, so nothing waits for an answer.
+TEST(PagerLoop, EditFirstEndedBeforeThePortOpensHangsUpNothing) {
+  for (const bool reader : {false, true}) {
+    SCOPED_TRACE(reader ? "-XO" : "pager");
+    LoopRig r;
+    ASSERT_TRUE(r.ok);
+    r.session.options.editFirst = true;
+    r.session.options.modemMode = reader;
+    r.session.run.onLine = 0;
+    int opens = 0;
+    const LineOpener counted = [&](int, std::string*) -> std::unique_ptr<ByteLine> {
+      ++opens;
+      return nullptr;
+    };
+    const uint64_t start = r.clock.NowMs();
+    r.Keys({key::F10, key::Enter});
+    EXPECT_EQ(r.Run(counted), 0);
+    EXPECT_EQ(opens, 0);
+    EXPECT_FALSE(r.keys.Showed("Time Out"));
+    EXPECT_LT(r.clock.NowMs() - start, 1000u);
+    EXPECT_TRUE(r.keys.keys.Empty());
+  }
 }
 
 // -C4, and a device another program holds: the message, the orderly exit, and the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <cstdio>
@@ -252,6 +253,28 @@ TEST(FilePicker, MissingDirectoryShowsFileNotFound) {
   f.Keys({key::Esc});
   EXPECT_EQ(f.Run(), -1);
   EXPECT_EQ(f.keys.snaps.back().Row(7, 22, 14), "File not found");
+}
+
+// A directory the user may not read lists "../" alone: the way out, to the files
+// around it. Root reads every directory, so the picker runs as nobody then.
+TEST(FilePicker, UnreadableDirectoryKeepsTheWayOut) {
+  PickerFixture f;
+  f.dir.File("A.ROM");
+  f.dir.Dir("LOCKED");
+  const std::string locked = f.dir.path() + "/LOCKED";
+  fs::permissions(locked, fs::perms::none);
+  fs::permissions(f.dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+  // ".." is row 0; Enter on it and on the field lists the parent: "..", LOCKED, A.ROM.
+  f.Keys({key::Enter, key::Enter, key::Down, key::Down, key::Enter});
+  auto run = [&] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(2);
+    const int result = FilePicker(f.ui, f.path, locked, "*", ".ROM", f.dir.path());
+    const bool wayOut = f.ListRow(0, 0) == "../" && f.ListRow(0, 1).empty();
+    std::_Exit(result == 1 && f.path == f.dir.path() + "/A.ROM" && wayOut ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+  fs::permissions(locked, fs::perms::owner_all);
 }
 
 TEST(FilePicker, PagesOfTenRows) {

@@ -2,27 +2,24 @@
 // the tool under test should open, serves until SIGTERM or SIGINT, then saves its
 // memory when asked to. With --fleet it plays a cradle that a line of pagers pass
 // through, one after another.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <limits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "RWROM/codec_items.h"
 #include "link/serial_trace.h"
 #include "pagersim/pagersim.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/integer_literal.h"
 #include "platform/sink.h"
 #include "rommap/reader.h"
@@ -120,39 +117,25 @@ bool ParseFleet(const std::string& text, int* count, std::vector<std::string>* i
 
 // A memory image from a file, placed from address 0; false with a reason.
 bool LoadImage(const std::string& path, std::array<uint8_t, korv::kRomSize>* memory, std::string* why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *why = "cannot read " + path;
+  const std::optional<std::string> bytes = korv::ReadWholeFile(path, why);
+  if (!bytes) {
+    *why = "cannot read " + *why;
     return false;
   }
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    *why = "cannot read " + path;
-    return false;
-  }
-  if (bytes.size() > memory->size()) {
+  if (bytes->size() > memory->size()) {
     *why = path + " is larger than the pager's memory";
     return false;
   }
-  std::memcpy(memory->data(), bytes.data(), bytes.size());
+  std::memcpy(memory->data(), bytes->data(), bytes->size());
   return true;
 }
 
-// A pager's memory as a new private file (never through a link); false with a reason.
+// A pager's memory as a private file (it holds the pager's password); false with a reason.
 bool SaveMemory(const std::string& path, const std::array<uint8_t, korv::kRomSize>& memory, std::string* why) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  struct stat st {};
-  bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  size_t done = 0;
-  while (ok && done < memory.size()) {
-    const ssize_t n = write(fd, memory.data() + done, memory.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  if (fd >= 0 && close(fd) != 0) ok = false;
-  if (!ok) *why = "cannot write " + path + ": " + std::strerror(errno);
-  return ok;
+  const std::string_view bytes(reinterpret_cast<const char*>(memory.data()), memory.size());
+  if (korv::WriteFileAtomic(path, bytes, why, korv::NewFileMode::Private)) return true;
+  *why = "cannot write " + *why;
+  return false;
 }
 
 // The cradle: the pagers of a fleet in the order they come, the one answering now, and
@@ -320,10 +303,7 @@ int main(int argc, char** argv) {
   if (!fleet && !saveDir.empty()) return Fail("--save-dir is for a fleet; one pager is saved with --save");
   if (fleet && !savePath.empty()) return Fail("a fleet keeps each pager with --save-dir, not --save");
   if (!fleetImages.empty() && !imagePath.empty()) return Fail("--image and a --fleet of images: give one of them");
-  if (!saveDir.empty()) {
-    struct stat st {};
-    if (stat(saveDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail("--save-dir " + saveDir + " is not a directory");
-  }
+  if (!saveDir.empty() && !korv::IsDirectory(saveDir)) return Fail("--save-dir " + saveDir + " is not a directory");
   for (const FleetFault& f : faults)
     if (f.pager > std::max(fleetCount, 1)) return Fail("a fault for pager " + std::to_string(f.pager) + " of a fleet of " + std::to_string(std::max(fleetCount, 1)));
 
@@ -365,6 +345,8 @@ int main(int argc, char** argv) {
   if (!tracePath.empty()) {
     trace = korv::SerialTrace::Open(tracePath, clock, &why);
     if (!trace) return Fail("cannot trace: " + why);
+    trace->OnLost([](const std::string& text) { std::cerr << "pagersim: " << text << "\n"; });
+    trace->MaskImageBytes(korv::PasswordImageBytes(map));
     trace->Event("pager on " + pty->PeerPath());
   }
 

@@ -9,6 +9,7 @@
 
 #include "RWROM/decode.h"
 #include "RWROM/image.h"
+#include "platform/files.h"
 #include "platform/settings.h"
 #include "platform/sink.h"
 #include "rommap/reader.h"
@@ -24,6 +25,7 @@ class StderrSink : public MessageSink {
   // What Message prints for each of the lines, as one text (for a notice that must be
   // written from a signal handler, where printing is not safe).
   static std::string Lines(const std::vector<std::string>& lines);
+  int MessageWithReason(MessageKind kind, std::string_view text, std::string_view reason) override;
   void BeginWait(std::string_view text) override;
   void EndWait() override {}
   int count = 0;               // messages shown so far
@@ -33,6 +35,7 @@ class StderrSink : public MessageSink {
 struct Context {
   Settings settings;  // from the environment
   StderrSink sink;
+  uint16_t ermesAddressForm = 0;  // --ermes-form of diff and export, as korvandel -H: 0 STD, 1 TOKYO
 };
 
 using Args = std::vector<std::string>;
@@ -55,20 +58,22 @@ struct LoadedModel {
   CodecTables tables;
   std::string modelName;  // as the map names it
 };
-// Reader options of a run: the settings' default password, no -D request.
+// Reader options of a run: the settings' default password and the ERMES address form,
+// no -D request.
 RomMapOptions MapOptions(const Context& context);
 // FILE.ROM loaded with every check after loading and the row of MODEL found. False
 // after a message (the map's on standard error, a missing model's as romtool's own).
 bool LoadModel(const std::string& mapPath, const std::string& model, Context& context, LoadedModel& out);
 // The protocol's start checks as the program runs them once a map has loaded.
 bool PassesStartChecks(RomMap& map, RomImage& image, CodecTables& tables, Context& context);
-// The result of a data-file save or load, its open failure told as the screen tells it.
-int ReportedDataFile(int result, Context& context);
+// The result of a data-file save or load of path, its open failure told as the screen
+// tells it, then with the system's reason.
+int ReportedDataFile(int result, const std::string& path, const std::string& reason, Context& context);
 // LoadModel, then the start checks.
 bool LoadCheckedModel(const std::string& mapPath, const std::string& model, Context& context, LoadedModel& out);
 // Whole files in and out; false/none after romtool's own message on standard error.
 std::optional<std::string> ReadInputFile(const std::string& path);
-bool WriteOutputFile(const std::string& path, std::string_view bytes);
+bool WriteOutputFile(const std::string& path, std::string_view bytes, NewFileMode mode = NewFileMode::Shared);
 bool WriteImageFile(const std::string& path, const RomImage& image);
 
 // What a file given on the command line looks like, from its bytes: a data file (its
@@ -115,5 +120,15 @@ int RunLint(const Args& args, Context& context);
 int RunRead(const Args& args, Context& context);
 int RunWrite(const Args& args, Context& context);
 int RunVerify(const Args& args, Context& context);
+
+// settings_commands.cpp: settings as the screens show them, and the serial devices.
+int RunDiff(const Args& args, Context& context);
+int RunExport(const Args& args, Context& context);
+int RunPorts(const Args& args, Context& context);
+// "Section / Label: A -> B" for each setting the two images of MODEL hold otherwise
+// (each decoded as a read decodes it); none after the message of one that does not.
+std::optional<std::vector<std::string>> ImageSettingDifferences(const std::string& mapPath, const std::string& model,
+                                                                const RomImage& a, const RomImage& b,
+                                                                Context& context);
 
 }  // namespace korv::romtool

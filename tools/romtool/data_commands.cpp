@@ -17,7 +17,10 @@ int RunData(const Args& args, Context& context) {
   if (!DecodeReceivedImage(m.map, m.image, m.tables, context.sink)) return 1;
   DataFileModel out{m.map, m.modelName, &m.tables.flex};
   GroupBscIntoSlots(out);
-  return ReportedDataFile(SaveDataFile(out, args[3], context.sink), context) == kDataFileDone ? 0 : 1;
+  std::string reason;
+  return ReportedDataFile(SaveDataFile(out, args[3], context.sink, &reason), args[3], reason, context) == kDataFileDone
+             ? 0
+             : 1;
 }
 
 int RunApply(const Args& args, Context& context) {
@@ -27,7 +30,9 @@ int RunApply(const Args& args, Context& context) {
   const std::optional<std::string> bytes = ReadInputFile(args[2]);
   if (!bytes || !IsWanted(args[2], LookAtFile(*bytes), Wanted::DataFile)) return 1;
   DataFileModel in{m.map, m.modelName, &m.tables.flex};
-  if (ReportedDataFile(LoadSettingsFile(in, args[2], context.sink), context) != kDataFileDone) return 1;
+  std::string reason;
+  if (ReportedDataFile(LoadSettingsFile(in, args[2], context.sink, &reason), args[2], reason, context) != kDataFileDone)
+    return 1;
   GroupBscIntoSlots(in);
   if (!EncodeForWrite(m.map, m.image, m.tables, MultiGroupEnabled(m.map), context.sink)) return 1;
   StoreFunctionAreaChecksum(m.image);  // as the pager holds the function area after a write

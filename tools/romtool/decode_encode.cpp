@@ -41,7 +41,7 @@ int RunDecode(const Args& args, Context& context) {
   const int status = LoadAndDecode(args[0], args[1], args[2], context, l);
   if (status == kNotDecoded) return 1;
   // Values a read would refuse are still listed, after the message that says why.
-  std::fputs(DumpRomMap(l.map).c_str(), stdout);
+  std::fputs(DumpRomMap(l.map, true).c_str(), stdout);
   if (l.map.protocol == kFlex) std::fputs(FlexListing(l.map, l.tables.flex).c_str(), stdout);
   return status == kDecoded ? 0 : 1;
 }

@@ -17,7 +17,8 @@ constexpr Command kCommands[] = {
     {"check", "FILE.ROM [--ermes-d]", "load a map with every check the program runs at start-up", RunCheck},
     {"dump", "FILE.ROM [--ermes-d]", "list every section, entry, choice, value and flag of a map", RunDump},
     {"lint", "FILE.ROM", "warn of what loads but is wrong or loses data on a pager (exit 1)", RunLint},
-    {"decode", "FILE.ROM MODEL IMAGE.BIN", "decode a 512-byte image and list every value as dump does", RunDecode},
+    {"decode", "FILE.ROM MODEL IMAGE.BIN",
+     "decode a 512-byte image and list every value as dump does, with choice labels", RunDecode},
     {"encode", "FILE.ROM MODEL IN.BIN OUT.BIN", "decode an image, encode it again and write it", RunEncode},
     {"data", "FILE.ROM MODEL IMAGE.BIN OUT.DAT", "decode an image into a data file", RunData},
     {"apply", "FILE.ROM MODEL IN.DAT OUT.BIN", "load a data file, encode it and write the image", RunApply},
@@ -26,13 +27,20 @@ constexpr Command kCommands[] = {
      "FILE.ROM MODEL --port DEV IN.BIN|IN.DAT [--function-only] [--dry-run] [--ignore-unknown] [--no-read-first] "
      "[LINK...]",
      "write an image or a data file into a pager, verified as the program does", RunWrite},
-    {"verify", "FILE.ROM MODEL --port DEV IN.BIN [LINK...]", "compare a pager's image with a file", RunVerify},
+    {"verify", "FILE.ROM MODEL --port DEV IN.BIN [LINK...]",
+     "compare a pager's image with a file: the bytes, then the settings that differ", RunVerify},
+    {"diff", "FILE.ROM MODEL A B [--ermes-form STD|TOKYO] [LINK...]",
+     "the settings that differ between A and B (each an image, a data file or --port DEV)", RunDiff},
+    {"export", "FILE.ROM MODEL IN.BIN|IN.DAT|--port DEV [--format csv|json] [--ermes-form STD|TOKYO] [LINK...]",
+     "every setting as a table: section, item, label, value as shown, raw value, unit", RunExport},
+    {"ports", "", "the serial devices present, whether they may be opened and whether one is in use", RunPorts},
 };
 
 // What the pager commands share, after the table.
 constexpr const char* kPagerHelp =
-    "read, write and verify talk to a pager on the serial device DEV as korvandel does (the map's line\n"
-    "settings, the connection step, the transfers and their verification). LINK options:\n"
+    "read, write and verify (and diff and export with --port DEV) talk to a pager on the serial\n"
+    "device DEV as korvandel does (the map's line settings, the connection step, the transfers\n"
+    "and their verification). LINK options:\n"
     "  --byte-delay MS       pause after each byte sent, 0..500 ms (default 15; korvandel -W)\n"
     "  --timeout N           receive time-out, 1..650 s (default 10; korvandel -R)\n"
     "  --reader              the port leads to an ID-ROM read/writer (korvandel -XO)\n"
@@ -50,11 +58,17 @@ constexpr const char* kPagerHelp =
     "--no-read-first skips that read.\n"
     "One summary line on standard output when done; messages on standard error, status texts\n"
     "there too when it is a terminal.\n"
+    "diff and export show each setting as the screens do: the choice's label, addresses and\n"
+    "capcodes in the list's form, frequencies in MHz, names as text; diff prints one line\n"
+    "\"Section / Label: A -> B\" per setting that differs, verify the same lines after its bytes.\n"
+    "export writes CSV (RFC 4180, a header row) or JSON (an array of objects) on standard output.\n"
+    "--ermes-form shows ERMES addresses in that form, as korvandel -H does.\n"
     "exit status: 0 done, 1 refused by the pager or failed (the reason on standard error),\n"
-    "2 wrong arguments, 3 the port cannot be opened or set up; ended by a signal (Ctrl-C,\n"
-    "SIGTERM, SIGHUP), the job ends by that signal (128 + its number in the shell), a write\n"
-    "first saying on standard error that the pager may hold partial data and which backups\n"
-    "there are\n";
+    "2 wrong arguments, 3 the port cannot be opened or set up; diff: 0 the same, 1 they differ,\n"
+    "4 a file or the pager cannot be read; ports: 1 no serial device found; ended by a signal\n"
+    "(Ctrl-C, SIGTERM, SIGHUP), the job ends by that signal (128 + its number in the shell), a\n"
+    "write first saying on standard error that the pager may hold partial data and which\n"
+    "backups there are\n";
 
 constexpr int kUsageColumn = 24;
 
@@ -83,6 +97,12 @@ std::string StderrSink::Lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   return text;
+}
+
+int StderrSink::MessageWithReason(MessageKind kind, std::string_view text, std::string_view reason) {
+  const int answer = Message(kind, text);
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(reason.size()), reason.data());
+  return answer;
 }
 
 void StderrSink::BeginWait(std::string_view text) {

@@ -15,6 +15,7 @@ namespace korv::romtool {
 RomMapOptions MapOptions(const Context& context) {
   RomMapOptions options;
   options.defaultPassword = context.settings.defaultPassword;
+  options.ermesAddressForm = context.ermesAddressForm;
   return options;
 }
 
@@ -40,8 +41,10 @@ bool LoadCheckedModel(const std::string& mapPath, const std::string& model, Cont
   return LoadModel(mapPath, model, context, out) && PassesStartChecks(out.map, out.image, out.tables, context);
 }
 
-int ReportedDataFile(int result, Context& context) {
-  if (result == kDataFileCannotOpen) context.sink.Message(kMsgOk, kTextCannotOpenInputFile);
+int ReportedDataFile(int result, const std::string& path, const std::string& reason, Context& context) {
+  if (result != kDataFileCannotOpen) return result;
+  context.sink.Message(kMsgOk, kTextCannotOpenInputFile);
+  std::fprintf(stderr, "romtool: %s: %s\n", path.c_str(), reason.c_str());
   return result;
 }
 
@@ -52,9 +55,9 @@ std::optional<std::string> ReadInputFile(const std::string& path) {
   return bytes;
 }
 
-bool WriteOutputFile(const std::string& path, std::string_view bytes) {
+bool WriteOutputFile(const std::string& path, std::string_view bytes, NewFileMode mode) {
   std::string why;
-  if (WriteFileAtomic(path, bytes, &why)) return true;
+  if (WriteFileAtomic(path, bytes, &why, mode)) return true;
   std::fprintf(stderr, "romtool: cannot write %s\n", why.c_str());
   return false;
 }
@@ -156,7 +159,8 @@ bool LoadMapFile(const std::string& path, RomMapOptions& options, Context& conte
 }
 
 bool WriteImageFile(const std::string& path, const RomImage& image) {
-  return WriteOutputFile(path, std::string_view(reinterpret_cast<const char*>(image.rom.data()), image.rom.size()));
+  return WriteOutputFile(path, std::string_view(reinterpret_cast<const char*>(image.rom.data()), image.rom.size()),
+                         NewFileMode::Private);
 }
 
 }  // namespace korv::romtool

@@ -148,16 +148,21 @@ PagerStatus DryRun(Context& context, PagerSession& session, const PagerArgs& arg
 
 }  // namespace
 
+PagerStatus ReadPagerImage(Context& context, const PagerArgs& a, LoadedModel& m, std::string* backup) {
+  PagerStatus status = kStatusDone;
+  std::unique_ptr<PagerSession> session = ConnectPager(context, a, m, false, &status);
+  if (!session) return status;
+  return ReceiveAndKeep(context, *session, m, backup) ? kStatusDone : kStatusFailed;
+}
+
 int RunRead(const Args& args, Context& context) {
   PagerArgs a;
   LoadedModel m;
   PagerStatus status = Prepare(args, false, context, a, m);
   if (status != kStatusDone) return status;
-  std::unique_ptr<PagerSession> session = ConnectPager(context, a, m, false, &status);
-  if (!session) return status;
-
   std::string backup;
-  if (!ReceiveAndKeep(context, *session, m, &backup)) return kStatusFailed;
+  status = ReadPagerImage(context, a, m, &backup);
+  if (status != kStatusDone) return status;
   if (!WriteImageFile(a.files[2], m.image)) return kStatusFailed;
   if (!DecodeReceivedImage(m.map, m.image, m.tables, context.sink)) {
     std::fprintf(stderr, "romtool: %s holds the bytes read, but the map refuses their values\n", a.files[2].c_str());
@@ -184,6 +189,13 @@ int RunVerify(const Args& args, Context& context) {
   for (const ImageDifference& d : differences)
     std::fprintf(stderr, "romtool: 0x%03X is 0x%02X in %s, 0x%02X in the pager\n", d.address, d.expected,
                  a.files[2].c_str(), d.pager);
+  if (!differences.empty()) {
+    // The bytes in the words of the screens: the file's settings, then the pager's.
+    RomImage held = expected;
+    for (const ImageDifference& d : differences) held.rom[static_cast<size_t>(d.address)] = d.pager;
+    if (const auto lines = ImageSettingDifferences(a.files[0], a.files[1], expected, held, context))
+      for (const std::string& line : *lines) std::fprintf(stderr, "%s\n", line.c_str());
+  }
   if (!same) return kStatusFailed;
   std::printf("verify %s: the pager holds %s\n", m.modelName.c_str(), a.files[2].c_str());
   return kStatusDone;
@@ -204,7 +216,9 @@ int RunWrite(const Args& args, Context& context) {
   if (dataFile) {
     context.sink.ignoreUnknown = a.ignoreUnknown;
     DataFileModel model{m.map, m.modelName, &m.tables.flex};
-    if (ReportedDataFile(LoadSettingsFile(model, a.files[2], context.sink), context) != kDataFileDone)
+    std::string reason;
+    if (ReportedDataFile(LoadSettingsFile(model, a.files[2], context.sink, &reason), a.files[2], reason, context) !=
+        kDataFileDone)
       return kStatusFailed;
     GroupBscIntoSlots(model);
   } else {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "RWROM/codec_items.h"
 #include "link/password.h"
 #include "platform/files.h"
 #include "platform/keys.h"
@@ -85,6 +86,29 @@ std::string StatusText(StatusScreen screen) {
 
 }  // namespace
 
+bool ParsePagerOption(const Args& args, size_t& i, bool writeOptions, PagerArgs& out) {
+  const std::string& arg = args[i];
+  const OptionRow* row = FindOption(arg);
+  if (!row || (row->writeOnly && !writeOptions)) {
+    std::fprintf(stderr, "romtool: unknown option %s\n", arg.c_str());
+    return false;
+  }
+  std::string_view value;
+  if (row->takesValue) {
+    if (i + 1 >= args.size()) {
+      std::fprintf(stderr, "romtool: %s needs a value\n", arg.c_str());
+      return false;
+    }
+    value = args[++i];
+  }
+  if (!row->apply(value, out)) {
+    std::fprintf(stderr, "romtool: bad value for %s: %.*s\n", arg.c_str(), static_cast<int>(value.size()),
+                 value.data());
+    return false;
+  }
+  return true;
+}
+
 bool ParsePagerArgs(const Args& args, bool writeOptions, PagerArgs& out) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -92,24 +116,7 @@ bool ParsePagerArgs(const Args& args, bool writeOptions, PagerArgs& out) {
       out.files.push_back(arg);
       continue;
     }
-    const OptionRow* row = FindOption(arg);
-    if (!row || (row->writeOnly && !writeOptions)) {
-      std::fprintf(stderr, "romtool: unknown option %s\n", arg.c_str());
-      return false;
-    }
-    std::string_view value;
-    if (row->takesValue) {
-      if (i + 1 >= args.size()) {
-        std::fprintf(stderr, "romtool: %s needs a value\n", arg.c_str());
-        return false;
-      }
-      value = args[++i];
-    }
-    if (!row->apply(value, out)) {
-      std::fprintf(stderr, "romtool: bad value for %s: %.*s\n", arg.c_str(), static_cast<int>(value.size()),
-                   value.data());
-      return false;
-    }
+    if (!ParsePagerOption(args, i, writeOptions, out)) return false;
   }
   if (out.port.empty()) {
     std::fprintf(stderr, "romtool: --port DEV is required\n");
@@ -202,7 +209,8 @@ void StderrProgress::End() {
 PagerSession::PagerSession(Context& context, const PagerArgs& args, std::string password)
     : context_(context),
       settings_(context.settings),
-      trace_(StartTrace(context.settings, clock_, context.sink)),
+      trace_(StartTrace(context.settings, clock_, context.sink,
+                        [&context](const std::string& text) { context.sink.Message(kMsgOk, text); })),
       progress_(StandardErrorIsTerminal() ? std::make_unique<StderrProgress>(clock_) : nullptr),
       port_(clock_, nullptr),
       link_(port_, clock_, context.sink, settings_, args.link),
@@ -224,6 +232,7 @@ PagerSession::~PagerSession() {
 }
 
 PagerStatus PagerSession::Open(const RomMap& map) {
+  if (trace_) trace_->MaskImageBytes(PasswordImageBytes(map));
   if (OpenLink(link_, map.line) == 1) return kStatusDone;
   context_.sink.Message(kMsgOk, kTextPortUnusable);
   std::fprintf(stderr, "romtool: %s\n", OpenFailure(link_).c_str());

@@ -41,6 +41,8 @@ struct PagerArgs {
 // Parses args; `writeOptions` admits the options of write. False after a line on
 // standard error saying what is wrong (the caller then prints the usage).
 bool ParsePagerArgs(const Args& args, bool writeOptions, PagerArgs& out);
+// The option at args[i] (i moved past its value); false after the same lines.
+bool ParsePagerOption(const Args& args, size_t& i, bool writeOptions, PagerArgs& out);
 
 // The password in a password file: four letters or digits, one line end allowed after
 // them. None after a message on standard error.
@@ -130,5 +132,10 @@ class PagerSession {
   std::string passwordFile_;
   bool dialled_ = false;
 };
+
+// pager_commands.cpp: the pager on a.port connected and its whole image read into
+// m.image as romtool read does it, the backup of what it held kept (its path in
+// *backup). kStatusDone, or the status to end with after the messages.
+PagerStatus ReadPagerImage(Context& context, const PagerArgs& a, LoadedModel& m, std::string* backup);
 
 }  // namespace korv::romtool

@@ -1,4 +1,4 @@
-#include "setdata/value_readers.h"
+#include "rommap/value_readers.h"
 
 #include <algorithm>
 
