@@ -73,7 +73,80 @@ namespace {
 
 bool IsAddress(const FunctionEntry& e) { return e.type == kTypeAddress || e.type == kTypeAddressMa; }
 
+// Whether slot's batch agrees with the lowest other slot that holds a valid address.
+bool BatchAgrees(const ErmesBatchState& batch, int slot) {
+  for (int j = 0; j < kErmesSlots; ++j)
+    if (j != slot && (batch.SlotValid & (1u << j)))
+      return batch.BatchTable[static_cast<size_t>(j)] == batch.BatchTable[static_cast<size_t>(slot)];
+  return true;
+}
+
+char LetterOf(const FunctionEntry& e) {
+  return e.type == kTypeAddressMa && !e.value.empty() ? e.value.back() : 'A';
+}
+
+// The value text of an address entry: v in the map's radix, an ADDRESSMA entry keeping
+// its letter.
+void StoreValue(const RomMap& map, FunctionEntry& entry, long v, char letter) {
+  entry.value = ErmesValueText(map, v);
+  if (entry.type == kTypeAddressMa) entry.value.push_back(letter);
+}
+
 }  // namespace
+
+void ErmesBatchesFromValues(const RomMap& map, ErmesBatchState& batch) {
+  const std::vector<EntryRef> slots = AddressEntries(map);
+  for (size_t k = 0; k < slots.size() && k < static_cast<size_t>(kErmesSlots); ++k)
+    if (const FunctionEntry* e = EntryAt(map, slots[k]))
+      batch.BatchTable[k] = static_cast<uint16_t>(ErmesEntryValue(map, *e) & 0xF);
+}
+
+ErmesTyped CheckErmesTyped(const RomMap& map, const FunctionEntry& entry, ErmesBatchState& batch, int slot,
+                           std::string_view text, long* address) {
+  const ErmesForm& form = ErmesFormOf(map);
+  const ErmesRange range = ErmesAddressRange(map, entry);
+  const long lo = range.lo * form.scale, hi = range.hi * form.scale;
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  size_t used = 0;
+  long v = ParseErmesText(text, form.decimal, &used);
+  // What the field leaves: the number and nothing after it (a hexadecimal h suffix).
+  if (!form.decimal && used + 1 == text.size() && (text[used] == 'h' || text[used] == 'H')) ++used;
+  const bool whole = used == text.size() && !text.empty();
+  uint16_t* own = slot >= 0 && slot < kErmesSlots ? &batch.BatchTable[static_cast<size_t>(slot)] : nullptr;
+  if (own) *own = static_cast<uint16_t>(v & 0xF);
+  if (!whole || v < lo || v > hi || v % form.scale != 0) return ErmesTyped::OutOfRange;
+  v /= form.scale;
+  if (own) *own = static_cast<uint16_t>(v & 0xF);
+  *address = v;
+  if (own == nullptr) return ErmesTyped::Accepted;
+  if (map.ErmesAddressHD) {
+    if (!BatchAgrees(batch, slot)) return ErmesTyped::BatchMismatch;
+    batch.SlotValid = static_cast<uint16_t>(batch.SlotValid | (1u << slot));
+  } else if (slot == 1 && batch.BatchTable[1] != batch.BatchTable[0]) {
+    return ErmesTyped::SecondBatch;  // the second address stays in the basic one's batch
+  }
+  return ErmesTyped::Accepted;
+}
+
+bool StoreErmesAddress(RomMap& map, ErmesBatchState& batch, const std::vector<EntryRef>& slots, int slot, long v,
+                       long old) {
+  if (slot < 0 || static_cast<size_t>(slot) >= slots.size()) return false;
+  FunctionEntry* entry = EntryAt(map, slots[static_cast<size_t>(slot)]);
+  if (entry == nullptr) return false;
+  bool secondMoved = false;
+  if (!map.ErmesAddressHD && slot == 0 && slots.size() > 1) {
+    FunctionEntry* second = EntryAt(map, slots[1]);
+    if (second != nullptr && second->flags / 10 != 0 && batch.BatchTable[0] != batch.BatchTable[1] && v != old) {
+      const long moved = ((ErmesEntryValue(map, *second) & ~0xFL) | batch.BatchTable[0]) & 0xFFFFFFL;
+      StoreValue(map, *second, moved, LetterOf(*second));
+      batch.BatchTable[1] = batch.BatchTable[0];
+      secondMoved = true;
+    }
+  }
+  StoreValue(map, *entry, v, LetterOf(*entry));
+  if (entry->type == kTypeAddress) entry->flags = v < 0 || v > kErmesAddressMax ? kEntryAddressUnset : kEntryAddressSet;
+  return secondMoved;
+}
 
 int CheckErmesAddresses(RomMap& map, ErmesBatchState& batch, MessageSink& sink) {
   if (!map.ErmesAddressHD) return 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "RWROM/decode.h"
 #include "RWROM/image.h"
@@ -41,6 +42,28 @@ struct ErmesForm {
 // The form in force for the map (an unknown form number is shown as STD).
 const ErmesForm& ErmesFormOf(const RomMap& map);
 
+// The batch of each of the first 12 slots from its value text, as it stands (the list
+// recomputes them at every drawing).
+void ErmesBatchesFromValues(const RomMap& map, ErmesBatchState& batch);
+
+// What the editor makes of the text typed for `slot`, before anything is stored.
+enum class ErmesTyped {
+  Accepted,       // *address holds the address (shown value / scale)
+  OutOfRange,     // outside the shown range, or not a multiple of 4 in a TOKYO form: "Input ID Error !!"
+  BatchMismatch,  // multi-address model, another batch than the first valid slot: "Batch No. is Mismatch !!"
+  SecondBatch,    // the second address of a two-address model in another batch: "Input ID Error !!"
+};
+// The typed text read in the form's radix (the whole text must be a number) and held
+// against the entry's range in the shown scale and the batch rules. Sets the slot's
+// batch (and, accepted in a multi-address model, its valid bit) as the editor does.
+ErmesTyped CheckErmesTyped(const RomMap& map, const FunctionEntry& entry, ErmesBatchState& batch, int slot,
+                           std::string_view text, long* address);
+// Stores an accepted address in `slots`[slot]'s value text (an ADDRESSMA entry keeps its
+// letter) and flags. The second-batch rule of a two-address model: a changed basic
+// address (slot 0, `old` its value before) takes the second address into its batch.
+// True when the second address was moved ("2nd_Batch was changed,").
+bool StoreErmesAddress(RomMap& map, ErmesBatchState& batch, const std::vector<EntryRef>& slots, int slot, long v,
+                       long old);
 // The Address cell of an ERMES list row: a set address inside its range in the
 // model's form (the shown value in "%07lx" or "%08ld"), else empty ("No Function").
 std::string ErmesAddressCell(const RomMap& map, const FunctionEntry& entry);

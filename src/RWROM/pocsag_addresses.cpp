@@ -24,6 +24,15 @@ int LetterIndex(char c) {
 
 }  // namespace
 
+std::vector<EntryRef> AddressEntries(const RomMap& map) {
+  std::vector<EntryRef> refs;
+  const auto& entries = map.sections[kSlotAddress].entries;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (IsAddressType(entries[i].type))
+      refs.push_back(EntryRef{static_cast<int16_t>(kSlotAddress), static_cast<int16_t>(i)});
+  return refs;
+}
+
 AddressRange PocsagAddressRange(const FunctionEntry& entry) {
   AddressRange r;
   if (!entry.choices.empty()) {

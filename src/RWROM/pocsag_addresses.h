@@ -25,6 +25,10 @@ struct AddressRange {
 // raised to 8 and hi cut to 2097151 by magnitude.
 AddressRange PocsagAddressRange(const FunctionEntry& entry);
 
+// The address entries (ADDRESS, ADDRESSMA) of the address list in order; slot k of an
+// address screen is the k-th of them.
+std::vector<EntryRef> AddressEntries(const RomMap& map);
+
 // An address counts as set when its flag word / 10 is not 0.
 inline bool AddressSet(const FunctionEntry& e) { return e.flags / 10 != 0; }
 // The address digits of an ADDRESS or ADDRESSMA value text ("%ld"; 0 when none).

@@ -10,6 +10,7 @@
 #include "RWROM/image.h"
 #include "platform/integer_literal.h"
 #include "platform/sink.h"
+#include "platform/text.h"
 #include "rommap/reader.h"
 
 namespace korv {
@@ -432,6 +433,56 @@ CapcodeBounds ScreenCapcodeRange(const FunctionEntry& e) {
   r.lo = std::max<int64_t>(r.lo < 0 ? -r.lo : r.lo, kFlexShortMin);
   r.hi = std::min<int64_t>(r.hi < 0 ? -r.hi : r.hi, kFlexLongMax);
   return r;
+}
+
+FlexFieldNumber ReadFlexField(std::string_view text) {
+  FlexFieldNumber n;
+  if (!text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
+    n.letter = UpperAscii(text[0]);
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  n.valid = ParseDecimal(text, n.value);
+  return n;
+}
+
+CapcodeBounds CapcodeEntryRange(const RomMap& map, const FunctionEntry& e, int slot) {
+  CapcodeBounds range = ScreenCapcodeRange(e);
+  if (slot == 3 && !map.LongCapcodes) range.hi = std::min<int64_t>(range.hi, kFlexShortMax);
+  return range;
+}
+
+CapcodeClass CheckEnteredCapcode(const RomMap& map, FlexTables& t, const FunctionEntry& e, int slot,
+                                 const FlexFieldNumber& typed, bool sameFrameOption) {
+  const CapcodeBounds range = CapcodeEntryRange(map, e, slot);
+  const CapcodeClass kind = typed.valid ? ClassifyCapcode(typed.value, range.lo, range.hi) : kCapcodeInvalid;
+  if (kind == kCapcodeInvalid || !SameFrameAccepted(map, t, slot, typed.value, sameFrameOption)) return kCapcodeInvalid;
+  return kind;
+}
+
+void StoreFlexCapcode(RomMap& map, FlexTables& t, int slot, const FlexFieldNumber& typed, CapcodeClass kind) {
+  const std::vector<EntryRef> slots = FlexSlots(map);
+  if (slot < 0 || static_cast<size_t>(slot) >= slots.size()) return;
+  FunctionEntry* entry = EntryAt(map, slots[static_cast<size_t>(slot)]);
+  if (entry == nullptr) return;
+  t.CapcodeLetter[static_cast<size_t>(slot)] = typed.letter;
+  entry->value = std::to_string(typed.value);
+  entry->flags = kEntryAddressSet;
+  if (kind == kCapcodeLong && !map.LongCapcodes && static_cast<size_t>(slot + 1) < slots.size()) {
+    if (FunctionEntry* partner = EntryAt(map, slots[static_cast<size_t>(slot + 1)])) {
+      partner->value.clear();
+      partner->flags = kEntryAddressSet;
+    }
+  }
+}
+
+void FollowCapcodeEdit(RomMap& map, FlexTables& t, int slot, MessageSink& sink) {
+  CheckFlexType(map, t, slot, sink);
+  // Only a model without long capcode room pairs two slots; the partner keeps no
+  // letter of its own.
+  if (slot >= 0 && slot + 1 < kFlexSlotsMax && t.TYPE[static_cast<size_t>(slot)] != 0 && !map.LongCapcodes)
+    t.CapcodeLetter[static_cast<size_t>(slot + 1)] = 0;
+  DerivePhase(map, t, slot);
 }
 
 namespace {

@@ -104,6 +104,30 @@ CapcodeBounds CapcodeRange(const FunctionEntry& e);
 // 1075843072.
 CapcodeBounds ScreenCapcodeRange(const FunctionEntry& e);
 
+// The text of a FLEX number field: a letter A-Z or a-z in front (kept in capitals), then
+// the number read with "%ld" (trailing blanks allowed).
+struct FlexFieldNumber {
+  char letter = 0;
+  long value = 0;
+  bool valid = false;
+};
+FlexFieldNumber ReadFlexField(std::string_view text);
+
+// The range the capcode entry of slot `slot` offers: the screen range, and no long
+// capcode in the last of four slots that pair up (a model without LongCapcodes).
+CapcodeBounds CapcodeEntryRange(const RomMap& map, const FunctionEntry& e, int slot);
+// What the capcode entry makes of a typed number for slot `slot`: its class inside the
+// entry's range, or kCapcodeInvalid when it is none or the same-frame test refuses it
+// (both shown as "Input ID Error !!").
+CapcodeClass CheckEnteredCapcode(const RomMap& map, FlexTables& t, const FunctionEntry& e, int slot,
+                                 const FlexFieldNumber& typed, bool sameFrameOption);
+// Stores an accepted capcode of class `kind` in slot `slot`: its letter, value text and
+// flags 10; a long capcode in a model without LongCapcodes also takes the partner slot
+// (empty value, flags 10).
+void StoreFlexCapcode(RomMap& map, FlexTables& t, int slot, const FlexFieldNumber& typed, CapcodeClass kind);
+// What follows every capcode edit of slot `slot`: the type check, the partner's letter
+// cleared when the slot became long, the phase derivation.
+void FollowCapcodeEdit(RomMap& map, FlexTables& t, int slot, MessageSink& sink);
 // Texts of the capcode table's cells: type "S" or "L", phase " No", " A " .. " D ",
 // "ANY", "ALL", group "1st", "2nd", "Multi".
 std::string_view FlexTypeName(uint16_t type);

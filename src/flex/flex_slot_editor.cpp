@@ -24,30 +24,12 @@ FlexTables& Tables(Session& s) { return s.codec->flex; }
 
 bool IsStep(uint16_t k) { return IsInc(k) || IsDec(k); }
 bool IsPrintable(uint16_t k) { return k >= 0x20 && k < 0x7F; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Left-aligned in exactly `width` characters.
 void ShowField(Ui& ui, std::string_view text, int x, int y, int width, uint8_t a) {
   std::string shown(text.substr(0, static_cast<size_t>(width)));
   shown.resize(static_cast<size_t>(width), ' ');
   PutText(ui, shown, x, y, a);
-}
-
-// The number a field holds, after the letter it may start with.
-struct FieldNumber {
-  char letter = 0;
-  long value = 0;
-  bool valid = false;
-};
-FieldNumber ReadField(std::string_view text) {
-  FieldNumber n;
-  if (!text.empty() && IsLetter(text[0])) {
-    n.letter = UpperAscii(text[0]);
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  n.valid = ParseDecimal(text, n.value);
-  return n;
 }
 
 // One Inc or Dec step in [min, max], wrapping at the ends; min -1: no range to step in.
@@ -83,7 +65,7 @@ int BoundedEntry(Session& session, const EntryWindow& w, const char* promptForma
       CloseWindow(ui);
       return kEditEscaped;
     }
-    const FieldNumber n = ReadField(text);
+    const FlexFieldNumber n = ReadFlexField(text);
     if (n.letter != 0 || !n.valid || n.value < 0 || n.value > hi) {
       EntryErrorBox(ui, error, again);
       continue;
@@ -153,7 +135,7 @@ int FlexNumberField(Session& session, std::string& text, int x, int y, long max,
     // Stepping from key k on.
     for (;;) {
       if (IsStep(k)) {
-        const FieldNumber n = ReadField(text);
+        const FlexFieldNumber n = ReadFlexField(text);
         const long next = Step(n.valid ? n.value : 0, IsInc(k), min, max);
         text = (n.letter != 0 ? std::string(1, n.letter) : std::string()) + std::to_string(next);
         ShowField(ui, text, x, y, width, attr::Normal);
@@ -169,15 +151,7 @@ int FlexNumberField(Session& session, std::string& text, int x, int y, long max,
   }
 }
 
-void AfterCapcodeEdit(Session& session, int slot) {
-  RomMap& map = *session.map;
-  FlexTables& t = Tables(session);
-  CheckFlexType(map, t, slot, session.sink);
-  // Only a model without long capcode room pairs two slots; the partner keeps no
-  // letter of its own.
-  if (slot >= 0 && slot + 1 < kFlexSlotsMax && t.TYPE[U(slot)] != 0 && !map.LongCapcodes) t.CapcodeLetter[U(slot + 1)] = 0;
-  DerivePhase(map, t, slot);
-}
+void AfterCapcodeEdit(Session& session, int slot) { FollowCapcodeEdit(*session.map, Tables(session), slot, session.sink); }
 
 int FlexCapcodeEntry(Session& session, ScreenContext& screen, EntryRef ref, bool /*wasSet*/, int slot) {
   (void)screen;
@@ -186,9 +160,7 @@ int FlexCapcodeEntry(Session& session, ScreenContext& screen, EntryRef ref, bool
   FlexTables& t = Tables(session);
   FunctionEntry* entry = EntryAt(map, ref);
   if (entry == nullptr || slot < 0 || slot >= kFlexSlotsMax) return kEditEscaped;
-  CapcodeBounds range = ScreenCapcodeRange(*entry);
-  // No long capcode can start in the last of four slots that pair up.
-  if (slot == 3 && !map.LongCapcodes) range.hi = std::min<int64_t>(range.hi, kFlexShortMax);
+  const CapcodeBounds range = CapcodeEntryRange(map, *entry, slot);
 
   const EntryWindow w{4, map.CapcodeE ? 15 : 12, 44, 30};
   OpenEntryWindow(ui, w, FormatText("Data(%010ld~%010ld):", static_cast<long>(range.lo), static_cast<long>(range.hi)));
@@ -202,26 +174,15 @@ int FlexCapcodeEntry(Session& session, ScreenContext& screen, EntryRef ref, bool
       CloseWindow(ui);
       return kEditEscaped;
     }
-    const FieldNumber n = ReadField(text);
-    const int kind = n.valid ? ClassifyCapcode(n.value, range.lo, range.hi) : kCapcodeInvalid;
-    if (kind == kCapcodeInvalid || !SameFrameAccepted(map, t, slot, n.value, session.options.flexSameFrame)) {
+    const FlexFieldNumber n = ReadFlexField(text);
+    const CapcodeClass kind = CheckEnteredCapcode(map, t, *entry, slot, n, session.options.flexSameFrame);
+    if (kind == kCapcodeInvalid) {
       InputIdErrorBox(ui);
       continue;
     }
     // The edit choice has set the entry's flags before this entry runs.
     if (map.DisplayCodes && AskAddressDisplay(map, ui, ref, w.y + 1) < 0) continue;
-    t.CapcodeLetter[U(slot)] = n.letter;
-    entry->value = std::to_string(n.value);
-    entry->flags = kEntryAddressSet;
-    if (kind == kCapcodeLong && !map.LongCapcodes) {
-      const std::vector<EntryRef> slots = FlexSlots(map);
-      if (U(slot + 1) < slots.size()) {
-        if (FunctionEntry* partner = EntryAt(map, slots[U(slot + 1)])) {
-          partner->value.clear();
-          partner->flags = kEntryAddressSet;
-        }
-      }
-    }
+    StoreFlexCapcode(map, t, slot, n, kind);
     CloseWindow(ui);
     return kEditClosed;
   }

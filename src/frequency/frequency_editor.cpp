@@ -30,13 +30,6 @@ std::string BandLabel(const FunctionEntry& entry, const Band& band) {
   return FormatText("%-18.18s", (label.empty() ? range.label : label).c_str());
 }
 
-bool RangeOf(const FunctionEntry& entry, int choice, FrequencyRange& range) {
-  if (choice < 0 || choice >= static_cast<int>(entry.choices.size())) return false;
-  return ParseFrequencyRange(entry.choices[static_cast<size_t>(choice)].value, range);
-}
-
-bool IsSwallowModel(const RomMap& map) { return map.FlexCounters; }
-
 bool IsFieldChar(uint16_t k) { return (k >= '0' && k <= '9') || k == '.'; }
 
 void ShowField(Ui& ui, const std::string& text, int x, int y, uint8_t a, bool cursor) {
@@ -47,24 +40,6 @@ void ShowField(Ui& ui, const std::string& text, int x, int y, uint8_t a, bool cu
 }
 
 }  // namespace
-
-std::vector<Band> BandsOf(const FunctionEntry& frequencyEntry) {
-  const std::vector<int> ranges = RangeChoices(frequencyEntry);
-  std::vector<Band> bands;
-  for (size_t i = 0; i < ranges.size(); ++i) {
-    Band band{ranges[i], -1};
-    if (i + 1 < ranges.size()) {
-      const std::string& a = frequencyEntry.choices[static_cast<size_t>(ranges[i])].value;
-      const std::string& b = frequencyEntry.choices[static_cast<size_t>(ranges[i + 1])].value;
-      if (a.compare(0, kBandKeyLength, b, 0, kBandKeyLength) == 0) {
-        band.alternative = ranges[i + 1];
-        ++i;
-      }
-    }
-    bands.push_back(band);
-  }
-  return bands;
-}
 
 void InputDataError(Ui& ui) {
   ErrorNotice(ui, 40, 10, {"Input Data Error !!", kTextHitAnyKey, "Please Try again to set Data !!"});
@@ -117,10 +92,8 @@ int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, cons
   Ui& ui = session.ui;
   RomMap& map = *session.map;
   FunctionEntry* entry = FrequencyEntry(map, slot);
-  FrequencyRange range, alternative;
-  if (entry == nullptr || !RangeOf(*entry, band.range, range)) return kFrequencyAbandoned;
-  const bool hasAlternative = RangeOf(*entry, band.alternative, alternative);
-
+  FrequencyRange range;
+  if (entry == nullptr || !RangeOfChoice(*entry, band.range, range)) return kFrequencyAbandoned;
   const bool onMain = placement == FrequencyDialog::MainScreen;
   const int ax = panel.dialogX, ay = panel.dialogY;
   const int winX = onMain ? ax + 1 : ax, winY = onMain ? ay + 1 : ay - 6;
@@ -151,8 +124,8 @@ int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, cons
     }
     const long double f = Round4(std::strtold(text.c_str(), nullptr));
     CounterValues values;
-    if (f < range.lo || f > range.hi ||
-        !CountersFromFrequency(f, range, hasAlternative ? &alternative : nullptr, IsSwallowModel(map), values)) {
+    int used = -1;
+    if (!CountersForBand(map, *entry, band, f, values, &used)) {
       InputDataError(ui);
       text.clear();
       continue;
@@ -168,13 +141,7 @@ int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, cons
       else if (state & 0x01) state |= 0x10;
       SetFrequencyDisplayWord(map, displaySlot, state);
     }
-    const int used = values.usedAlternative ? band.alternative : band.range;
-    FrequencySlot& fs = map.frequencySlots[static_cast<size_t>(slot)];
-    ApplyCounters(map, fs, f, values, RangeLabel(entry->choices[static_cast<size_t>(used)].value));
-    fs.F = f;
-    const std::vector<int> ranges = RangeChoices(*entry);
-    const auto at = std::find(ranges.begin(), ranges.end(), used);
-    fs.selectedRange = static_cast<int16_t>(at == ranges.end() ? -1 : at - ranges.begin());
+    StoreFrequency(map, slot, f, values, used);
     PutText(ui, Mhz(f), shownX, shownY, attr::List);
     CloseWindow(ui);
     ShowDisplayMark(session, displaySlot, markX, shownY);
@@ -199,7 +166,7 @@ int ChooseBand(Session& session, FrequencyPanel& panel, int slot) {
     const long double f = ReadFrequencyText(*entry);
     for (int k = 0; k < count; ++k) {
       FrequencyRange r;
-      if (!RangeOf(*entry, bands[static_cast<size_t>(k)].range, r) || f < r.lo || f > r.hi) continue;
+      if (!RangeOfChoice(*entry, bands[static_cast<size_t>(k)].range, r) || f < r.lo || f > r.hi) continue;
       if (k >= 1) {
         left = k - 1;
         current = k;

@@ -5,22 +5,13 @@
 #include <vector>
 
 #include "frequency/frequency_list.h"
+#include "frequency/frequency_values.h"  // Band
 #include "rommap/rommap.h"
 
 namespace korv {
 
 struct Session;
 struct Ui;
-
-// One band: a range choice, or two consecutive ones with the same bounds (their value
-// texts agree in the first 17 characters); the second is the alternative range.
-struct Band {
-  int range = -1;        // index into the FREQUENCY entry's choices
-  int alternative = -1;  // index of the paired choice, -1 none
-};
-inline constexpr size_t kBandKeyLength = 17;
-// The bands of a FREQUENCY entry, in choice order.
-std::vector<Band> BandsOf(const FunctionEntry& frequencyEntry);
 
 // Which dialog layout EnterFrequency uses.
 enum class FrequencyDialog : uint8_t { MainScreen, AreaScreen };

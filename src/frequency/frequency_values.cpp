@@ -365,6 +365,55 @@ int FrequencyCheck(RomMap& map, MessageSink& sink) {
   return 0;
 }
 
+std::vector<Band> BandsOf(const FunctionEntry& frequencyEntry) {
+  const std::vector<int> ranges = RangeChoices(frequencyEntry);
+  std::vector<Band> bands;
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    Band band{ranges[i], -1};
+    if (i + 1 < ranges.size()) {
+      const std::string& a = frequencyEntry.choices[static_cast<size_t>(ranges[i])].value;
+      const std::string& b = frequencyEntry.choices[static_cast<size_t>(ranges[i + 1])].value;
+      if (a.compare(0, kBandKeyLength, b, 0, kBandKeyLength) == 0) {
+        band.alternative = ranges[i + 1];
+        ++i;
+      }
+    }
+    bands.push_back(band);
+  }
+  return bands;
+}
+
+bool RangeOfChoice(const FunctionEntry& entry, int choice, FrequencyRange& range) {
+  if (choice < 0 || choice >= static_cast<int>(entry.choices.size())) return false;
+  return ParseFrequencyRange(entry.choices[static_cast<size_t>(choice)].value, range);
+}
+
+bool CountersForBand(const RomMap& map, const FunctionEntry& frequencyEntry, const Band& band, long double F,
+                     CounterValues& values, int* usedChoice) {
+  FrequencyRange range, alternative;
+  if (!RangeOfChoice(frequencyEntry, band.range, range)) return false;
+  const bool hasAlternative = RangeOfChoice(frequencyEntry, band.alternative, alternative);
+  // A swallow model: any FREQ_COUNT_F, FREQ_COUNT_A or FREQ_REF_F entry.
+  if (F < range.lo || F > range.hi ||
+      !CountersFromFrequency(F, range, hasAlternative ? &alternative : nullptr, map.FlexCounters, values))
+    return false;
+  *usedChoice = values.usedAlternative ? band.alternative : band.range;
+  return true;
+}
+
+void StoreFrequency(RomMap& map, int slot, long double F, const CounterValues& values, int usedChoice) {
+  if (slot < 0 || static_cast<size_t>(slot) >= map.frequencySlots.size()) return;
+  FrequencySlot& fs = map.frequencySlots[static_cast<size_t>(slot)];
+  const FunctionEntry* entry = EntryAt(map, fs.frequency);
+  if (entry == nullptr || usedChoice < 0 || static_cast<size_t>(usedChoice) >= entry->choices.size()) return;
+  const std::string label = RangeLabel(entry->choices[static_cast<size_t>(usedChoice)].value);
+  ApplyCounters(map, fs, F, values, label);
+  fs.F = F;
+  const std::vector<int> ranges = RangeChoices(*entry);
+  const auto at = std::find(ranges.begin(), ranges.end(), usedChoice);
+  fs.selectedRange = static_cast<int16_t>(at == ranges.end() ? -1 : at - ranges.begin());
+}
+
 int FrequencyCount(const RomMap& map) {
   return std::min<int>(map.frequencyCount, static_cast<int>(map.frequencySlots.size()));
 }

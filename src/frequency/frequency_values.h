@@ -41,6 +41,10 @@ std::string RangeLabel(std::string_view choiceText);
 // indices into entry.choices.
 std::vector<int> RangeChoices(const FunctionEntry& frequencyEntry);
 
+// The range of choice `choice` of a FREQUENCY entry; false when there is no such
+// choice or it is no range.
+bool RangeOfChoice(const FunctionEntry& entry, int choice, FrequencyRange& range);
+
 // Frequency from counters.
 long double PlainFrequency(long double N, const FrequencyRange& range, long double divisor);
 long double SwallowFrequency(long double N, long double A, const FrequencyRange& range);
@@ -59,6 +63,26 @@ bool CountersFromFrequency(long double F, const FrequencyRange& range, const Fre
 // and the frequency selector's label `rangeLabel`).
 void ApplyCounters(RomMap& map, const FrequencySlot& slot, long double F, const CounterValues& values,
                    std::string_view rangeLabel);
+
+// One band: a range choice, or two consecutive ones with the same bounds (their value
+// texts agree in the first 17 characters); the second is the alternative range.
+struct Band {
+  int range = -1;        // index into the FREQUENCY entry's choices
+  int alternative = -1;  // index of the paired choice, -1 none
+};
+inline constexpr size_t kBandKeyLength = 17;
+// The bands of a FREQUENCY entry, in choice order.
+std::vector<Band> BandsOf(const FunctionEntry& frequencyEntry);
+
+// What the frequency input makes of F typed into `band` of a FREQUENCY entry: false
+// ("Input Data Error !!") when F lies outside the band's first range or neither of its
+// ranges gives whole counters; else the counters and, in *usedChoice, the choice they
+// came from.
+bool CountersForBand(const RomMap& map, const FunctionEntry& frequencyEntry, const Band& band, long double F,
+                     CounterValues& values, int* usedChoice);
+// An accepted frequency into frequency slot `slot`: the texts of its entries (frequency,
+// display, counters, the selector's label), its F and its selected range.
+void StoreFrequency(RomMap& map, int slot, long double F, const CounterValues& values, int usedChoice);
 
 // Links counters to their frequencies, checks them, selects each frequency's range
 // and writes the frequency texts. 0 ok, 1 inconsistent counters, -1 a map fault

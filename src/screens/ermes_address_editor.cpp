@@ -63,21 +63,6 @@ std::string ShownEditText(const std::string& value, uint16_t form, bool dRequest
   }
 }
 
-// Whether slot's batch agrees with the lowest other slot that holds a valid address.
-bool BatchAgrees(const ErmesBatchState& batch, int slot) {
-  for (int j = 0; j < kErmesSlots; ++j)
-    if (j != slot && (batch.SlotValid & (1u << j)))
-      return batch.BatchTable[static_cast<size_t>(j)] == batch.BatchTable[static_cast<size_t>(slot)];
-  return true;
-}
-
-// The value text of an address entry: v in the map's radix, an ADDRESSMA entry keeping
-// its letter.
-void StoreAddress(const RomMap& map, FunctionEntry& entry, long v, char letter) {
-  entry.value = ErmesValueText(map, v);
-  if (entry.type == kTypeAddressMa) entry.value.push_back(letter);
-}
-
 }  // namespace
 
 int ErmesAddressField(Session& session, std::string& text, int x, int y, long hi, long lo, int digits,
@@ -143,7 +128,6 @@ int ErmesAddressEditor(Session& session, ScreenContext& screen, EntryRef ref, [[
   if (entry == nullptr || slot < 0 || slot >= kErmesSlots) return kEditEscaped;
   ErmesBatchState unused;
   ErmesBatchState& batch = session.codec != nullptr ? session.codec->ermes : unused;
-  auto batchOf = [&](int k) -> uint16_t& { return batch.BatchTable[static_cast<size_t>(k)]; };
 
   const ErmesForm& form = ErmesFormOf(map);
   const int d = form.digits;
@@ -159,7 +143,6 @@ int ErmesAddressEditor(Session& session, ScreenContext& screen, EntryRef ref, [[
     old = ErmesEntryValue(map, *entry);
   }
   edit = ShownEditText(edit, map.ErmesAddressForm, session.mapOptions.ermesDRequest != 0);
-  const char letter = entry->type == kTypeAddressMa && !entry->value.empty() ? entry->value.back() : 'A';
   const int fieldX = kEditorX + 1 + 2 * d + 13;
   int32_t incDecStep = 0;
 
@@ -168,41 +151,22 @@ int ErmesAddressEditor(Session& session, ScreenContext& screen, EntryRef ref, [[
       CloseWindow(ui);
       return kEditEscaped;
     }
-    long v = ParseErmesText(edit, form.decimal);
-    batchOf(slot) = static_cast<uint16_t>(v & 0xF);
-    if (v < lo || v > hi || v % form.scale != 0) {
+    long v = 0;
+    const ErmesTyped typed = CheckErmesTyped(map, *entry, batch, slot, edit, &v);
+    if (typed == ErmesTyped::OutOfRange) {
       InputIdErrorBox(ui);
       continue;
     }
     PutText(ui, Fit(edit, d), fieldX, kFieldY, attr::Popup);
-    v /= form.scale;
-    batchOf(slot) = static_cast<uint16_t>(v & 0xF);
-
-    bool secondMoved = false;
-    if (map.ErmesAddressHD) {
-      if (!BatchAgrees(batch, slot)) {
-        ErrorNotice(ui, 1, 7, {msg::kBatchMismatch, kTextHitAnyKey, "Please Try again to set Address ID"});
-        continue;
-      }
-      batch.SlotValid = static_cast<uint16_t>(batch.SlotValid | (1u << slot));
-    } else if (slot == 1) {
-      if (batchOf(1) != batchOf(0)) {  // the second address stays in the basic one's batch
-        InputIdErrorBox(ui);
-        continue;
-      }
-    } else if (slot == 0 && screen.screenItems.size() > 1) {
-      FunctionEntry* second = EntryAt(map, screen.screenItems[1]);
-      if (second != nullptr && AddressSet(*second) && batchOf(0) != batchOf(1) && v != old) {
-        const long moved = ((ErmesEntryValue(map, *second) & ~0xFL) | batchOf(0)) & 0xFFFFFFL;
-        const char secondLetter = second->type == kTypeAddressMa && !second->value.empty() ? second->value.back() : 'A';
-        StoreAddress(map, *second, moved, secondLetter);
-        batchOf(1) = batchOf(0);
-        secondMoved = true;
-      }
+    if (typed == ErmesTyped::SecondBatch) {
+      InputIdErrorBox(ui);
+      continue;
     }
-
-    StoreAddress(map, *entry, v, letter);
-    if (entry->type == kTypeAddress) entry->flags = v < 0 || v > kErmesAddressMax ? kEntryAddressUnset : kEntryAddressSet;
+    if (typed == ErmesTyped::BatchMismatch) {
+      ErrorNotice(ui, 1, 7, {msg::kBatchMismatch, kTextHitAnyKey, "Please Try again to set Address ID"});
+      continue;
+    }
+    const bool secondMoved = StoreErmesAddress(map, batch, screen.screenItems, slot, v, old);
     CloseWindow(ui);
     if (secondMoved)
       ErrorNotice(ui, 1, 7, {"2nd_Batch was changed,", "because Basic Address was changed.", "HIT ANY KEY !!"});

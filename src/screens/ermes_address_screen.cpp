@@ -16,15 +16,6 @@
 namespace korv {
 namespace {
 
-// The batch of each of the first 12 slots, taken from the value texts as they stand.
-void RecomputeBatchTable(const RomMap& map, const std::vector<EntryRef>& refs, ErmesBatchState& batch) {
-  const size_t n = std::min(refs.size(), static_cast<size_t>(kErmesSlots));
-  for (size_t k = 0; k < n; ++k) {
-    if (const FunctionEntry* e = EntryAt(map, refs[k]))
-      batch.BatchTable[k] = static_cast<uint16_t>(ErmesEntryValue(map, *e) & 0xF);
-  }
-}
-
 void ClearSlotValid(Session& session, int slot) {
   if (session.codec == nullptr || slot < 0 || slot >= kErmesSlots) return;
   uint16_t& valid = session.codec->ermes.SlotValid;
@@ -62,7 +53,7 @@ int ErmesAddressScreen(Session& session, ScreenContext& screen) {
   const int all = static_cast<int>(refs.size());
   if (refs.size() > static_cast<size_t>(kMaxScreenItems)) refs.resize(kMaxScreenItems);
   screen.screenItems = refs;
-  if (session.codec != nullptr) RecomputeBatchTable(map, refs, session.codec->ermes);
+  if (session.codec != nullptr) ErmesBatchesFromValues(map, session.codec->ermes);
 
   DrawTitleLine(session);
   const int rows = ErmesListRows(map);

@@ -17,16 +17,7 @@ constexpr int kMarkX = 25;
 
 }  // namespace
 
-std::vector<EntryRef> PocsagAddressEntries(const RomMap& map) {
-  std::vector<EntryRef> refs;
-  const auto& entries = map.sections[kSlotAddress].entries;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const uint16_t t = entries[i].type;
-    if (t == kTypeAddress || t == kTypeAddressMa)
-      refs.push_back(EntryRef{static_cast<int16_t>(kSlotAddress), static_cast<int16_t>(i)});
-  }
-  return refs;
-}
+std::vector<EntryRef> PocsagAddressEntries(const RomMap& map) { return AddressEntries(map); }
 
 std::string AddressDigitsText(const FunctionEntry& entry) {
   std::string text = entry.value;

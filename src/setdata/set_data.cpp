@@ -10,6 +10,7 @@
 #include "screens/main_screen.h"
 #include "setdata/editor_common.h"
 #include "setdata/entry_view.h"
+#include "setdata/entry_store.h"
 #include "setdata/password_screen.h"
 #include "rommap/value_readers.h"
 #include "ui/box_lines.h"
@@ -31,8 +32,6 @@ constexpr int kOneLineField = 64;
 constexpr std::string_view kItemHeading = "Item";
 constexpr std::string_view kSetDataHeading = "Set Data";
 constexpr std::string_view kDataPrompt = "DATA:";
-constexpr std::string_view kZeroValue = "0x00";
-constexpr std::string_view kZeroDigits = "00000000";
 
 enum class Applied { Done, Escaped, Ignored };
 
@@ -165,38 +164,26 @@ struct Editor {
 
   // NBIT (decimal) and 1BYTE (hexadecimal title) range boxes.
   Applied NumberBox(FunctionEntry& e, const DataChoice& c, NumberRange bounds) {
-    const char sep = RangeSeparator();
-    const bool nbit = e.type == kTypeNBit;
-    std::string title = bounds.min < 0 ? std::string(kDataPrompt)
-                        : nbit ? FormatText("DATA(DEC:0%ld%c0%ld):", bounds.min, sep, bounds.max)
-                               : FormatText("DATA(HEX:0%lX%c0%lX):", bounds.min, sep, bounds.max);
+    const std::string title = NumberBoxTitle(e, bounds, RangeSeparator());
     const int len = static_cast<int>(title.size());
     OpenWindow(ui, kDialogX, kDialogY, len + 6, kDialogH, attr::Popup);
     PutText(ui, title, WinX(ui, 1), WinY(ui, 1), attr::Popup);
-    const PieceList pieces = ReadPieceList(c.value);
-    std::string text = nbit ? std::to_string(ReadHexText(e.value)) : e.value;
+    std::string text = e.type == kTypeNBit ? std::to_string(ReadHexText(e.value)) : e.value;
     for (;;) {
       int k = InputLine(ui, text, 4, WinX(ui, 1) + len, WinY(ui, 1));
       if (k == key::Esc) {
         CloseWindow(ui);
         return Applied::Escaped;
       }
-      if (k != key::Enter) continue;
-      const long v = ReadIntegerLiteral(std::string_view(text).substr(0, 4));
-      bool ok = v >= 0 && (nbit ? v >= bounds.min && v <= bounds.max : pieces.Contains(v));
-      if (!ok) continue;
-      e.value = v == 0 ? std::string(kZeroValue) : HexValueText(static_cast<unsigned long>(v));
-      e.flags |= kEntryValueNumber;
+      if (k != key::Enter || !StoreNumberText(e, c, text)) continue;
       CloseWindow(ui);
       return Applied::Done;
     }
   }
 
-  Applied BinaryBox(FunctionEntry& e, const BinaryRange& b) {
-    const char sep = RangeSeparator();
-    const int w = std::clamp(b.width, 1, 31);
-    std::string title = FormatText("DATA(BIN:%sB%c%sB):", std::string(b.lowText).c_str(), sep,
-                                   std::string(b.highText).c_str());
+  Applied BinaryBox(FunctionEntry& e, const DataChoice& c, const BinaryRange& b) {
+    const int w = BinaryBoxWidth(b);
+    const std::string title = BinaryBoxTitle(b, RangeSeparator());
     const int len = static_cast<int>(title.size());
     OpenWindow(ui, kDialogX, kDialogY, len + w + 2, kDialogH, attr::Popup);
     PutText(ui, title, WinX(ui, 1), WinY(ui, 1), attr::Popup);
@@ -207,16 +194,7 @@ struct Editor {
         CloseWindow(ui);
         return Applied::Escaped;
       }
-      if (k != key::Enter) continue;
-      std::string typed = text.substr(0, text.find_last_not_of(' ') + 1);
-      long v = ReadBinaryText(typed);
-      if (typed.empty() || !b.range.Contains(v)) continue;
-      std::string digits;
-      for (long x = v; x > 0; x >>= 1) digits.insert(digits.begin(), static_cast<char>('0' + (x & 1)));
-      if (digits.empty()) digits = std::string(kZeroDigits.substr(0, static_cast<size_t>(std::min(w, 8))));
-      if (static_cast<int>(digits.size()) < w) digits.insert(0, static_cast<size_t>(w) - digits.size(), '0');
-      e.value = digits;
-      e.flags |= kEntryValueNumber;
+      if (k != key::Enter || !StoreBinaryText(e, c, text)) continue;
       CloseWindow(ui);
       return Applied::Done;
     }
@@ -240,15 +218,7 @@ struct Editor {
     for (size_t i = 0; i < len && i < e.value.size() && e.value[i] != '\0'; ++i)
       buffer[i] = static_cast<uint8_t>(e.value[i]);
     if (FieldBox(buffer, BuildAllowedList(c.value)) != key::Enter) return Applied::Escaped;
-    if (std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == 0xFF; })) {
-      e.value.assign(e.valueLength, '\xFF');
-      e.flags |= kEntryValueEmptied;
-    } else {
-      e.value.assign(buffer.begin(), buffer.end());
-      e.value.resize(e.valueLength, '\xFF');
-      e.flags |= kEntryValueText;
-      e.flags &= static_cast<uint16_t>(~kEntryValueEmptied);
-    }
+    StoreTemplateBuffer(e, buffer);
     return Applied::Done;
   }
 
@@ -262,12 +232,8 @@ struct Editor {
       auto b = static_cast<uint8_t>(e.value[i]);
       buffer[i] = (b < 0x20 || table.find(static_cast<char>(b)) == std::string::npos) ? uint8_t{0xFF} : b;
     }
-    AllowedList allowed;
-    for (char ch : table)
-      if (ch != '\x7F') allowed.push_back(static_cast<uint8_t>(ch));
-    if (FieldBox(buffer, allowed) != key::Enter) return Applied::Escaped;
-    e.value.assign(buffer.begin(), buffer.end());
-    e.flags |= kEntryValueText;
+    if (FieldBox(buffer, CharTableOf(e)) != key::Enter) return Applied::Escaped;
+    StoreCharTableBuffer(e, buffer);
     return Applied::Done;
   }
 
@@ -276,8 +242,7 @@ struct Editor {
     if (choice.line.dataOnly) return Applied::Ignored;
     if (e.type == kType4Bit) return CharTableBox(e);
     if (choice.line.nullCell && c == 0) {
-      e.value.assign(e.valueLength, '\0');
-      e.flags |= kEntryValueNumber;
+      StoreNullCell(e);
       return Applied::Done;
     }
     const size_t index = static_cast<size_t>(c - (choice.line.nullCell ? 1 : 0));
@@ -287,8 +252,7 @@ struct Editor {
       case kTypeNByte:
       case kTypeNByteNull:
         if (dc.kind == kChoiceRange) return TemplateBox(e, dc);
-        e.value = RawValueBytes(dc.value, e.valueLength);
-        e.flags |= kEntryValueNumber;
+        StoreChoice(e, dc);
         return Applied::Done;
       case kTypeNBit:
       case kType1Byte: {
@@ -298,14 +262,13 @@ struct Editor {
       }
       case kTypeBBit: {
         BinaryRange b = ReadBinaryRange(dc.value);
-        if (b.range.max >= 0) return BinaryBox(e, b);
+        if (b.range.max >= 0) return BinaryBox(e, dc, b);
         break;
       }
       default:
         break;
     }
-    e.value = dc.value;
-    e.flags |= kEntryValueNumber;
+    StoreChoice(e, dc);
     return Applied::Done;
   }
 

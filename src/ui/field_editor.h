@@ -7,21 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/allowed_list.h"
 #include "ui/ui.h"
 
 namespace korv {
 
 // ---- field editor -----------------------------------------------------------------
 
-// Character codes that may be typed into a field (0xFF, the filler, never is).
-using AllowedList = std::vector<uint8_t>;
-
-constexpr size_t kMaxAllowedCodes = 127;
 constexpr size_t kMaxFieldLength = 128;
-
-// Turns a template of '|'-separated items ("a,b" a range of codes, "a" one code, numbers
-// as integer literals) into an allowed list of at most 127 codes, in item order.
-AllowedList BuildAllowedList(std::string_view templ);
 
 // Edits buffer (1..128 bytes, text then 0xFF filler) in place at (x, y); a field longer
 // than 64 bytes takes a second line. Insert mode at first (block cursor); with fixedMode
