@@ -66,7 +66,8 @@ std::vector<uint8_t> UserArea(const std::vector<uint8_t>& image) {
 }
 
 TEST_F(FleetFixture, EachPagerAnswersInTurnAndIsKeptWhenTakenOff) {
-  ASSERT_TRUE(Start({"--fleet", "3", "--save-dir", tmp.path.string()}));
+  // Pager 3 does not hear the first byte it is sent.
+  ASSERT_TRUE(Start({"--fleet", "3", "--save-dir", tmp.path.string(), "--fault", "3:lose@1"}));
   ASSERT_TRUE(Open()) << OpenFailure(link);
 
   ASSERT_TRUE(Connect());
@@ -84,9 +85,9 @@ TEST_F(FleetFixture, EachPagerAnswersInTurnAndIsKeptWhenTakenOff) {
   EXPECT_EQ(UserArea(Saved(2)), std::vector<uint8_t>(0x80, 0x22));
   ASSERT_TRUE(Open());
 
-  // Pager 3: STX after STX is one attempt retried, not a new connection.
-  EXPECT_EQ(Exchange({kStx}, 1), std::vector<int>{kAck});
-  EXPECT_EQ(Exchange({kStx}, 1), std::vector<int>{kAck});
+  // Pager 3: an STX retried after one that got no answer is the same attempt, not a
+  // new connection.
+  EXPECT_EQ(Exchange({kStx}, 1), std::vector<int>{});
   ASSERT_TRUE(Connect());
   ASSERT_TRUE(WriteUser(0x33));
   CloseLink(link);
@@ -108,7 +109,7 @@ TEST_F(FleetFixture, AFaultGoesToItsPagerOnly) {
   EXPECT_EQ(Exchange({kStx}, 1), std::vector<int>{});
   WaitOutTheGap();
   EXPECT_EQ(Exchange({kStx}, 1), std::vector<int>{kNak});  // pager 2
-  ASSERT_TRUE(Connect());
+  // A refused pager is taken off too: the PC's next attempt finds the cradle empty.
   EXPECT_EQ(Exchange({kStx}, 1), std::vector<int>{});
   WaitOutTheGap();
   EXPECT_EQ(Exchange({kStx}, 1), std::vector<int>{kAck});  // pager 3: no fault

@@ -192,6 +192,7 @@ struct PagerSim::State {
   int bytesReceived = 0;
   int attempts = 0;
   bool otherSinceAttach = true;  // a byte other than an attaching STX since the last one
+  bool attachAnswered = false;   // the last attaching STX was answered (ACK or NAK)
   bool attachedNow = false;      // the byte being taken attached
 
   std::vector<std::string> log;
@@ -351,12 +352,14 @@ struct PagerSim::State {
   void Attach(uint64_t nowUs) {
     frame.clear();
     attachedNow = true;
-    if (otherSinceAttach) ++attempts;
+    if (otherSinceAttach || attachAnswered) ++attempts;
     otherSinceAttach = false;
+    attachAnswered = false;
     if (Intercept("STX", 1)) {
       phase = kIdle;
       return;
     }
+    attachAnswered = true;
     const uint8_t ack = Ack("STX");
     PagerSend(ack, nowUs);
     phase = ack == kAck ? kIdentify : kIdle;
