@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kNeedPasswordFile =
     "romtool: the pager asks for its password and refused the default; give it with --password-file FILE";
-constexpr const char* kPasswordRefused = "romtool: the pager refused the password of %s\n";
+constexpr const char* kPasswordRefused = "romtool: the pager refused the password of %s";
 constexpr const char* kNotPermittedWrite = "romtool: this pager may not be written";
 constexpr const char* kProhibitedPart = "romtool: the pager's part is listed as not to be written";
 
@@ -206,15 +206,16 @@ void StderrProgress::End() {
   drawn_ = false;
 }
 
-PagerSession::PagerSession(Context& context, const PagerArgs& args, std::string password)
-    : context_(context),
-      settings_(context.settings),
-      trace_(StartTrace(context.settings, clock_, context.sink,
-                        [&context](const std::string& text) { context.sink.Message(kMsgOk, text); })),
-      progress_(StandardErrorIsTerminal() ? std::make_unique<StderrProgress>(clock_) : nullptr),
+PagerSession::PagerSession(const Settings& settings, MessageSink& sink, const PagerArgs& args, std::string password,
+                           Clock* clock)
+    : sink_(sink),
+      settings_(settings),
+      clock_(clock ? *clock : ownClock_),
+      trace_(StartTrace(settings, clock_, sink, [&sink](const std::string& text) { sink.Message(kMsgOk, text); })),
+      progress_(StandardErrorIsTerminal() && !clock ? std::make_unique<StderrProgress>(clock_) : nullptr),
       port_(clock_, nullptr),
-      link_(port_, clock_, context.sink, settings_, args.link),
-      screens_(context.sink, std::move(password)),
+      link_(port_, clock_, sink, settings_, args.link),
+      screens_(sink, std::move(password)),
       passwordFile_(args.passwordFile) {
   settings_.ports[0] = args.port;
   link_.options.slot = 0;
@@ -226,7 +227,7 @@ PagerSession::PagerSession(Context& context, const PagerArgs& args, std::string 
 PagerSession::~PagerSession() {
   if (dialled_) {
     EnablePortInterrupt(link_, 1);
-    ModemHangUp(link_, screens_);
+    ModemHangUp(link_, screens());
   }
   CloseLink(link_);
 }
@@ -234,8 +235,8 @@ PagerSession::~PagerSession() {
 PagerStatus PagerSession::Open(const RomMap& map) {
   if (trace_) trace_->MaskImageBytes(PasswordImageBytes(map));
   if (OpenLink(link_, map.line) == 1) return kStatusDone;
-  context_.sink.Message(kMsgOk, kTextPortUnusable);
-  std::fprintf(stderr, "romtool: %s\n", OpenFailure(link_).c_str());
+  sink_.Message(kMsgOk, kTextPortUnusable);
+  sink_.Message(kMsgOk, "romtool: " + OpenFailure(link_));
   return kStatusPort;
 }
 
@@ -244,7 +245,7 @@ PagerStatus PagerSession::Connect(RomMap& map, const std::string& modelName, boo
   for (const ModelEntry& m : map.models)
     if (m.name == modelName) code = ModelCodeOf(m);
   const PagerProfile profile = ProfileFromMap(map, code);
-  Connection c{link_, screens_, profile};
+  Connection c{link_, screens(), profile};
 
   PrepareConnection(link_);
   int r = kLinkRefused;
@@ -258,26 +259,26 @@ PagerStatus PagerSession::Connect(RomMap& map, const std::string& modelName, boo
   dialled_ = link_.options.readerMode && r != kReaderFailed;
 
   if (r == kPasswordWanted) {
-    if (passwordFile_.empty()) std::fprintf(stderr, "%s\n", kNeedPasswordFile);
-    else std::fprintf(stderr, kPasswordRefused, passwordFile_.c_str());
+    if (passwordFile_.empty()) sink_.Message(kMsgOk, kNeedPasswordFile);
+    else sink_.Message(kMsgOk, FormatText(kPasswordRefused, passwordFile_.c_str()));
     return kStatusFailed;
   }
   if (r != kLinkOpen) return kStatusFailed;
 
   ConnectionOpened(c);
   if (ModelPasswordRefused(map, c)) {
-    context_.sink.Message(kMsgOk, kTextPasswordCheckError);
+    sink_.Message(kMsgOk, kTextPasswordCheckError);
     return kStatusFailed;
   }
   if (link_.partIdListed) {
-    context_.sink.Message(kMsgOk, kTextProhibitedWrite);
+    sink_.Message(kMsgOk, kTextProhibitedWrite);
     if (forWrite) {
-      std::fprintf(stderr, "%s\n", kProhibitedPart);
+      sink_.Message(kMsgOk, kProhibitedPart);
       return kStatusFailed;
     }
   }
   if (forWrite && link_.writePermitted == 0) {
-    std::fprintf(stderr, "%s\n", kNotPermittedWrite);
+    sink_.Message(kMsgOk, kNotPermittedWrite);
     return kStatusFailed;
   }
   return kStatusDone;
