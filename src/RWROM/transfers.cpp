@@ -17,11 +17,6 @@ namespace {
 constexpr uint32_t kAfterCommandAckMs = 200;
 constexpr uint32_t kAfterEndRecordMs = 1000;
 
-constexpr std::string_view kTextReading = "Reading all data from Pager.";
-constexpr std::string_view kTextProgrammingFunction = "Programming the function data to Pager";
-constexpr std::string_view kTextVerifyingFunction = "Verifying the function data written into Pager";
-constexpr std::string_view kTextProgrammingAll = "Programming all data to Pager";
-constexpr std::string_view kTextVerifyingAll = "Verifying the all data written into Pager";
 constexpr std::string_view kTextChecksumError = "FAILED !! Check sum error";
 constexpr std::string_view kTextReadingError = "FAILED !! Reading data error";
 constexpr std::string_view kTextCannotWrite = "FAILED !! Cannot write code data";

@@ -20,6 +20,13 @@ struct RomMap;
 
 inline constexpr uint32_t kRecordDelayMs = 50;
 
+// The status texts of the transfers (a headless watcher tells the steps apart by them).
+inline constexpr std::string_view kTextReading = "Reading all data from Pager.";
+inline constexpr std::string_view kTextProgrammingFunction = "Programming the function data to Pager";
+inline constexpr std::string_view kTextVerifyingFunction = "Verifying the function data written into Pager";
+inline constexpr std::string_view kTextProgrammingAll = "Programming all data to Pager";
+inline constexpr std::string_view kTextVerifyingAll = "Verifying the all data written into Pager";
+
 enum TransferResult : int {
   kTransferOk = 1,
   kTransferNoAck = -1,       // the command was not acknowledged

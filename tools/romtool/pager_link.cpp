@@ -256,6 +256,7 @@ PagerStatus PagerSession::Connect(RomMap& map, const std::string& modelName, boo
     r = kPasswordWanted;
   }
   EnablePortInterrupt(link_, 0);
+  lastHandshake_ = static_cast<HandshakeResult>(r);
   dialled_ = link_.options.readerMode && r != kReaderFailed;
 
   if (r == kPasswordWanted) {

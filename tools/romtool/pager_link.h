@@ -121,6 +121,8 @@ class PagerSession {
   // The connection step for the model: kStatusDone once the pager is connected (and,
   // for a write, may be written), else kStatusFailed after the texts that say why.
   PagerStatus Connect(RomMap& map, const std::string& modelName, bool forWrite);
+  // What the last Connect's attempt came to (kLinkNoAnswer: nobody answered).
+  HandshakeResult LastHandshake() const { return lastHandshake_; }
 
   PagerLink& link() { return link_; }
   LinkScreens& screens() { return *screensInUse_; }
@@ -142,6 +144,7 @@ class PagerSession {
   LinkScreens* screensInUse_ = &screens_;
   std::string passwordFile_;
   bool dialled_ = false;
+  HandshakeResult lastHandshake_ = kLinkNoAnswer;
 };
 
 // pager_commands.cpp: the pager on a.port connected and its whole image read into

@@ -1,0 +1,358 @@
+// One port of a batch: the pagers that come to it, one after another.
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+#include "RWROM/image_backup.h"
+#include "RWROM/transfers.h"
+#include "batch.h"
+#include "datafile/entry_setting.h"
+#include "link/link.h"
+#include "platform/stop_signals.h"
+#include "platform/text.h"
+
+namespace korv::romtool {
+
+namespace {
+
+// While waiting for a pager (and for it to be taken off), an attempt gives up after a
+// second without an answer.
+constexpr int kWaitReceiveTries = 100;
+constexpr uint32_t kTakeOffProbeMs = 1000;
+constexpr uint32_t kWaitSliceMs = 10;
+
+bool SoftStop() { return StopSignals::Count() >= 1; }
+
+// What the link tells a port: kept for the pager's log line, and the transfers' status
+// texts turned into the port's phase.
+class PortSink : public MessageSink {
+ public:
+  PortSink(BatchBoard& board, size_t port) : board_(board), port_(port) {}
+  int Message(MessageKind, std::string_view text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.emplace_back(text);
+    return 1;
+  }
+  void BeginWait(std::string_view text) override {
+    struct WaitPhase {
+      std::string_view text;
+      PortPhase phase;
+    };
+    static constexpr WaitPhase kPhases[] = {
+        {kTextReading, PortPhase::Reading},
+        {kTextProgrammingAll, PortPhase::Writing},
+        {kTextProgrammingFunction, PortPhase::Writing},
+        {kTextVerifyingAll, PortPhase::Verifying},
+        {kTextVerifyingFunction, PortPhase::Verifying},
+    };
+    for (const WaitPhase& w : kPhases)
+      if (w.text == text && row_ >= 0) board_.SetPhase(port_, w.phase, row_);
+  }
+  void EndWait() override {}
+
+  // A new pager (row 0 while none is taken; -1 keeps the phase as it is).
+  void Begin(int row) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.clear();
+    row_ = row;
+  }
+  void SetRow(int row) { row_ = row; }
+  std::string Last() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_.empty() ? std::string() : messages_.back();
+  }
+
+ private:
+  BatchBoard& board_;
+  size_t port_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> messages_;
+  int row_ = -1;
+};
+
+// The headless screens, fresh for every pager (the password is typed once per pager),
+// with the first failure window's text kept: the log's result.
+class PortScreens : public LinkScreens {
+ public:
+  PortScreens(MessageSink& sink, std::string password) : sink_(sink), password_(std::move(password)) { Reset(); }
+  void Reset() {
+    inner_.emplace(sink_, password_);
+    failure_.clear();
+  }
+  const std::string& Failure() const { return failure_; }
+
+  void ShowStatus(StatusScreen screen) override { inner_->ShowStatus(screen); }
+  void CloseTop() override { inner_->CloseTop(); }
+  void ClearScreen() override { inner_->ClearScreen(); }
+  uint16_t GetKey() override { return inner_->GetKey(); }
+  void QuitPrompt() override { inner_->QuitPrompt(); }
+  void Notice(std::string_view first, std::string_view second, std::string_view third) override {
+    if (failure_.empty()) failure_ = std::string(first);
+    inner_->Notice(first, second, third);
+  }
+  void OpenPasswordField(std::string_view prompt, uint8_t attr) override { inner_->OpenPasswordField(prompt, attr); }
+  void PasswordCell(int cell, char shown) override { inner_->PasswordCell(cell, shown); }
+  void ColourPasswordField(uint8_t attr) override { inner_->ColourPasswordField(attr); }
+
+ private:
+  MessageSink& sink_;
+  std::string password_;
+  std::optional<HeadlessScreens> inner_;
+  std::string failure_;
+};
+
+// How far the pager's transfers are, for the port's line.
+class PortProgress : public LinkProgress {
+ public:
+  PortProgress(BatchBoard& board, size_t port) : board_(board), port_(port) {}
+  void Begin(const ProgressReport& r) override { Show(r); }
+  void Update(const ProgressReport& r) override { Show(r); }
+  void End() override {}
+
+ private:
+  void Show(const ProgressReport& r) {
+    const int percent = r.totalBytes > 0 ? static_cast<int>(std::min<size_t>(100, r.doneBytes * 100 / r.totalBytes)) : -1;
+    if (percent != shown_) board_.SetPercent(port_, percent);
+    shown_ = percent;
+  }
+  BatchBoard& board_;
+  size_t port_;
+  int shown_ = -2;
+};
+
+}  // namespace
+
+void StoppableClock::WaitMs(uint32_t ms) {
+  for (;;) {
+    if (armed_ && StopSignals::Count() >= 2) throw PagerCutOff{};
+    if (ms == 0) return;
+    const uint32_t step = std::min(ms, kWaitSliceMs);
+    real_.WaitMs(step);
+    ms -= step;
+  }
+}
+
+struct PortWorker::Impl {
+  Impl(BatchJob& j, size_t i, std::string dev)
+      : job(j),
+        index(i),
+        device(std::move(dev)),
+        model(*j.model),
+        sink(*j.board, i),
+        screens(sink, j.password),
+        progress(*j.board, i) {
+    PagerArgs args = job.link;
+    args.port = device;
+    Settings settings = *job.settings;
+    // Each port its own trace file beside the one asked for.
+    if (!settings.tracePath.empty()) settings.tracePath += "." + std::to_string(index + 1);
+    session = std::make_unique<PagerSession>(settings, sink, args, "", &clock);
+    session->UseScreens(screens);
+    session->link().progress = &progress;
+  }
+  ~Impl() {
+    clock.Disarm();
+    session.reset();
+  }
+
+  enum class Attempt { NoAnswer, Refused, Connected };
+
+  Attempt Connect() {
+    attemptStartMs = clock.NowMs();
+    screens.Reset();
+    sink.Begin(-1);
+    PagerLink& link = session->link();
+    const int tries = link.options.receiveTries;
+    link.options.receiveTries = std::min(tries, kWaitReceiveTries);
+    const PagerStatus status = session->Connect(model.map, model.modelName, true);
+    link.options.receiveTries = tries;
+    if (status == kStatusDone) return Attempt::Connected;
+    const HandshakeResult r = session->LastHandshake();
+    return r == kLinkNoAnswer || r == kReaderFailed ? Attempt::NoAnswer : Attempt::Refused;
+  }
+
+  // Whether a pager still answers the start of a connection.
+  bool PagerAnswers() {
+    PagerLink& link = session->link();
+    EnablePortInterrupt(link, 1);
+    FlushReceive(link);
+    SendByte(link, kStx);
+    const int tries = link.options.receiveTries;
+    link.options.receiveTries = kWaitReceiveTries;
+    const int answer = ReceiveByte(link);
+    link.options.receiveTries = tries;
+    EnablePortInterrupt(link, 0);
+    return answer >= 0;
+  }
+
+  void WaitTakenOff() {
+    job.board->SetPhase(index, PortPhase::TakeOff);
+    while (!SoftStop() && PagerAnswers()) clock.WaitMs(kTakeOffProbeMs);
+  }
+
+  // What the pager held, by address: "ID1=1234560; ID2=1234568B" ("" when the bytes do
+  // not decode).
+  std::string OldAddresses(const RomImage& held) {
+    LoadedModel m = *job.model;
+    RecordingSink quiet;
+    if (!DecodeReceivedImage(m.map, held, m.tables, quiet)) return {};
+    std::vector<std::pair<std::string, std::string>> addresses;
+    for (const SettingName& n : SetNames(m.map))
+      if (n.entry.slot == kSlotAddress) addresses.emplace_back(n.key, SettingText(m.map, m.tables, n.entry));
+    return JoinSettings(addresses);
+  }
+
+  std::string Backup(BackupKind kind, const RomImage& image) {
+    std::lock_guard<std::mutex> lock(job.backups);
+    return KeepBackup(*job.settings, model.modelName, kind, image, sink);
+  }
+
+  void Log(BatchLogEntry& e) {
+    e.unixMs = static_cast<int64_t>(SystemMs());
+    e.port = device;
+    std::string why;
+    if (!job.log->Append(BatchLogLine(e), &why)) {
+      job.logFailed = true;
+      job.board->Say("romtool: the log cannot be written: " + why);
+    }
+  }
+
+  static uint64_t SystemMs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+  }
+
+  std::string FailureText() const {
+    if (!screens.Failure().empty()) return screens.Failure();
+    const std::string last = sink.Last();
+    return last.empty() ? "no answer" : last;
+  }
+
+  // A pager that answered but refused its connection: logged without a row.
+  void Refused() {
+    BatchLogEntry e;
+    e.result = FailureText();
+    Log(e);
+    ++job.failedPagers;
+    job.board->Counted(index, false);
+    job.board->Event(index, "pager refused: " + e.result);
+  }
+
+  // The connected pager read, kept, written with `row` and verified. False when a
+  // second stop cut it off.
+  bool Program(int row) {
+    sink.Begin(row);
+    screens.Reset();
+    job.board->SetPhase(index, PortPhase::Reading, row);
+    const PlannedPager& planned = (*job.pagers)[static_cast<size_t>(row - 1)];
+    BatchLogEntry e;
+    e.row = row;
+    e.newValues = JoinSettings(planned.values);
+    std::string sent;
+    bool sending = false;
+    bool cut = false;
+    try {
+      RomImage held = model.image;
+      Transfer read{session->link(), screens, model.map, held, model.tables, MultiGroupEnabled(model.map)};
+      if (WithPortEnabled(read, ReceivePagerImage)) {
+        e.backup = Backup(BackupKind::Read, held);
+        e.oldAddresses = OldAddresses(held);
+        RomImage image = planned.image;
+        Transfer write{session->link(), screens, model.map, image, model.tables, MultiGroupEnabled(model.map)};
+        write.beforeSend = [&](const RomImage& out) {
+          sent = Backup(BackupKind::Written, out);
+          sending = true;
+          return true;
+        };
+        job.board->SetPhase(index, PortPhase::Writing, row);
+        if (WithPortEnabled(write, SendAllAreas)) e.result = std::string(kResultDone);
+      }
+      if (e.result.empty()) e.result = FailureText();
+    } catch (const PagerCutOff&) {
+      cut = true;
+      e.result = std::string(kResultInterrupted);
+      EnablePortInterrupt(session->link(), 0);
+    }
+    // From the connection step on, as a pager's time is counted.
+    e.seconds = static_cast<double>(clock.NowMs() - attemptStartMs) / 1000.0;
+    Log(e);
+    const bool done = e.result == kResultDone;
+    if (done) {
+      job.book->Done(row);
+    } else {
+      job.book->Return(row);
+      ++job.failedPagers;
+    }
+    job.board->Counted(index, done);
+    std::string text = FormatText("row %d %s in %.1f s", row, done ? "done" : e.result.c_str(), e.seconds);
+    if (!e.backup.empty()) text += "; backup " + e.backup;
+    job.board->Event(index, text);
+    if (cut && sending)
+      for (const std::string& line : InterruptedWriteLines("Write-All", e.backup, sent)) job.board->Say(line);
+    return !cut;
+  }
+
+  void Run() {
+    for (;;) {
+      if (SoftStop() || job.book->Finished()) break;
+      job.board->SetPhase(index, PortPhase::Waiting);
+      Attempt a = Attempt::NoAnswer;
+      try {
+        a = Connect();
+      } catch (const PagerCutOff&) {
+        break;
+      }
+      if (a == Attempt::NoAnswer) continue;
+      if (a == Attempt::Refused) {
+        Refused();
+        WaitTakenOff();
+        continue;
+      }
+      std::optional<int> row = job.book->Claim();
+      if (!row) {
+        job.board->SetPhase(index, PortPhase::WaitingForRow);
+        row = job.book->ClaimWait([] { return SoftStop(); });
+      }
+      if (!row) break;
+      if (!Program(*row) || SoftStop()) break;
+      try {
+        WaitTakenOff();
+      } catch (const PagerCutOff&) {
+        break;
+      }
+    }
+    job.board->SetPhase(index, job.book->Finished() ? PortPhase::Finished : PortPhase::Stopped);
+  }
+
+  BatchJob& job;
+  size_t index;
+  std::string device;
+  LoadedModel model;  // the port's own copy: the link notes on its map
+  StoppableClock clock;
+  uint64_t attemptStartMs = 0;
+  PortSink sink;
+  PortScreens screens;
+  PortProgress progress;
+  std::unique_ptr<PagerSession> session;
+};
+
+PortWorker::PortWorker(BatchJob& job, size_t index, std::string device)
+    : impl_(std::make_unique<Impl>(job, index, std::move(device))) {}
+
+PortWorker::~PortWorker() = default;
+
+bool PortWorker::Open(std::string* why) {
+  impl_->sink.Begin(-1);
+  if (impl_->session->Open(impl_->model.map) == kStatusDone) return true;
+  *why = impl_->sink.Last();
+  if (why->rfind("romtool: ", 0) == 0) why->erase(0, 9);
+  return false;
+}
+
+void PortWorker::Run() {
+  impl_->Run();
+  finished_ = true;
+}
+
+}  // namespace korv::romtool
