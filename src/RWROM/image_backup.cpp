@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -132,7 +133,10 @@ BackupResult WriteBackup(const BackupPlace& place, std::string_view model, Backu
     return r;
   }
   if (!UsePrivateDirectory(place.dir, &r.error)) return r;
-  // Two backups in the same millisecond keep both.
+  // Two backups in the same millisecond keep both, also when two threads (the ports of
+  // a batch) make them: the name is chosen and taken under one lock.
+  static std::mutex naming;
+  const std::lock_guard<std::mutex> lock(naming);
   for (int n = 1; r.path.empty() || PathExists(r.path); ++n) r.path = JoinPath(place.dir, NameOf(model, kind, unixMs, n));
   std::string why;
   const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());

@@ -62,6 +62,14 @@ std::string PocsagAddressCell(const FunctionEntry& entry) {
   return FormatText("%07ld", v);
 }
 
+int DisplaySlotOfAddress(const RomMap& map, EntryRef address) {
+  for (int k = 0; k < map.addressDisplayCount && k < kDisplaySlots; ++k) {
+    const AddressDisplaySlot& d = map.addressDisplay[static_cast<size_t>(k)];
+    if (d.display.valid() && d.address == address) return k;
+  }
+  return -1;
+}
+
 char SubAddressLetter(const FunctionEntry& entry) {
   return AddressSet(entry) && !entry.value.empty() ? entry.value.back() : 'A';
 }

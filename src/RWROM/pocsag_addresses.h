@@ -29,6 +29,11 @@ AddressRange PocsagAddressRange(const FunctionEntry& entry);
 // address screen is the k-th of them.
 std::vector<EntryRef> AddressEntries(const RomMap& map);
 
+// The display slot (index of AddressDisplayFlag) whose display entry names `address`,
+// or -1. A list row shows the flag of its own address's display, so the marks stay right
+// on an area's list and when display entries are not in address order.
+int DisplaySlotOfAddress(const RomMap& map, EntryRef address);
+
 // An address counts as set when its flag word / 10 is not 0.
 inline bool AddressSet(const FunctionEntry& e) { return e.flags / 10 != 0; }
 // The address digits of an ADDRESS or ADDRESSMA value text ("%ld"; 0 when none).

@@ -17,13 +17,6 @@ namespace {
 constexpr uint32_t kAfterCommandAckMs = 200;
 constexpr uint32_t kAfterEndRecordMs = 1000;
 
-constexpr std::string_view kTextChecksumError = "FAILED !! Check sum error";
-constexpr std::string_view kTextReadingError = "FAILED !! Reading data error";
-constexpr std::string_view kTextCannotWrite = "FAILED !! Cannot write code data";
-constexpr std::string_view kTextNoSection = "There Is No Section";
-constexpr std::string_view kTextVerifyFunction = "Data Verify Error !!";
-constexpr std::string_view kTextVerifyAll = "FAILED !! Data Verify error";
-constexpr std::string_view kTextWriteCompleted = "ROM Write completed";
 constexpr std::string_view kTextReturnToIdSet = "Return to ID set screen";
 constexpr std::string_view kTextNotReadFirst = "Nothing written: the pager could not be read first.";
 
@@ -31,7 +24,10 @@ constexpr std::string_view kTextNotReadFirst = "Nothing written: the pager could
 // stops; the transfer gives up instead of reading forever.
 constexpr int kMaxDataRecords = kRomSize;
 
-void FailureWindow(Transfer& t, std::string_view text) { t.screens.Notice(text, kTextHitAnyKey, kTextReturnToIdSet); }
+void FailureWindow(Transfer& t, std::string_view text) {
+  t.failure = text;
+  t.screens.Notice(text, kTextHitAnyKey, kTextReturnToIdSet);
+}
 
 // The failure text of a receive result other than success.
 std::string_view ReceiveFailureText(TransferResult r) { return r == kTransferBadChecksum ? kTextChecksumError : kTextReadingError; }
@@ -237,14 +233,17 @@ int ReceiveAll(Transfer& t) {
   return 1;
 }
 
-int ReadBeforeWrite(Transfer& t, const Settings& settings, std::string_view model, std::string* backup) {
+int ReadBeforeWrite(Transfer& t, const Settings& settings, std::string_view model, std::string* backup,
+                    RomImage* heldOut) {
   RomImage held = t.image;
   Transfer read{t.link, t.screens, t.map, held, t.codec, t.multiGroup};
   if (!ReceivePagerImage(read)) {
+    t.failure = read.failure;
     t.link.sink.Message(kMsgOk, kTextNotReadFirst);
     return 0;
   }
   *backup = KeepBackup(settings, model, BackupKind::Read, held, t.link.sink);
+  if (heldOut) *heldOut = held;
   return 1;
 }
 

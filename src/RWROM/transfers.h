@@ -26,6 +26,14 @@ inline constexpr std::string_view kTextProgrammingFunction = "Programming the fu
 inline constexpr std::string_view kTextVerifyingFunction = "Verifying the function data written into Pager";
 inline constexpr std::string_view kTextProgrammingAll = "Programming all data to Pager";
 inline constexpr std::string_view kTextVerifyingAll = "Verifying the all data written into Pager";
+// The failure window's first lines, and the box after a write that went through.
+inline constexpr std::string_view kTextChecksumError = "FAILED !! Check sum error";
+inline constexpr std::string_view kTextReadingError = "FAILED !! Reading data error";
+inline constexpr std::string_view kTextCannotWrite = "FAILED !! Cannot write code data";
+inline constexpr std::string_view kTextNoSection = "There Is No Section";
+inline constexpr std::string_view kTextVerifyFunction = "Data Verify Error !!";
+inline constexpr std::string_view kTextVerifyAll = "FAILED !! Data Verify error";
+inline constexpr std::string_view kTextWriteCompleted = "ROM Write completed";
 
 enum TransferResult : int {
   kTransferOk = 1,
@@ -69,6 +77,8 @@ struct Transfer {
   std::function<bool(const RomImage&)> beforeSend;
   // Set by ReadAll once every pass has come in whole (decoding may still fail).
   bool received = false;
+  // The failure window's text of the last operation that failed ("" none).
+  std::string_view failure;
 };
 
 // 1 success, 0 failure (shown).
@@ -90,9 +100,11 @@ int ReceivePagerImage(Transfer& t);
 // What a write can take first (from beforeSend) so that the pager's old content is
 // never lost: Read's passes into a copy (t.image stays as it is), kept as a Read backup
 // whose path goes to *backup ("" when it could not be kept, which the sink has been
-// told). 0 when the read failed: after the failure window the sink is told that
-// nothing was written, and the write must not go ahead.
-int ReadBeforeWrite(Transfer& t, const Settings& settings, std::string_view model, std::string* backup);
+// told), and to *held when given. 0 when the read failed (t.failure says why): after
+// the failure window the sink is told that nothing was written, and the write must
+// not go ahead.
+int ReadBeforeWrite(Transfer& t, const Settings& settings, std::string_view model, std::string* backup,
+                    RomImage* held = nullptr);
 
 // A byte of ROM_AREA the pager holds otherwise than expected.
 struct ImageDifference {

@@ -91,8 +91,8 @@ std::string BatchLogHeader() {
 std::string BatchLogLine(const BatchLogEntry& e) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", e.seconds);
-  return CsvLine({UtcTimeText(e.unixMs), e.port, e.row > 0 ? std::to_string(e.row) : std::string(), e.oldAddresses,
-                  e.newValues, e.result, seconds, e.backup});
+  return CsvLine({UtcTimeText(e.unixMs), e.port, std::to_string(e.row), e.oldAddresses, e.newValues, e.result, seconds,
+                  e.backup});
 }
 
 std::string JoinSettings(const std::vector<std::pair<std::string, std::string>>& settings) {
@@ -125,9 +125,7 @@ BatchLogState ReadBatchLog(std::string_view text) {
     // A last line cut off is no entry; the caller decides what to do about it.
     if (state.endsInsideLine && i + 1 == table.records.size()) break;
     long row = 0;
-    // A pager refused before a row was taken for it has none.
-    const bool noRow = r.size() == kBatchLogColumnCount && r[2].empty() && r[5] != kResultDone;
-    if (r.size() != kBatchLogColumnCount || (!noRow && (!ParseDecimal(r[2], row) || row < 1))) {
+    if (r.size() != kBatchLogColumnCount || !ParseDecimal(r[2], row) || row < 1) {
       state.problem = at + "not a line of a batch log";
       return state;
     }

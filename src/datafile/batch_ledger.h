@@ -54,7 +54,7 @@ inline constexpr std::string_view kResultInterrupted = "interrupted";
 struct BatchLogEntry {
   int64_t unixMs = 0;       // when the pager was finished with
   std::string port;         // the device
-  int row = 0;               // 0: none was taken (the pager was refused at its connection)
+  int row = 0;
   std::string oldAddresses;  // what the pager held, "NAME=VALUE" joined by "; "
   std::string newValues;     // the row's cells, the same way
   std::string result;        // kResultDone, kResultInterrupted, or the failure's own text

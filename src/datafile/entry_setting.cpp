@@ -6,6 +6,7 @@
 
 #include "RWROM/codec_messages.h"
 #include "RWROM/ermes_addresses.h"
+#include "RWROM/forget_address.h"
 #include "RWROM/image.h"
 #include "RWROM/pocsag_addresses.h"
 #include "flex/flex_rules.h"
@@ -14,9 +15,9 @@
 #include "platform/integer_literal.h"
 #include "platform/sink.h"
 #include "platform/text.h"
+#include "rommap/entry_values.h"
 #include "rommap/reader.h"
 #include "setdata/entry_store.h"
-#include "setdata/entry_view.h"
 
 namespace korv {
 
@@ -25,7 +26,6 @@ namespace {
 constexpr std::string_view kInputIdError = "Input ID Error !!";
 constexpr std::string_view kInputDataError = "Input Data Error !!";
 constexpr std::string_view kNullCellText = "NULL";
-constexpr std::string_view kNoFunction = "No Function";
 constexpr size_t kPocsagDigits = 7;     // the address field
 constexpr size_t kCapcodeWidth = 11;    // the capcode field
 constexpr size_t kFrequencyWidth = 8;   // the frequency field
@@ -42,6 +42,8 @@ bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
 SettingResult Refuse(std::string* message, std::string text) {
   if (message) *message = std::move(text);
   return SettingResult::Refused;
@@ -52,8 +54,6 @@ SettingResult Accept(std::string* message, std::string text = {}) {
   return SettingResult::Ok;
 }
 
-bool IsAddressEntry(const FunctionEntry& e) { return e.type == kTypeAddress || e.type == kTypeAddressMa; }
-
 // An entry the Set Data editor changes: listed, with a choice line that is more than
 // the bare "DATA" cell.
 bool SetDataEntry(const FunctionEntry& e) { return EntryListed(e) && !e.choices.empty(); }
@@ -61,6 +61,23 @@ bool SetDataEntry(const FunctionEntry& e) { return EntryListed(e) && !e.choices.
 int IndexOf(const std::vector<EntryRef>& refs, EntryRef ref) {
   const auto at = std::find(refs.begin(), refs.end(), ref);
   return at == refs.end() ? -1 : static_cast<int>(at - refs.begin());
+}
+
+// The address or capcode slots of the list, in the order the screens number them.
+std::vector<EntryRef> AddressSlots(const RomMap& map) {
+  return map.protocol == kFlex ? FlexSlots(map) : AddressEntries(map);
+}
+
+// "No Function" from the address edit choice; the basic ERMES address is never cleared.
+SettingResult ClearAddressSlot(SettingModel& m, EntryRef ref, const FunctionEntry& e, std::string* message) {
+  const int slot = IndexOf(AddressSlots(m.map), ref);
+  if (m.map.protocol == kErmes && slot == 0)
+    return Refuse(message, Quoted(e.display) + " is the basic address: it can be edited, not cleared");
+  if (m.map.protocol == kFlex && IsFlexPartner(m.map, m.tables.flex, slot))
+    return Refuse(message, Quoted(e.display) + " holds the second half of the long capcode before it");
+  ForgetAddress(m.map, &m.tables, ref, slot);
+  if (m.map.protocol == kFlex) DerivePhase(m.map, m.tables.flex, slot);
+  return Accept(message);
 }
 
 int FrequencySlotOf(const RomMap& map, EntryRef ref) {
@@ -153,7 +170,7 @@ SettingResult SetFlexCapcode(SettingModel& m, EntryRef ref, FunctionEntry& e, st
   FlexTables& t = m.tables.flex;
   if (slot < 0) return Refuse(message, std::string(kInputIdError));
   if (IsFlexPartner(m.map, t, slot))
-    return Refuse(message, "\"" + e.display + "\" holds the second half of the long capcode before it");
+    return Refuse(message, Quoted(e.display) + " holds the second half of the long capcode before it");
   const std::string_view number = value.empty() ? value : value.substr(std::isalpha(static_cast<unsigned char>(value[0])) ? 1 : 0);
   if (value.size() > kCapcodeWidth || !AllDigits(number)) return Refuse(message, std::string(kInputIdError));
   const FlexFieldNumber typed = ReadFlexField(value);
@@ -195,8 +212,6 @@ SettingResult SetFrequency(SettingModel& m, EntryRef ref, FunctionEntry& e, std:
 }
 
 // ---- Set Data entries -------------------------------------------------------------
-
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // What the refusal of a Set Data value says: the editor refuses without a word, so the
 // message names what the entry's cells would have taken.
@@ -311,23 +326,18 @@ std::string FieldText(const FunctionEntry& e) {
 
 std::vector<SettingName> SetNames(const RomMap& map) {
   std::vector<SettingName> names;
-  auto add = [&](int slot, size_t i) {
-    const FunctionEntry& e = map.sections[static_cast<size_t>(slot)].entries[i];
-    names.push_back({e.key, e.display, EntryRef{static_cast<int16_t>(slot), static_cast<int16_t>(i)}});
+  auto add = [&](EntryRef ref) {
+    if (const FunctionEntry* e = EntryAt(map, ref)) names.push_back({e->key, e->display, ref});
   };
-  const auto& addresses = map.sections[kSlotAddress].entries;
-  for (size_t i = 0; i < addresses.size(); ++i) {
-    const uint16_t type = addresses[i].type;
-    if (map.protocol == kFlex ? type == kTypeCapcode : IsAddressEntry(addresses[i])) add(kSlotAddress, i);
-  }
+  for (EntryRef ref : AddressSlots(map)) add(ref);
   for (int slot = kSlotFirstMenu; slot <= kSlotLastMenu; ++slot) {
     const FunctionSection& s = map.sections[static_cast<size_t>(slot)];
     if (s.kind != kSlotKindListed) continue;
     for (size_t i = 0; i < s.entries.size(); ++i)
-      if (SetDataEntry(s.entries[i])) add(slot, i);
+      if (SetDataEntry(s.entries[i])) add(EntryRef{static_cast<int16_t>(slot), static_cast<int16_t>(i)});
   }
   for (const FrequencySlot& fs : map.frequencySlots)
-    if (fs.frequency.valid()) add(fs.frequency.slot, static_cast<size_t>(fs.frequency.index));
+    if (fs.frequency.valid()) add(fs.frequency);
   return names;
 }
 
@@ -353,6 +363,7 @@ SettingResult ApplySetting(SettingModel& model, std::string_view name, std::stri
   }
   if (ref.slot == kSlotAddress) {
     const std::string_view typed = Trim(value);
+    if (EqualNoCase(typed, kTextNoFunction)) return ClearAddressSlot(model, ref, *e, message);
     switch (model.map.protocol) {
       case kFlex: return SetFlexCapcode(model, ref, *e, typed, message);
       case kErmes: return SetErmesAddress(model, ref, *e, typed, message);
@@ -369,23 +380,16 @@ std::string SettingText(const RomMap& map, const CodecTables& tables, EntryRef r
   if (ref.slot == kSlotAddress) {
     if (map.protocol == kFlex) {
       const int slot = IndexOf(FlexSlots(map), ref);
-      if (!FlexSlotSet(map, ref) || e->value.empty()) return std::string(kNoFunction);
+      if (!FlexSlotSet(map, ref) || e->value.empty()) return std::string(kTextNoFunction);
       const char letter = slot >= 0 ? tables.flex.CapcodeLetter[static_cast<size_t>(slot)] : 0;
       return (letter != 0 ? std::string(1, letter) : std::string()) + e->value;
     }
-    if (!AddressSet(*e)) return std::string(kNoFunction);
-    if (map.protocol == kErmes) {
-      const ErmesForm& form = ErmesFormOf(map);
-      return FormatText(form.decimal ? "%ld" : "%lx", ErmesEntryValue(map, *e) * form.scale);
-    }
-    std::string text = std::to_string(PocsagAddressValue(*e));
-    if (e->type == kTypeAddressMa) text.push_back(static_cast<char>('A' + PocsagFunctionOf(*e)));
-    return text;
+    // The list's cell, which the editor takes back; an ADDRESSMA entry adds its letter.
+    const std::string cell = map.protocol == kErmes ? ErmesAddressCell(map, *e) : PocsagAddressCell(*e);
+    if (cell.empty()) return std::string(kTextNoFunction);
+    return e->type == kTypeAddressMa ? cell + SubAddressLetter(*e) : cell;
   }
-  if (e->type == kTypeFrequency) {
-    if (!e->value.empty() && e->value[0] == 'N') return "N";
-    return FormatText("%08.04Lf", ReadFrequencyText(*e));
-  }
+  if (e->type == kTypeFrequency) return FrequencyCellText(e->value);
   if (e->type == kType4Bit) return FieldText(*e);
   if (e->type == kTypeNByteNull && !e->value.empty() &&
       std::all_of(e->value.begin(), e->value.begin() + std::min<size_t>(e->value.size(), e->valueLength),

@@ -1,9 +1,17 @@
 #pragma once
 // One setting of a loaded model changed by name, headless, as the screens' editors
-// would change it: an address or capcode as its editor takes it, a choice by its label
-// or a number, text or character-table value as its box takes it, a frequency in MHz.
-// Every check of the editor applies; a refused value changes nothing. Model logic
-// only: no message box, the editor's message comes back as text.
+// would change it: an address or capcode as its editor takes it (or "No Function", as
+// the address edit choice clears it), a choice by its label, a number, text or
+// character-table value as its box takes it, a frequency in MHz. Every check of the
+// editor applies; a refused value changes nothing. Model logic only: no message box,
+// the editor's message comes back as text.
+//
+// The API that romtool write --set and a plan of pagers use, row after row:
+//   SetNames(map)                    every name a setting takes, in screen order
+//   FindSetting(map, name)           the entry a name reaches (a key, else a display text)
+//   ApplySetting(model, name, value) the editor's checks, then the value stored
+//   SettingText(map, tables, entry)  the value in the form ApplySetting takes back
+// A model loaded once can take many rows: copy the RomMap and CodecTables per row.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,9 +57,10 @@ enum class [[nodiscard]] SettingResult {
 SettingResult ApplySetting(SettingModel& model, std::string_view name, std::string_view value,
                            std::string* message = nullptr);
 
-// The entry's value as ApplySetting takes it back: an address in its editor's form
-// ("No Function" when none), a choice's label, a number, the text of a field, a
-// frequency "%08.04Lf" in MHz. For logs and dry runs.
+// The entry's value as ApplySetting takes it back: an address or capcode as its list
+// cell shows it, with an ADDRESSMA entry's letter after it and a FLEX capcode's letter
+// before it ("No Function" when none); a choice's label, a number, the text of a
+// field; a frequency in MHz as its cell shows it ("280.0125"). For logs and dry runs.
 std::string SettingText(const RomMap& map, const CodecTables& tables, EntryRef entry);
 
 }  // namespace korv

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "RWROM/forget_address.h"
 #include "control/session.h"
 #include "flex/flex_rules.h"
 #include "ui/box_lines.h"
@@ -255,7 +256,7 @@ void FlexFrameChooser(Session& session, int slot) {
       // As "No Function": a long pair's partner goes with it, and the phases follow.
       const std::vector<EntryRef> slots = FlexSlots(*session.map);
       if (slot >= 0 && U(slot) < slots.size()) {
-        ForgetAddress(session, slots[U(slot)], slot);
+        ForgetAddress(*session.map, session.codec, slots[U(slot)], slot);
         DerivePhase(*session.map, Tables(session), slot);
       }
       break;

@@ -68,6 +68,13 @@ HandshakeResult ReaderFailed(LinkScreens& screens) {
 
 }  // namespace
 
+PagerProfile ProfileOfModel(const RomMap& map, std::string_view modelName) {
+  uint8_t code = 0;
+  for (const ModelEntry& m : map.models)
+    if (m.name == modelName) code = ModelCodeOf(m);
+  return ProfileFromMap(map, code);
+}
+
 PagerProfile ProfileFromMap(const RomMap& map, uint8_t modelCode) {
   PagerProfile p;
   p.modelCode = modelCode;

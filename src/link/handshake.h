@@ -27,6 +27,8 @@ struct PagerProfile {
 
 // The profile of the loaded map for the chosen model code.
 PagerProfile ProfileFromMap(const RomMap& map, uint8_t modelCode);
+// The same for the model the map names `modelName` (code 0 when it names none).
+PagerProfile ProfileOfModel(const RomMap& map, std::string_view modelName);
 
 // One connection in progress. The verdicts (write permission, part listed, password
 // buffer) are kept in the link.

@@ -45,4 +45,13 @@ const StatusLayout& StatusScreenLayout(StatusScreen screen) {
   return kLayouts[0];
 }
 
+std::string StatusScreenText(StatusScreen screen) {
+  std::string text;
+  for (const StatusLine& line : StatusScreenLayout(screen).lines) {
+    if (!text.empty()) text += ' ';
+    text += line.text;
+  }
+  return text;
+}
+
 }  // namespace korv

@@ -4,6 +4,7 @@
 // (control/status_screens) and tests record it.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/sink.h"
@@ -38,6 +39,12 @@ struct StatusLayout {
 };
 
 const StatusLayout& StatusScreenLayout(StatusScreen screen);
+// A status screen's own lines as one sentence, for a job without a screen.
+std::string StatusScreenText(StatusScreen screen);
+
+// What a LinkScreens without a technician throws from QuitPrompt: leaving is then the
+// only answer, and a job over the link (ProgramPager) ends the connection step on it.
+struct ConnectionEnded {};
 
 class LinkScreens {
  public:

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "RWROM/decode.h"
+#include "RWROM/forget_address.h"
 #include "RWROM/pocsag_addresses.h"
 #include "control/session.h"
 #include "datafile/save_dialog.h"
@@ -37,11 +38,6 @@ std::string FreshAddressText(const RomMap& map, const FunctionEntry& item) {
   }
 }
 
-void ClearAddress(FunctionEntry& e) {
-  e.flags = kEntryAddressUnset;
-  e.value.clear();
-}
-
 int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef item, bool wasSet, int slot) {
   if (session.map->protocol == kPocsag) return AddressEditor(session, screen, item, wasSet, slot);
   if (session.map->protocol == kErmes) return ErmesAddressEditor(session, screen, item, wasSet, slot);
@@ -50,38 +46,6 @@ int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef i
 }
 
 }  // namespace
-
-void ForgetAddress(Session& session, EntryRef itemRef, int slot) {
-  RomMap& map = *session.map;
-  if (FunctionEntry* item = EntryAt(map, itemRef)) ClearAddress(*item);
-  if (const int display = DisplaySlotOfAddress(map, itemRef); display >= 0)
-    map.AddressDisplayFlag[static_cast<size_t>(display)] = 0;
-  if (session.codec == nullptr || slot < 0) return;
-  const size_t j = static_cast<size_t>(slot);
-  FlexTables& flex = session.codec->flex;
-  if (j < flex.CapcodeLetter.size()) flex.CapcodeLetter[j] = 0;
-  if (map.protocol == kFlex && j < flex.TYPE.size()) {
-    if (map.CapcodeE) {
-      flex.FRAME[j] = 0;
-      flex.GRP_F[j] = 0;
-    }
-    if (flex.TYPE[j] != 0) {
-      flex.TYPE[j] = 0;
-      // Without room for long capcodes in every slot, the pair's second slot goes too.
-      const std::vector<EntryRef> slots = FlexSlots(map);
-      if (!map.LongCapcodes && j + 1 < slots.size() && j + 1 < flex.TYPE.size()) {
-        if (FunctionEntry* next = EntryAt(map, slots[j + 1])) ClearAddress(*next);
-        flex.CapcodeLetter[j + 1] = 0;
-        flex.TYPE[j + 1] = 0;
-      }
-    }
-  }
-  ErmesBatchState& ermes = session.codec->ermes;
-  if (map.protocol == kErmes && map.ErmesAddressHD && j < ermes.BatchTable.size()) {
-    ermes.BatchTable[j] = 0;
-    ermes.SlotValid = static_cast<uint16_t>(ermes.SlotValid & ~(1u << j));
-  }
-}
 
 int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef, int slot) {
   Ui& ui = session.ui;
@@ -121,7 +85,7 @@ int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef,
     }
     if (chosen == 1) {
       CloseWindow(ui);
-      ForgetAddress(session, itemRef, slot);
+      ForgetAddress(*session.map, session.codec, itemRef, slot);
       return kEditClosed;
     }
     if (!wasSet) item->value = FreshAddressText(map, *item);

@@ -103,9 +103,6 @@ void BlankKeyBar(Ui& ui);
 // "Edit Data" / "No Function" for the address entry on list slot `slot`: 13 done,
 // 27 escaped.
 int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef item, int slot);
-// "No Function" on list slot `slot`: the address and what the slot's side tables kept
-// for it (display switch, capcode letter, a long capcode's partner, an ERMES batch).
-void ForgetAddress(Session& session, EntryRef item, int slot);
 // " Quit ": 0 quit, 2 stay (the bar is redrawn).
 MainResult QuitBox(Session& session, const ScreenContext& screen);
 // " File SAVE/LOAD ": 1 done, -1 cancelled or failed.

@@ -32,14 +32,6 @@ void DrawPocsagAddressBox(Ui& ui) {
   PutText(ui, "Sub", 31, 3, attr::Popup);
 }
 
-int DisplaySlotOfAddress(const RomMap& map, EntryRef address) {
-  for (int k = 0; k < map.addressDisplayCount && k < kDisplaySlots; ++k) {
-    const AddressDisplaySlot& d = map.addressDisplay[static_cast<size_t>(k)];
-    if (d.display.valid() && d.address == address) return k;
-  }
-  return -1;
-}
-
 void ShowAddressDisplayMark(Session& session, const ScreenContext& screen, int slot) {
   const RomMap& map = *session.map;
   if (!map.DisplayCodes || slot < 0 || slot >= static_cast<int>(screen.screenItems.size())) return;

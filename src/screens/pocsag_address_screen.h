@@ -28,10 +28,6 @@ void DrawPocsagAddressRow(Session& session, const ScreenContext& screen, int ind
 void DrawListItemTitle(Ui& ui, const FunctionEntry& entry, int y);
 // The first 12 rows of screen.screenItems, painted 0x70 over the list's width.
 void DrawPocsagAddressRows(Session& session, const ScreenContext& screen);
-// The display slot (index of AddressDisplayFlag) whose display entry names `address`,
-// or -1. A list row shows the flag of its own address's display, so the marks stay right
-// on an area's list and when display entries are not in address order.
-int DisplaySlotOfAddress(const RomMap& map, EntryRef address);
 // The "*" / "-" display mark of list slot `slot` at column 25.
 void ShowAddressDisplayMark(Session& session, const ScreenContext& screen, int slot);
 // Title, box, frequency list, rows and bar: the number of address entries (all of them).

@@ -93,7 +93,6 @@ struct BatchJob {
   RowBook* book = nullptr;
   AppendFile* log = nullptr;
   BatchBoard* board = nullptr;
-  std::mutex backups;         // backups are named by the millisecond: one port at a time
   std::atomic<int> failedPagers{0};
   std::atomic<bool> logFailed{false};
 };

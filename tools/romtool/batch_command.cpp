@@ -208,10 +208,13 @@ void BatchBoard::SetPhase(size_t port, PortPhase phase, int row) {
   std::lock_guard<std::mutex> lock(mutex_);
   Port& p = ports_[port];
   const bool changed = p.phase != phase || p.row != row;
+  // A row that goes from port to port while no pager answers is no news on a log.
+  const auto waiting = [](PortPhase x) { return x == PortPhase::Waiting || x == PortPhase::WaitingForRow; };
+  const bool news = changed && !(waiting(p.phase) && waiting(phase));
   p.phase = phase;
   p.row = row;
   if (changed) p.percent = -1;
-  if (changed && !terminal_) {
+  if (news && !terminal_) {
     const std::string rowText = row > 0 ? FormatText(" row %d", row) : std::string();
     std::fprintf(stderr, "%s: %s%s\n", p.device.c_str(), std::string(PortPhaseText(phase)).c_str(), rowText.c_str());
     std::fflush(stderr);

@@ -1,9 +1,11 @@
 // One port of a batch: the pagers that come to it, one after another.
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "RWROM/image_backup.h"
+#include "RWROM/program_pager.h"
 #include "RWROM/transfers.h"
 #include "batch.h"
 #include "datafile/entry_setting.h"
@@ -20,6 +22,9 @@ namespace {
 constexpr int kWaitReceiveTries = 100;
 constexpr uint32_t kTakeOffProbeMs = 1000;
 constexpr uint32_t kWaitSliceMs = 10;
+// After a try that found no pager, the row is left alone this long, so that a port
+// waiting for a row can take it first.
+constexpr uint32_t kGiveWayMs = 50;
 
 bool SoftStop() { return StopSignals::Count() >= 1; }
 
@@ -56,7 +61,6 @@ class PortSink : public MessageSink {
     messages_.clear();
     row_ = row;
   }
-  void SetRow(int row) { row_ = row; }
   std::string Last() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return messages_.empty() ? std::string() : messages_.back();
@@ -78,12 +82,18 @@ class PortScreens : public LinkScreens {
   void Reset() {
     inner_.emplace(sink_, password_);
     failure_.clear();
+    onConnected_ = nullptr;
   }
+  // What to do once the connection step has opened (it clears the screen then).
+  void OnConnected(std::function<void()> f) { onConnected_ = std::move(f); }
   const std::string& Failure() const { return failure_; }
 
   void ShowStatus(StatusScreen screen) override { inner_->ShowStatus(screen); }
   void CloseTop() override { inner_->CloseTop(); }
-  void ClearScreen() override { inner_->ClearScreen(); }
+  void ClearScreen() override {
+    if (onConnected_) onConnected_();
+    inner_->ClearScreen();
+  }
   uint16_t GetKey() override { return inner_->GetKey(); }
   void QuitPrompt() override { inner_->QuitPrompt(); }
   void Notice(std::string_view first, std::string_view second, std::string_view third) override {
@@ -99,6 +109,7 @@ class PortScreens : public LinkScreens {
   std::string password_;
   std::optional<HeadlessScreens> inner_;
   std::string failure_;
+  std::function<void()> onConnected_;
 };
 
 // How far the pager's transfers are, for the port's line.
@@ -155,22 +166,6 @@ struct PortWorker::Impl {
     session.reset();
   }
 
-  enum class Attempt { NoAnswer, Refused, Connected };
-
-  Attempt Connect() {
-    attemptStartMs = clock.NowMs();
-    screens.Reset();
-    sink.Begin(-1);
-    PagerLink& link = session->link();
-    const int tries = link.options.receiveTries;
-    link.options.receiveTries = std::min(tries, kWaitReceiveTries);
-    const PagerStatus status = session->Connect(model.map, model.modelName, true);
-    link.options.receiveTries = tries;
-    if (status == kStatusDone) return Attempt::Connected;
-    const HandshakeResult r = session->LastHandshake();
-    return r == kLinkNoAnswer || r == kReaderFailed ? Attempt::NoAnswer : Attempt::Refused;
-  }
-
   // Whether a pager still answers the start of a connection.
   bool PagerAnswers() {
     PagerLink& link = session->link();
@@ -190,23 +185,6 @@ struct PortWorker::Impl {
     while (!SoftStop() && PagerAnswers()) clock.WaitMs(kTakeOffProbeMs);
   }
 
-  // What the pager held, by address: "ID1=1234560; ID2=1234568B" ("" when the bytes do
-  // not decode).
-  std::string OldAddresses(const RomImage& held) {
-    LoadedModel m = *job.model;
-    RecordingSink quiet;
-    if (!DecodeReceivedImage(m.map, held, m.tables, quiet)) return {};
-    std::vector<std::pair<std::string, std::string>> addresses;
-    for (const SettingName& n : SetNames(m.map))
-      if (n.entry.slot == kSlotAddress) addresses.emplace_back(n.key, SettingText(m.map, m.tables, n.entry));
-    return JoinSettings(addresses);
-  }
-
-  std::string Backup(BackupKind kind, const RomImage& image) {
-    std::lock_guard<std::mutex> lock(job.backups);
-    return KeepBackup(*job.settings, model.modelName, kind, image, sink);
-  }
-
   void Log(BatchLogEntry& e) {
     e.unixMs = static_cast<int64_t>(SystemMs());
     e.port = device;
@@ -223,59 +201,43 @@ struct PortWorker::Impl {
             .count());
   }
 
-  std::string FailureText() const {
-    if (!screens.Failure().empty()) return screens.Failure();
-    const std::string last = sink.Last();
-    return last.empty() ? "no answer" : last;
-  }
+  enum class Turn { NoPager, Programmed, CutOff };
 
-  // A pager that answered but refused its connection: logged without a row.
-  void Refused() {
-    BatchLogEntry e;
-    e.result = FailureText();
-    Log(e);
-    ++job.failedPagers;
-    job.board->Counted(index, false);
-    job.board->Event(index, "pager refused: " + e.result);
-  }
-
-  // The connected pager read, kept, written with `row` and verified. False when a
-  // second stop cut it off.
-  bool Program(int row) {
+  // One connection step with `row` to write: the pager read and kept, written and
+  // verified, logged. NoPager when none answered (nothing logged, the row goes back).
+  Turn Attempt(int row) {
+    const uint64_t startMs = clock.NowMs();
     sink.Begin(row);
     screens.Reset();
-    job.board->SetPhase(index, PortPhase::Reading, row);
     const PlannedPager& planned = (*job.pagers)[static_cast<size_t>(row - 1)];
+    RomImage image = planned.image;
+    PagerLink& link = session->link();
+    // An empty cradle is found out in a second; once a pager has answered, the
+    // transfers wait as long as the LINK options say.
+    const int tries = link.options.receiveTries;
+    link.options.receiveTries = std::min(tries, kWaitReceiveTries);
+    screens.OnConnected([&link, tries] { link.options.receiveTries = tries; });
+    PagerJob pager{link, screens, model.map, image, model.tables, model.modelName, *job.settings};
+    pager.encode = false;  // the plan's image, built and checked before the first pager
+    ProgramOutcome outcome;
     BatchLogEntry e;
     e.row = row;
     e.newValues = JoinSettings(planned.values);
-    std::string sent;
-    bool sending = false;
     bool cut = false;
     try {
-      RomImage held = model.image;
-      Transfer read{session->link(), screens, model.map, held, model.tables, MultiGroupEnabled(model.map)};
-      if (WithPortEnabled(read, ReceivePagerImage)) {
-        e.backup = Backup(BackupKind::Read, held);
-        e.oldAddresses = OldAddresses(held);
-        RomImage image = planned.image;
-        Transfer write{session->link(), screens, model.map, image, model.tables, MultiGroupEnabled(model.map)};
-        write.beforeSend = [&](const RomImage& out) {
-          sent = Backup(BackupKind::Written, out);
-          sending = true;
-          return true;
-        };
-        job.board->SetPhase(index, PortPhase::Writing, row);
-        if (WithPortEnabled(write, SendAllAreas)) e.result = std::string(kResultDone);
-      }
-      if (e.result.empty()) e.result = FailureText();
+      const ProgramResult r = ProgramPager(pager, &outcome);
+      link.options.receiveTries = tries;
+      if (r == ProgramResult::NoAnswer || r == ProgramResult::ReaderFailed) return Turn::NoPager;
+      e.result = r == ProgramResult::Done ? std::string(kResultDone) : std::string(ProgramResultText(r));
     } catch (const PagerCutOff&) {
+      link.options.receiveTries = tries;
+      EnablePortInterrupt(link, 0);
       cut = true;
       e.result = std::string(kResultInterrupted);
-      EnablePortInterrupt(session->link(), 0);
     }
-    // From the connection step on, as a pager's time is counted.
-    e.seconds = static_cast<double>(clock.NowMs() - attemptStartMs) / 1000.0;
+    e.seconds = static_cast<double>(clock.NowMs() - startMs) / 1000.0;
+    e.backup = outcome.heldBackup;
+    if (outcome.read) e.oldAddresses = OldAddresses(outcome.held);
     Log(e);
     const bool done = e.result == kResultDone;
     if (done) {
@@ -288,35 +250,44 @@ struct PortWorker::Impl {
     std::string text = FormatText("row %d %s in %.1f s", row, done ? "done" : e.result.c_str(), e.seconds);
     if (!e.backup.empty()) text += "; backup " + e.backup;
     job.board->Event(index, text);
-    if (cut && sending)
-      for (const std::string& line : InterruptedWriteLines("Write-All", e.backup, sent)) job.board->Say(line);
-    return !cut;
+    if (cut && outcome.sending)
+      for (const std::string& line : InterruptedWriteLines("Write-All", outcome.heldBackup, outcome.sentBackup))
+        job.board->Say(line);
+    return cut ? Turn::CutOff : Turn::Programmed;
+  }
+
+  // What the pager held, by address: "ID1=1234560; ID2=1234568 B" ("" when its bytes
+  // do not decode).
+  std::string OldAddresses(const RomImage& held) {
+    LoadedModel m = *job.model;
+    RecordingSink quiet;
+    if (!DecodeReceivedImage(m.map, held, m.tables, quiet)) return {};
+    std::vector<std::pair<std::string, std::string>> addresses;
+    for (const SettingName& n : SetNames(m.map))
+      if (n.entry.slot == kSlotAddress) addresses.emplace_back(n.key, SettingText(m.map, m.tables, n.entry));
+    return JoinSettings(addresses);
   }
 
   void Run() {
     for (;;) {
       if (SoftStop() || job.book->Finished()) break;
-      job.board->SetPhase(index, PortPhase::Waiting);
-      Attempt a = Attempt::NoAnswer;
-      try {
-        a = Connect();
-      } catch (const PagerCutOff&) {
-        break;
-      }
-      if (a == Attempt::NoAnswer) continue;
-      if (a == Attempt::Refused) {
-        Refused();
-        WaitTakenOff();
-        continue;
-      }
       std::optional<int> row = job.book->Claim();
       if (!row) {
         job.board->SetPhase(index, PortPhase::WaitingForRow);
         row = job.book->ClaimWait([] { return SoftStop(); });
       }
       if (!row) break;
-      if (!Program(*row) || SoftStop()) break;
+      job.board->SetPhase(index, PortPhase::Waiting);
+      Turn turn = Turn::CutOff;
       try {
+        turn = Attempt(*row);
+        if (turn == Turn::NoPager) {
+          // The row goes back while nobody answers; a port that has a pager may take it.
+          job.book->Return(*row);
+          clock.WaitMs(kGiveWayMs);
+          continue;
+        }
+        if (turn == Turn::CutOff || SoftStop()) break;
         WaitTakenOff();
       } catch (const PagerCutOff&) {
         break;
@@ -330,7 +301,6 @@ struct PortWorker::Impl {
   std::string device;
   LoadedModel model;  // the port's own copy: the link notes on its map
   StoppableClock clock;
-  uint64_t attemptStartMs = 0;
   PortSink sink;
   PortScreens screens;
   PortProgress progress;

@@ -7,9 +7,11 @@
 
 #include "RWROM/encode.h"
 #include "RWROM/image_backup.h"
+#include "RWROM/program_pager.h"
 #include "RWROM/transfers.h"
 #include "commands.h"
 #include "datafile/data_file.h"
+#include "datafile/entry_setting.h"
 #include "pager_link.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
@@ -18,10 +20,9 @@ namespace korv::romtool {
 
 namespace {
 
-// FILE.ROM and MODEL loaded and checked, the password file read, the port opened and
-// the pager connected. Null after the messages, with *status saying why.
-std::unique_ptr<PagerSession> ConnectPager(Context& context, const PagerArgs& args, LoadedModel& m, bool forWrite,
-                                           PagerStatus* status) {
+// The password file read and the port opened for FILE.ROM's line settings. Null after
+// the messages, with *status saying why.
+std::unique_ptr<PagerSession> OpenPager(Context& context, const PagerArgs& args, LoadedModel& m, PagerStatus* status) {
   std::string password;
   if (!args.passwordFile.empty()) {
     std::optional<std::string> p = ReadPasswordFile(args.passwordFile);
@@ -33,7 +34,15 @@ std::unique_ptr<PagerSession> ConnectPager(Context& context, const PagerArgs& ar
   }
   auto session = std::make_unique<PagerSession>(context, args, std::move(password));
   *status = session->Open(m.map);
-  if (*status == kStatusDone) *status = session->Connect(m.map, m.modelName, forWrite);
+  if (*status != kStatusDone) return nullptr;
+  return session;
+}
+
+// OpenPager, then the pager connected. Null after the messages, with *status saying why.
+std::unique_ptr<PagerSession> ConnectPager(Context& context, const PagerArgs& args, LoadedModel& m, bool forWrite,
+                                           PagerStatus* status) {
+  std::unique_ptr<PagerSession> session = OpenPager(context, args, m, status);
+  if (session) *status = session->Connect(m.map, m.modelName, forWrite);
   if (*status != kStatusDone) return nullptr;
   return session;
 }
@@ -146,6 +155,33 @@ PagerStatus DryRun(Context& context, PagerSession& session, const PagerArgs& arg
   return kStatusDone;
 }
 
+// --set NAME=VALUE over the loaded values, each as its editor takes it. kStatusDone, or
+// kStatusUsage after the names when one is unknown, kStatusFailed after the editor's
+// message when it refuses a value; nothing has been sent either way.
+PagerStatus ApplySettings(const PagerArgs& a, LoadedModel& m, Context& context) {
+  SettingModel model{m.map, m.tables};
+  for (const auto& [name, value] : a.settings) {
+    std::string message;
+    switch (ApplySetting(model, name, value, &message)) {
+      case SettingResult::Ok:
+        if (!message.empty()) context.sink.Message(kMsgOk, message);
+        break;
+      case SettingResult::UnknownName: {
+        std::fprintf(stderr, "romtool: --set %s: %s; %s takes:\n", name.c_str(), message.c_str(),
+                     m.modelName.c_str());
+        for (const SettingName& n : SetNames(m.map))
+          std::fprintf(stderr, "  %-12s %s\n", n.key.c_str(), Printable(n.display).c_str());
+        return kStatusUsage;
+      }
+      case SettingResult::Refused:
+        context.sink.Message(kMsgOk, message);
+        std::fprintf(stderr, "romtool: --set %s=%s is refused; nothing sent\n", name.c_str(), value.c_str());
+        return kStatusFailed;
+    }
+  }
+  return kStatusDone;
+}
+
 }  // namespace
 
 PagerStatus ReadPagerImage(Context& context, const PagerArgs& a, LoadedModel& m, std::string* backup) {
@@ -231,9 +267,14 @@ int RunWrite(const Args& args, Context& context) {
       return kStatusFailed;
   }
 
+  status = ApplySettings(a, m, context);
+  if (status != kStatusDone) return status;
+  // Values changed by --set are encoded as the screens' write encodes them.
+  const bool encode = dataFile || !a.settings.empty();
+
   if (a.dryRun) {
     RomImage written = m.image;
-    if (dataFile && !EncodeForWrite(m.map, written, m.tables, MultiGroupEnabled(m.map), context.sink))
+    if (encode && !EncodeForWrite(m.map, written, m.tables, MultiGroupEnabled(m.map), context.sink))
       return kStatusFailed;
     StoreFunctionAreaChecksum(written);
     std::unique_ptr<PagerSession> session = ConnectPager(context, a, m, false, &status);
@@ -241,31 +282,29 @@ int RunWrite(const Args& args, Context& context) {
     return DryRun(context, *session, a, written);
   }
 
-  std::unique_ptr<PagerSession> session = ConnectPager(context, a, m, true, &status);
+  std::unique_ptr<PagerSession> session = OpenPager(context, a, m, &status);
   if (!session) return status;
-  Transfer t = TransferOf(*session, m);
-  std::string held, sent;
   const char* operation = a.functionOnly ? "Write-Function" : "Write-All";
-  t.beforeSend = [&](const RomImage& image) {
-    if (a.readFirst && !ReadBeforeWrite(t, context.settings, m.modelName, &held)) return false;
-    sent = KeepBackup(context.settings, m.modelName, BackupKind::Written, image, context.sink);
+  PagerJob job{session->link(), session->screens(), m.map, m.image, m.tables, m.modelName, context.settings};
+  job.encode = encode;
+  job.functionOnly = a.functionOnly;
+  job.readFirst = a.readFirst;
+  job.beforeFirstByte = [&](const ProgramOutcome& o) {
     // From the first byte sent until the write ends, an end signal leaves this behind;
     // on a terminal it replaces the progress line.
     const std::string clearLine = StandardErrorIsTerminal() ? "\r\033[K" : "";
-    SetInterruptNotice(clearLine + StderrSink::Lines(InterruptedWriteLines(operation, held, sent)));
-    return true;
+    SetInterruptNotice(clearLine + StderrSink::Lines(InterruptedWriteLines(operation, o.heldBackup, o.sentBackup)));
   };
   const InterruptNoticeSignals signals;
-  using Operation = int (*)(Transfer&);
-  // A data file goes the way of the screens' Write (encoded from the values); an image
-  // is sent as it stands.
-  const Operation op = dataFile ? (a.functionOnly ? WriteFunctionData : WriteAllData)
-                                : (a.functionOnly ? SendFunctionArea : SendAllAreas);
-  const int written = WithPortEnabled(t, op);
+  ProgramOutcome outcome;
+  const ProgramResult result = ProgramPager(job, &outcome);
   SetInterruptNotice("");
-  if (!written) return kStatusFailed;
+  if (result != ProgramResult::Done) {
+    session->SayWhyNotWritten(result);
+    return kStatusFailed;
+  }
   std::printf("write %s: %s written from %s%s%s\n", m.modelName.c_str(), a.functionOnly ? "function data" : "all data",
-              a.files[2].c_str(), BackupNote(held).c_str(), SentNote(sent).c_str());
+              a.files[2].c_str(), BackupNote(outcome.heldBackup).c_str(), SentNote(outcome.sentBackup).c_str());
   return kStatusDone;
 }
 

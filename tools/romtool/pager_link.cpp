@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kNeedPasswordFile =
     "romtool: the pager asks for its password and refused the default; give it with --password-file FILE";
-constexpr const char* kPasswordRefused = "romtool: the pager refused the password of %s";
+constexpr const char* kPasswordRefused = "romtool: the pager refused the password of %s\n";
 constexpr const char* kNotPermittedWrite = "romtool: this pager may not be written";
 constexpr const char* kProhibitedPart = "romtool: the pager's part is listed as not to be written";
 
@@ -61,6 +61,13 @@ constexpr OptionRow kOptions[] = {
     {"--function-only", false, true, [](std::string_view, PagerArgs& o) { return o.functionOnly = true; }},
     {"--dry-run", false, true, [](std::string_view, PagerArgs& o) { return o.dryRun = true; }},
     {"--ignore-unknown", false, true, [](std::string_view, PagerArgs& o) { return o.ignoreUnknown = true; }},
+    {"--set", true, true,
+     [](std::string_view v, PagerArgs& o) {
+       const size_t eq = v.find('=');
+       if (eq == 0 || eq == std::string_view::npos) return false;
+       o.settings.emplace_back(std::string(v.substr(0, eq)), std::string(v.substr(eq + 1)));
+       return true;
+     }},
     {"--no-read-first", false, true,
      [](std::string_view, PagerArgs& o) {
        o.readFirst = false;
@@ -72,16 +79,6 @@ const OptionRow* FindOption(std::string_view name) {
   for (const OptionRow& row : kOptions)
     if (row.name == name) return &row;
   return nullptr;
-}
-
-// A status screen's own lines as one sentence.
-std::string StatusText(StatusScreen screen) {
-  std::string text;
-  for (const StatusLine& line : StatusScreenLayout(screen).lines) {
-    if (!text.empty()) text += ' ';
-    text += line.text;
-  }
-  return text;
 }
 
 }  // namespace
@@ -150,7 +147,7 @@ void HeadlessScreens::ShowStatus(StatusScreen screen) {
   const bool again = lastStatus_ == screen;
   lastStatus_ = screen;
   if (screen == StatusScreen::ConnectPager || again) return;
-  sink_.Message(kMsgOk, StatusText(screen));
+  sink_.Message(kMsgOk, StatusScreenText(screen));
 }
 
 uint16_t HeadlessScreens::GetKey() {
@@ -241,10 +238,7 @@ PagerStatus PagerSession::Open(const RomMap& map) {
 }
 
 PagerStatus PagerSession::Connect(RomMap& map, const std::string& modelName, bool forWrite) {
-  uint8_t code = 0;
-  for (const ModelEntry& m : map.models)
-    if (m.name == modelName) code = ModelCodeOf(m);
-  const PagerProfile profile = ProfileFromMap(map, code);
+  const PagerProfile profile = ProfileOfModel(map, modelName);
   Connection c{link_, screens(), profile};
 
   PrepareConnection(link_);
@@ -256,12 +250,10 @@ PagerStatus PagerSession::Connect(RomMap& map, const std::string& modelName, boo
     r = kPasswordWanted;
   }
   EnablePortInterrupt(link_, 0);
-  lastHandshake_ = static_cast<HandshakeResult>(r);
   dialled_ = link_.options.readerMode && r != kReaderFailed;
 
   if (r == kPasswordWanted) {
-    if (passwordFile_.empty()) sink_.Message(kMsgOk, kNeedPasswordFile);
-    else sink_.Message(kMsgOk, FormatText(kPasswordRefused, passwordFile_.c_str()));
+    SayWhyNotWritten(ProgramResult::PasswordRefused);
     return kStatusFailed;
   }
   if (r != kLinkOpen) return kStatusFailed;
@@ -274,15 +266,27 @@ PagerStatus PagerSession::Connect(RomMap& map, const std::string& modelName, boo
   if (link_.partIdListed) {
     sink_.Message(kMsgOk, kTextProhibitedWrite);
     if (forWrite) {
-      sink_.Message(kMsgOk, kProhibitedPart);
+      SayWhyNotWritten(ProgramResult::ProhibitedPart);
       return kStatusFailed;
     }
   }
   if (forWrite && link_.writePermitted == 0) {
-    sink_.Message(kMsgOk, kNotPermittedWrite);
+    SayWhyNotWritten(ProgramResult::NotPermitted);
     return kStatusFailed;
   }
   return kStatusDone;
+}
+
+void PagerSession::SayWhyNotWritten(ProgramResult result) const {
+  switch (result) {
+    case ProgramResult::PasswordRefused:
+      if (passwordFile_.empty()) std::fprintf(stderr, "%s\n", kNeedPasswordFile);
+      else std::fprintf(stderr, kPasswordRefused, passwordFile_.c_str());
+      return;
+    case ProgramResult::ProhibitedPart: std::fprintf(stderr, "%s\n", kProhibitedPart); return;
+    case ProgramResult::NotPermitted: std::fprintf(stderr, "%s\n", kNotPermittedWrite); return;
+    default: return;
+  }
 }
 
 }  // namespace korv::romtool

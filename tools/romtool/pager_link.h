@@ -4,10 +4,12 @@
 // through the program's own connection step.
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "RWROM/program_pager.h"
 #include "link/handshake.h"
 #include "link/link.h"
 #include "link/link_screens.h"
@@ -36,6 +38,8 @@ struct PagerArgs {
   bool dryRun = false;             // write: list what would change, write nothing
   bool ignoreUnknown = false;      // write: skip data-file lines the model does not hold
   bool readFirst = true;           // write: keep what the pager holds before sending (--no-read-first)
+  // write: --set NAME=VALUE in the order given, applied after the file is loaded
+  std::vector<std::pair<std::string, std::string>> settings;
 };
 
 // Parses args; `writeOptions` admits the options of write. False after a line on
@@ -47,9 +51,6 @@ bool ParsePagerOption(const Args& args, size_t& i, bool writeOptions, PagerArgs&
 // The password in a password file: four letters or digits, one line end allowed after
 // them. None after a message on standard error.
 std::optional<std::string> ReadPasswordFile(const std::string& path);
-
-// Thrown by the quit prompt: without a technician, leaving is the only answer.
-struct ConnectionEnded {};
 
 // The link's windows without a screen. Each status screen and notice goes to the sink
 // as one message in its own words (not the key prompts, there is nobody to press
@@ -121,8 +122,9 @@ class PagerSession {
   // The connection step for the model: kStatusDone once the pager is connected (and,
   // for a write, may be written), else kStatusFailed after the texts that say why.
   PagerStatus Connect(RomMap& map, const std::string& modelName, bool forWrite);
-  // What the last Connect's attempt came to (kLinkNoAnswer: nobody answered).
-  HandshakeResult LastHandshake() const { return lastHandshake_; }
+  // What romtool adds on standard error when a write job ends with `result` before
+  // anything was sent (a password to give, a pager that may not be written).
+  void SayWhyNotWritten(ProgramResult result) const;
 
   PagerLink& link() { return link_; }
   LinkScreens& screens() { return *screensInUse_; }
@@ -144,7 +146,6 @@ class PagerSession {
   LinkScreens* screensInUse_ = &screens_;
   std::string passwordFile_;
   bool dialled_ = false;
-  HandshakeResult lastHandshake_ = kLinkNoAnswer;
 };
 
 // pager_commands.cpp: the pager on a.port connected and its whole image read into
