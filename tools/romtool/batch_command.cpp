@@ -1,6 +1,7 @@
 // romtool batch MAP MODEL --ports DEV[,DEV...] --base IN --plan PLAN.csv --log LOG.csv:
 // the plan checked whole, the log taken up where an earlier run left it, then one
 // worker per port until every row is done or a stop says so.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -329,11 +330,9 @@ int RunBatch(const Args& args, Context& context) {
   int stopsSeen = 0;
   for (size_t running = threads.size(); running > 0;) {
     clock.WaitMs(kBoardRedrawMs);
-    if (StopSignals::Count() != stopsSeen) {
-      stopsSeen = StopSignals::Count();
-      board.Say(stopsSeen == 1 ? "stopping: each port ends after the pager it is writing (Ctrl-C again stops at once)"
-                               : "stopping at once");
-    }
+    for (const int stops = std::min(StopSignals::Count(), 2); stopsSeen < stops;)
+      board.Say(++stopsSeen == 1 ? "stopping: each port ends after the pager it is writing (Ctrl-C again stops at once)"
+                                 : "stopping at once");
     board.Draw();
     running = 0;
     for (auto& w : workers) running += !w->Finished();
