@@ -211,9 +211,8 @@ TEST(RomtoolBatch, TwelveRowsOverFourFleetsOfThree) {
 
   // While it runs: a line per port, each naming its device, its phase and row; then
   // the counts grow.
-  std::string seen;
-  const std::string first = s.fleets[0]->sim.Terminal();
-  ASSERT_TRUE(run.screen->WaitFor("waiting for a pager", 30, &seen)) << run.screen->Tail();
+  ASSERT_TRUE(run.screen->WaitFor(s.fleets[0]->sim.Terminal(), 30)) << run.screen->Tail();
+  ASSERT_TRUE(run.screen->WaitFor("waiting for a pager", 30)) << run.screen->Tail();
   ASSERT_TRUE(run.screen->WaitFor("writing", 60)) << run.screen->Tail();
   ASSERT_TRUE(run.screen->WaitFor("verifying", 60)) << run.screen->Tail();
   ASSERT_TRUE(run.screen->WaitFor(": row ", 60)) << run.screen->Tail();

@@ -330,7 +330,7 @@ int RunBatch(const Args& args, Context& context) {
   int stopsSeen = 0;
   for (size_t running = threads.size(); running > 0;) {
     clock.WaitMs(kBoardRedrawMs);
-    for (const int stops = std::min(StopSignals::Count(), 2); stopsSeen < stops;)
+    for (const int signals = std::min(StopSignals::Count(), 2); stopsSeen < signals;)
       board.Say(++stopsSeen == 1 ? "stopping: each port ends after the pager it is writing (Ctrl-C again stops at once)"
                                  : "stopping at once");
     board.Draw();
