@@ -132,11 +132,11 @@ BackupResult WriteBackup(const BackupPlace& place, std::string_view model, Backu
     r.error = "no backup directory (set KORVANDEL_BACKUP_DIR)";
     return r;
   }
-  if (!UsePrivateDirectory(place.dir, &r.error)) return r;
   // Two backups in the same millisecond keep both, also when two threads (the ports of
-  // a batch) make them: the name is chosen and taken under one lock.
+  // a batch) make them: the folder is made and the name chosen and taken under one lock.
   static std::mutex naming;
   const std::lock_guard<std::mutex> lock(naming);
+  if (!UsePrivateDirectory(place.dir, &r.error)) return r;
   for (int n = 1; r.path.empty() || PathExists(r.path); ++n) r.path = JoinPath(place.dir, NameOf(model, kind, unixMs, n));
   std::string why;
   const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
