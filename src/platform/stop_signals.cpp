@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <iterator>
 
 namespace korv {
@@ -10,10 +11,12 @@ namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-volatile sig_atomic_t gStops = 0;
+// Read by every port's thread: a lock-free atomic, which a handler may also touch.
+std::atomic<int> gStops{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void OnStopSignal(int) {
-  if (gStops < 1000) gStops = gStops + 1;
+  if (gStops.load() < 1000) gStops.fetch_add(1);
 }
 
 struct Saved {
@@ -40,6 +43,6 @@ StopSignals::~StopSignals() {
     if (gSaved[i].installed) sigaction(kStopSignals[i], &gSaved[i].old, nullptr);
 }
 
-int StopSignals::Count() { return gStops; }
+int StopSignals::Count() { return gStops.load(); }
 
 }  // namespace korv
