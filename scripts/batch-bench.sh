@@ -13,11 +13,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export KORV_BIN=${KORV_BIN:-build/release/tools}
 export KORV_BENCH_PORTS=${KORV_BENCH_PORTS:-"1 2 4 8"}
-export KORV_BENCH_PAGERS=${KORV_BENCH_PAGERS:-2}
+export KORV_BENCH_PAGERS=${KORV_BENCH_PAGERS:-3}
 export KORV_BENCH_BYTE_DELAY=${KORV_BENCH_BYTE_DELAY:-15}
 export KORV_BENCH_GAP=${KORV_BENCH_GAP:-2000}
 python3 - <<'PY'
-import csv, os, resource, subprocess, sys, tempfile, time
+import calendar, csv, os, resource, subprocess, sys, tempfile, time
 
 bin_dir = os.environ["KORV_BIN"]
 romtool = os.path.join(bin_dir, "romtool", "romtool")
@@ -35,7 +35,7 @@ def records(size):
 def area_chars(size):
     return records(size) * (11 + 32) + 13  # full records, then ":00000001FF" CR LF
 char_ms = 10 / 9600 * 1000                  # 8N1 at the map's 9600 bit/s
-handshake_waits = 1000 + 500 + 2000 + 2000 + 2000 + 200
+handshake_waits = 500 + 1000 + 500 + 2000 + 2000 + 2000 + 200  # the pass's settle, then the handshake's
 sent = 5                                    # STX M O A and the model code
 received = 1 + 6 + 6 + 1 + 1                # ACK, two id frames, the code, ACK
 sent += 2; received += 1 + area_chars(512) + 1 + area_chars(128)          # read first: D, H
@@ -62,6 +62,7 @@ def run(ports):
         ttys.append(sim.stdout.readline().strip())
         sims.append(sim)
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    started = time.time()
     start = time.monotonic()
     r = subprocess.run([romtool, "batch", kestrel, "KP-100", "--ports", ",".join(ttys), "--base", f"{work}/shop.dat",
                         "--plan", f"{work}/plan.csv", "--log", f"{work}/log.csv", "--byte-delay", str(delay)],
@@ -78,15 +79,22 @@ def run(ports):
     if r.returncode != 0 or len(done) != rows:
         sys.exit(f"{ports} ports: exit {r.returncode}, {len(done)} of {rows} done: {r.stdout}")
     seconds = sum(float(l["seconds"]) for l in done) / len(done)
-    return rows, wall, cpu, seconds
+    # Each port's own rate, from the start to its last pager done (the log's times, to
+    # the second): the ports do not wait for each other, so the slowest one's last
+    # pager is not the others' rate.
+    last = {}
+    for l in done:
+        at = calendar.timegm(time.strptime(l["time"], "%Y-%m-%dT%H:%M:%SZ")) + 1  # the end of that second
+        last[l["port"]] = max(last.get(l["port"], 0), at)
+    rate = sum(pagers / (last[p] - started) * 3600 for p in last)
+    return rows, wall, cpu, seconds, rate
 
 print(f"KESTREL KP-100, byte delay {delay} ms, {pagers} pagers a port, cradle gap {gap} ms; "
       f"one pager by the design: {mandated_ms / 1000:.1f} s")
 print(f"{'ports':>5} {'pagers':>6} {'wall s':>7} {'pagers/h':>9} {'vs N x 1':>8} {'CPU/port':>8} {'pager s':>8} {'vs design':>9}")
 one = None
 for ports in [int(p) for p in os.environ["KORV_BENCH_PORTS"].split()]:
-    rows, wall, cpu, seconds = run(ports)
-    rate = rows / wall * 3600
+    rows, wall, cpu, seconds, rate = run(ports)
     if one is None and ports == 1:
         one = rate
     scale = f"{rate / (ports * one):.3f}" if one else "-"

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "RWROM/image_backup.h"
 #include "RWROM/program_pager.h"
@@ -134,12 +135,14 @@ class PortProgress : public LinkProgress {
 }  // namespace
 
 void StoppableClock::WaitMs(uint32_t ms) {
+  // Slices up to one deadline, so that their overruns do not add up; never shorter than asked.
+  using Steady = std::chrono::steady_clock;
+  const Steady::time_point end = Steady::now() + std::chrono::milliseconds(ms);
   for (;;) {
     if (armed_ && StopSignals::Count() >= 2) throw PagerCutOff{};
-    if (ms == 0) return;
-    const uint32_t step = std::min(ms, kWaitSliceMs);
-    real_.WaitMs(step);
-    ms -= step;
+    const Steady::time_point now = Steady::now();
+    if (now >= end) return;
+    std::this_thread::sleep_for(std::min<Steady::duration>(end - now, std::chrono::milliseconds(kWaitSliceMs)));
   }
 }
 
