@@ -1,6 +1,7 @@
 #include "platform/append_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,12 @@ std::unique_ptr<AppendFile> AppendFile::Open(const std::string& path, std::strin
 }
 
 AppendFile::~AppendFile() { close(fd_); }
+
+bool AppendFile::Lock(std::string* why) {
+  if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+  if (why) *why = errno == EWOULDBLOCK ? path_ + ": in use by another program" : Why(path_, errno);
+  return false;
+}
 
 std::optional<std::string> AppendFile::Content(std::string* why) const {
   std::string text;

@@ -19,6 +19,10 @@ class AppendFile {
   AppendFile(const AppendFile&) = delete;
   AppendFile& operator=(const AppendFile&) = delete;
 
+  // Takes the file for this object alone (an advisory lock, let go when it is closed),
+  // so that two jobs never append to one log; false with "<path>: in use by another
+  // program" when another holds it.
+  bool Lock(std::string* why);
   // What the file holds now, read through the open descriptor; none with the reason.
   std::optional<std::string> Content(std::string* why) const;
   // Adds text (one or more whole lines) in one write and flushes it to the disk. False

@@ -314,6 +314,10 @@ TEST(RomtoolBatch, ARunKilledMidWayResumesFromItsLogWithNoRowTwice) {
   while (DoneLines(s.dir / "log.csv") < 2 && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_GE(DoneLines(s.dir / "log.csv"), 2u) << run.screen->Tail();
+  // Meanwhile a second run on the same log is refused before it opens a port.
+  const ToolRun meanwhile = RunTool(kRomtool, s.Args("/nonexistent/tty"), 30);
+  EXPECT_EQ(meanwhile.status, 1);
+  EXPECT_NE(meanwhile.err.find("log.csv: in use by another program"), std::string::npos) << meanwhile.err;
   kill(run.child.pid, SIGKILL);
   run.child.Wait(10);
   const size_t doneBefore = DoneLines(s.dir / "log.csv");

@@ -197,6 +197,20 @@ TEST_F(AppendFileTest, ThreadsNeverMixTheirLines) {
     EXPECT_EQ(text.substr(at, 302), std::string(300, text[at]) + "\r\n") << at;
 }
 
+TEST_F(AppendFileTest, OneHolderAtATime) {
+  std::string why;
+  const std::string path = Path("log.csv");
+  auto first = AppendFile::Open(path, &why);
+  auto second = AppendFile::Open(path, &why);
+  ASSERT_TRUE(first && second) << why;
+  EXPECT_TRUE(first->Lock(&why)) << why;
+  why.clear();
+  EXPECT_FALSE(second->Lock(&why));
+  EXPECT_EQ(why, path + ": in use by another program");
+  first.reset();  // closed: let go
+  EXPECT_TRUE(second->Lock(&why)) << why;
+}
+
 TEST_F(AppendFileTest, RefusesALinkAFifoAndADirectory) {
   std::string why;
   const std::string target = Path("target.csv");

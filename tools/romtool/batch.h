@@ -88,7 +88,6 @@ struct BatchJob {
   std::string password;       // from the password file ("" none)
   const Settings* settings = nullptr;
   const LoadedModel* model = nullptr;           // the map and the base, checked
-  const BatchPlan* plan = nullptr;
   const std::vector<PlannedPager>* pagers = nullptr;  // one per row
   RowBook* book = nullptr;
   AppendFile* log = nullptr;

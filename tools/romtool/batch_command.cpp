@@ -120,7 +120,7 @@ std::unique_ptr<AppendFile> OpenLog(const std::string& path, const std::vector<P
                                     std::vector<int>* left) {
   std::string why;
   std::unique_ptr<AppendFile> log = AppendFile::Open(path, &why);
-  std::optional<std::string> text = log ? log->Content(&why) : std::nullopt;
+  std::optional<std::string> text = log && log->Lock(&why) ? log->Content(&why) : std::nullopt;
   if (!text) {
     std::fprintf(stderr, "romtool: %s\n", why.c_str());
     return nullptr;
@@ -302,7 +302,6 @@ int RunBatch(const Args& args, Context& context) {
   BatchBoard board(devices, StandardErrorIsTerminal(), clock);
   job.settings = &context.settings;
   job.model = &m;
-  job.plan = &plan;
   job.pagers = &pagers;
   job.book = &book;
   job.log = log.get();

@@ -131,7 +131,6 @@ class PagerSession {
   // Screens of the caller's own in place of the headless ones (a batch port records
   // what they say); they must outlive the session.
   void UseScreens(LinkScreens& screens) { screensInUse_ = &screens; }
-  const std::string& Device() const { return settings_.ports[0]; }
 
  private:
   MessageSink& sink_;
