@@ -99,7 +99,7 @@ std::string JoinSettings(const std::vector<std::pair<std::string, std::string>>&
   std::string text;
   for (const auto& [name, value] : settings) {
     if (!text.empty()) text += "; ";
-    text += name + "=" + value;
+    text.append(name).append("=").append(value);
   }
   return text;
 }

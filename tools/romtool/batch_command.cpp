@@ -325,6 +325,7 @@ int RunBatch(const Args& args, Context& context) {
 
   const StopSignals stops;
   std::vector<std::thread> threads;
+  threads.reserve(workers.size());
   for (auto& w : workers) threads.emplace_back([&w] { w->Run(); });
   int stopsSeen = 0;
   for (size_t running = threads.size(); running > 0;) {
