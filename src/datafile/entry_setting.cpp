@@ -226,9 +226,11 @@ std::string NoCellTakes(const FunctionEntry& e, std::string_view value) {
       add(BinaryBoxTitle(ReadBinaryRange(c.value), kTitleSeparator));
     else if (c.kind == kChoiceRange && (e.type == kTypeNByte || e.type == kTypeNByteNull))
       add(FormatText("a text of at most %u characters the DATA: field takes", unsigned(e.valueLength)));
-    else if (e.type == kType4Bit)
+    else if (e.type == kType4Bit) {
+      const AllowedList table = CharTableOf(e);
       add(FormatText("at most %u of the characters \"%s\"", unsigned(e.valueLength),
-                     std::string(CharTableOf(e).begin(), CharTableOf(e).end()).c_str()));
+                     std::string(table.begin(), table.end()).c_str()));
+    }
     else
       add(Quoted(c.label));
   }
@@ -381,7 +383,7 @@ std::string SettingText(const RomMap& map, const CodecTables& tables, EntryRef r
     if (map.protocol == kFlex) {
       const int slot = IndexOf(FlexSlots(map), ref);
       if (!FlexSlotSet(map, ref) || e->value.empty()) return std::string(kTextNoFunction);
-      const char letter = slot >= 0 ? tables.flex.CapcodeLetter[static_cast<size_t>(slot)] : 0;
+      const char letter = slot >= 0 ? tables.flex.CapcodeLetter[static_cast<size_t>(slot)] : '\0';
       return (letter != 0 ? std::string(1, letter) : std::string()) + e->value;
     }
     // The list's cell, which the editor takes back; an ADDRESSMA entry adds its letter.
@@ -392,8 +394,7 @@ std::string SettingText(const RomMap& map, const CodecTables& tables, EntryRef r
   if (e->type == kTypeFrequency) return FrequencyCellText(e->value);
   if (e->type == kType4Bit) return FieldText(*e);
   if (e->type == kTypeNByteNull && !e->value.empty() &&
-      std::all_of(e->value.begin(), e->value.begin() + std::min<size_t>(e->value.size(), e->valueLength),
-                  [](char c) { return c == '\0'; }))
+      AllBytes(std::string_view(e->value).substr(0, e->valueLength), '\0'))
     return std::string(kNullCellText);
   for (const DataChoice& c : e->choices)
     if (c.kind != kChoiceRange && ChoiceMatchesValue(*e, c)) return c.label;

@@ -24,8 +24,8 @@ constexpr Command kCommands[] = {
     {"apply", "FILE.ROM MODEL IN.DAT OUT.BIN", "load a data file, encode it and write the image", RunApply},
     {"read", "FILE.ROM MODEL --port DEV OUT.BIN [LINK...]", "read a pager's image into a file", RunRead},
     {"write",
-     "FILE.ROM MODEL --port DEV IN.BIN|IN.DAT [--function-only] [--dry-run] [--ignore-unknown] [--no-read-first] "
-     "[LINK...]",
+     "FILE.ROM MODEL --port DEV IN.BIN|IN.DAT [--set NAME=VALUE]... [--function-only] [--dry-run] "
+     "[--ignore-unknown] [--no-read-first] [LINK...]",
      "write an image or a data file into a pager, verified as the program does", RunWrite},
     {"verify", "FILE.ROM MODEL --port DEV IN.BIN [LINK...]",
      "compare a pager's image with a file: the bytes, then the settings that differ", RunVerify},
@@ -58,7 +58,14 @@ constexpr const char* kPagerHelp =
     "hold instead of stopping. Before it sends, write reads the pager and keeps what it held as a\n"
     "backup (MODEL.read.STAMP.bin; the summary's \"backup\"), and keeps the image it sends\n"
     "(MODEL.written.STAMP.bin, \"sent image\"); a pager that cannot be read is not written;\n"
-    "--no-read-first skips that read.\n"
+    "--no-read-first skips that read. The read, the write and its verification go over one\n"
+    "connection step.\n"
+    "--set NAME=VALUE (repeatable) changes one setting after the file is loaded, as its editor\n"
+    "takes it: NAME an item name or a display text (case ignored), VALUE an address or capcode\n"
+    "as typed (a POCSAG sub-address letter after it, a FLEX letter before it) or \"No Function\",\n"
+    "a choice's label, a number, a text, a frequency in MHz. Every check of the editors holds; a\n"
+    "refused value ends the job with the editor's message (exit 1), an unknown NAME lists the\n"
+    "names (exit 2), before anything is sent.\n"
     "One summary line on standard output when done; messages on standard error, status texts\n"
     "there too when it is a terminal.\n"
     "batch programs a plan of pagers over the ports given: PLAN.csv has a header of setting\n"
