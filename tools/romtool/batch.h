@@ -101,11 +101,11 @@ class PortWorker {
  public:
   PortWorker(BatchJob& job, size_t index, std::string device);
   ~PortWorker();
-  // The port opened with the map's line settings; false with the reason.
-  bool Open(std::string* why);
-  // Serves pagers until the plan is done or a stop says so. In the port's own thread.
-  void Run();
-  // Run has returned.
+  // In the port's own thread: the port opened with the map's line settings, then
+  // pagers served until the plan is done or a stop says so. False with the reason when
+  // the port cannot be opened.
+  bool Serve(std::string* why);
+  // Serve has returned.
   bool Finished() const { return finished_; }
 
  private:

@@ -2,6 +2,7 @@
 // the plan checked whole, the log taken up where an earlier run left it, then one
 // worker per port until every row is done or a stop says so.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -307,26 +308,24 @@ int RunBatch(const Args& args, Context& context) {
   job.log = log.get();
   job.board = &board;
 
+  // Each port is opened in its own thread (opening holds the line still for a moment),
+  // and serves pagers from then on.
   std::vector<std::unique_ptr<PortWorker>> workers;
-  for (size_t i = 0; i < devices.size(); ++i) {
-    auto w = std::make_unique<PortWorker>(job, i, devices[i]);
-    std::string why;
-    if (w->Open(&why)) {
-      workers.push_back(std::move(w));
-      continue;
-    }
-    board.SetPhase(i, PortPhase::Stopped);
-    board.Say("romtool: " + devices[i] + ": " + why);
-  }
-  if (workers.empty()) {
-    std::fprintf(stderr, "romtool: no port could be opened; nothing sent\n");
-    return kStatusPort;
-  }
-
+  for (size_t i = 0; i < devices.size(); ++i) workers.push_back(std::make_unique<PortWorker>(job, i, devices[i]));
   const StopSignals stops;
+  std::atomic<size_t> opened{0};
   std::vector<std::thread> threads;
   threads.reserve(workers.size());
-  for (auto& w : workers) threads.emplace_back([&w] { w->Run(); });
+  for (size_t i = 0; i < workers.size(); ++i)
+    threads.emplace_back([&, i] {
+      std::string why;
+      if (workers[i]->Serve(&why)) {
+        ++opened;
+        return;
+      }
+      board.SetPhase(i, PortPhase::Stopped);
+      board.Say("romtool: " + devices[i] + ": " + why);
+    });
   int stopsSeen = 0;
   for (size_t running = threads.size(); running > 0;) {
     clock.WaitMs(kBoardRedrawMs);
@@ -338,6 +337,10 @@ int RunBatch(const Args& args, Context& context) {
     for (auto& w : workers) running += !w->Finished();
   }
   for (std::thread& t : threads) t.join();
+  if (opened == 0) {
+    std::fprintf(stderr, "romtool: no port could be opened; nothing sent\n");
+    return kStatusPort;
+  }
   board.Finish();
 
   const size_t done = pagers.size() - book.Waiting() - book.Held();

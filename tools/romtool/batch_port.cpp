@@ -315,17 +315,17 @@ PortWorker::PortWorker(BatchJob& job, size_t index, std::string device)
 
 PortWorker::~PortWorker() = default;
 
-bool PortWorker::Open(std::string* why) {
+bool PortWorker::Serve(std::string* why) {
   impl_->sink.Begin(-1);
-  if (impl_->session->Open(impl_->model.map) == kStatusDone) return true;
-  *why = impl_->sink.Last();
-  if (why->rfind("romtool: ", 0) == 0) why->erase(0, 9);
-  return false;
-}
-
-void PortWorker::Run() {
-  impl_->Run();
+  const bool opened = impl_->session->Open(impl_->model.map) == kStatusDone;
+  if (opened) {
+    impl_->Run();
+  } else {
+    *why = impl_->sink.Last();
+    if (why->rfind("romtool: ", 0) == 0) why->erase(0, 9);
+  }
   finished_ = true;
+  return opened;
 }
 
 }  // namespace korv::romtool
