@@ -2,7 +2,7 @@
 # Pagers per hour of romtool batch over 1, 2, 4 and 8 ports against pagersim lines of
 # pagers (KESTREL KP-100 at its own 9600 bit/s), the CPU time romtool takes per port,
 # and one pager's time (the log's seconds: connection step to the end of the
-# verification) against what the design prescribes for it: the fixed waits, the byte
+# verification) against what the protocol prescribes for it: the fixed waits, the byte
 # delay after every byte sent, the record delays and the pager's answers on the line.
 #
 #   scripts/batch-bench.sh            (the build in build/release; KORV_BIN to change it)
@@ -27,7 +27,7 @@ pagers = int(os.environ["KORV_BENCH_PAGERS"])
 delay = int(os.environ["KORV_BENCH_BYTE_DELAY"])
 gap = os.environ["KORV_BENCH_GAP"]
 
-# What one KP-100 pager takes by the design (KESTREL: ROM_AREA 512 bytes, function
+# What one KP-100 pager takes by the protocol's own pacing (KESTREL: ROM_AREA 512 bytes, function
 # area 256, user 128, preset messages 128; EXCEPTION_CPU and RECEIPT_PART listed, so
 # the handshake asks M, O and A). A record of n bytes is 11 + 2n characters.
 def records(size):
@@ -90,8 +90,8 @@ def run(ports):
     return rows, wall, cpu, seconds, rate
 
 print(f"KESTREL KP-100, byte delay {delay} ms, {pagers} pagers a port, cradle gap {gap} ms; "
-      f"one pager by the design: {mandated_ms / 1000:.1f} s")
-print(f"{'ports':>5} {'pagers':>6} {'wall s':>7} {'pagers/h':>9} {'vs N x 1':>8} {'CPU/port':>8} {'pager s':>8} {'vs design':>9}")
+      f"one pager by the prescribed waits and line time: {mandated_ms / 1000:.1f} s")
+print(f"{'ports':>5} {'pagers':>6} {'wall s':>7} {'pagers/h':>9} {'vs N x 1':>8} {'CPU/port':>8} {'pager s':>8} {'vs waits':>9}")
 one = None
 for ports in [int(p) for p in os.environ["KORV_BENCH_PORTS"].split()]:
     rows, wall, cpu, seconds, rate = run(ports)

@@ -2,7 +2,7 @@
 // romtool batch: a plan of pagers programmed over one or more ports at once. Each port
 // has a worker of its own (a thread) that waits for a pager, reads and keeps what it
 // holds, writes the next row of the plan that no port has taken over the base, lets
-// the design's verification check it, logs it, and waits until the pager is taken
+// the write's own read-back check it, logs it, and waits until the pager is taken
 // off. What the ports share: the book of rows, the log and the board that shows them.
 #include <atomic>
 #include <cstdint>
