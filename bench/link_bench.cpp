@@ -21,18 +21,18 @@
 #include <string>
 #include <vector>
 
-#include "RWROM/decode.h"
-#include "RWROM/transfers.h"
-#include "control/progress_box.h"
-#include "link/handshake.h"
-#include "link/link.h"
-#include "link/records.h"
-#include "link/serial.h"
+#include "app/kit/progress_box.h"
+#include "link/handshake/handshake.h"
+#include "link/line/link.h"
+#include "link/line/records.h"
+#include "link/line/serial.h"
+#include "link/transfers/transfers.h"
+#include "model/codec/decode.h"
+#include "model/rommap/reader.h"
 #include "platform/clock.h"
 #include "platform/integer_literal.h"
 #include "platform/serial_port.h"
 #include "platform/sink.h"
-#include "rommap/reader.h"
 #include "ui/ui.h"
 // The tests' pagersim child process: started, and stopped by its pid.
 #include "support/pagersim_process.h"

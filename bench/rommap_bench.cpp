@@ -7,9 +7,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "model/rommap/reader.h"
 #include "platform/files.h"
 #include "platform/sink.h"
-#include "rommap/reader.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "datafile/data_file.h"
-#include "flex/flex_rules.h"
 #include "fuzz_support.h"
+#include "model/datafile/data_file.h"
+#include "model/flex/flex_rules.h"
+#include "model/rommap/reader.h"
 #include "platform/sink.h"
-#include "rommap/reader.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <string>
 
-#include "RWROM/decode.h"
-#include "RWROM/encode.h"
-#include "RWROM/image.h"
-#include "RWROM/start_checks.h"
 #include "fuzz_support.h"
+#include "model/codec/decode.h"
+#include "model/codec/encode.h"
+#include "model/codec/image.h"
+#include "model/lint/start_checks.h"
+#include "model/rommap/reader.h"
 #include "platform/sink.h"
-#include "rommap/reader.h"
 
 namespace {
 

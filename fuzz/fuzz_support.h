@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/rommap/reader.h"
 #include "platform/sink.h"
-#include "rommap/reader.h"
 
 namespace korv::fuzz {
 

@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "RWROM/image.h"
-#include "RWROM/transfers.h"
-#include "link/handshake.h"
-#include "link/link.h"
-#include "link/password.h"
-#include "link/records.h"
-#include "link/serial.h"
+#include "link/handshake/handshake.h"
+#include "link/handshake/password.h"
+#include "link/line/link.h"
+#include "link/line/records.h"
+#include "link/line/serial.h"
+#include "link/transfers/transfers.h"
+#include "model/codec/image.h"
 #include "platform/clock.h"
 #include "platform/sink.h"
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "RWROM/map_lint.h"
+#include "model/lint/map_lint.h"
+#include "model/rommap/dump.h"
+#include "model/rommap/reader.h"
 #include "platform/sink.h"
-#include "rommap/dump.h"
-#include "rommap/reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A stored file is taken as it is; the same bytes are also read as the plain text

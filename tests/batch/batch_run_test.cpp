@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "datafile/csv.h"
+#include "model/datafile/csv.h"
 #include "support/pagersim_process.h"
 #include "support/pty_program.h"
 #include "support/tool_run.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "datafile/csv.h"
+#include "model/datafile/csv.h"
 
 namespace korv {
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "datafile/batch_ledger.h"
+#include "model/datafile/batch_ledger.h"
 #include "platform/append_file.h"
 #include "support/pagersim_process.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "RWROM/start_checks.h"
-#include "datafile/batch_plan.h"
+#include "model/lint/start_checks.h"
+#include "model/datafile/batch_plan.h"
 #include "platform/sink.h"
-#include "rommap/reader.h"
+#include "model/rommap/reader.h"
 
 namespace korv {
 namespace {

@@ -4,13 +4,13 @@
 
 #include <functional>
 
-#include "RWROM/decode.h"
-#include "RWROM/encode.h"
-#include "RWROM/ermes_addresses.h"
-#include "RWROM/pocsag_addresses.h"
-#include "RWROM/start_checks.h"
 #include "codec/model_builder.h"
-#include "flex/flex_rules.h"
+#include "model/codec/decode.h"
+#include "model/codec/encode.h"
+#include "model/ermes/ermes_addresses.h"
+#include "model/flex/flex_rules.h"
+#include "model/lint/start_checks.h"
+#include "model/pocsag/pocsag_addresses.h"
 #include "platform/sink.h"
 
 namespace korv {
@@ -704,6 +704,35 @@ TEST(FlexRules, DefaultsCheckTakesEveryCapcodeRangeAndPassesOverPartners) {
     EXPECT_EQ(f.sink.messages, expected) << c.value;
     EXPECT_EQ(RunProtocolStartChecks(f.b.map, f.image, f.tables, 0, f.sink) == kStartChecksExit, c.result != 0)
         << c.value;
+  }
+}
+
+// The start-up check at each end: a default at either end of its DATA range passes and
+// one past is refused; phases 0 to 6 pass and 7 (letter Z) is refused. 1500 = 4 x 375,
+// 375 & 3 = 3: without a letter phase D.
+TEST(FlexRules, DefaultsCheckAtEachEndOfTheRangeAndThePhases) {
+  struct Case {
+    const char* value;
+    char letter;
+    int result;
+    const char* message;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"999", 0, 1, "No 0 Capcode Over Flow !"}, {"1000", 0, 0, nullptr},
+      {"2000", 0, 0, nullptr},                   {"2001", 0, 1, "No 0 Capcode Over Flow !"},
+      {"1500", 0, 0, nullptr},                   {"1500", 'U', 0, nullptr},  // phase 1
+      {"1500", 'X', 0, nullptr},                                              // phase 4
+      {"1500", 'Y', 0, nullptr},                                              // phase 6, the highest kept
+      {"1500", 'Z', 2, " No 0 Phase Over Flow !"},                            // phase 7
+  };
+  for (const Case& c : cases) {
+    Flex f;
+    f.Set(0, c.value);
+    f.C(0).choices = {DataChoice{"DATA", "1000,2000", kChoiceRange}};
+    f.tables.flex.CapcodeLetter[0] = c.letter;
+    const std::string what = std::string(c.letter ? 1 : 0, c.letter) + c.value;
+    EXPECT_EQ(CheckFlexDefaults(f.b.map, f.tables.flex, f.sink), c.result) << what;
+    EXPECT_EQ(f.sink.messages, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << what;
   }
 }
 

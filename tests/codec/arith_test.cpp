@@ -3,10 +3,10 @@
 
 #include <bit>
 
-#include "RWROM/bit_walk.h"
-#include "RWROM/display_digits.h"
-#include "RWROM/pocsag_codeword.h"
-#include "flex/flex_capcode.h"
+#include "model/codec/bit_walk.h"
+#include "model/codec/display_digits.h"
+#include "model/flex/flex_capcode.h"
+#include "model/pocsag/pocsag_codeword.h"
 
 namespace korv {
 namespace {

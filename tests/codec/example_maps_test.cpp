@@ -7,17 +7,17 @@
 #include <random>
 #include <set>
 
-#include "RWROM/bit_walk.h"
-#include "RWROM/codec_items.h"
-#include "RWROM/decode.h"
-#include "RWROM/encode.h"
-#include "RWROM/ermes_addresses.h"
-#include "RWROM/pocsag_addresses.h"
-#include "RWROM/start_checks.h"
 #include "codec/model_builder.h"
+#include "model/codec/bit_walk.h"
+#include "model/codec/codec_items.h"
+#include "model/codec/decode.h"
+#include "model/codec/encode.h"
+#include "model/ermes/ermes_addresses.h"
+#include "model/lint/start_checks.h"
+#include "model/pocsag/pocsag_addresses.h"
+#include "model/rommap/reader.h"
 #include "platform/integer_literal.h"
 #include "platform/sink.h"
-#include "rommap/reader.h"
 
 namespace korv {
 namespace {

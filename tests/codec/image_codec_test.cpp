@@ -2,10 +2,10 @@
 // each failure.
 #include <gtest/gtest.h>
 
-#include "RWROM/codec_messages.h"
-#include "RWROM/decode.h"
-#include "RWROM/encode.h"
 #include "codec/model_builder.h"
+#include "model/codec/codec_messages.h"
+#include "model/codec/decode.h"
+#include "model/codec/encode.h"
 #include "platform/sink.h"
 
 namespace korv {

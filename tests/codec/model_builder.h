@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "rommap/reader.h"
-#include "rommap/rommap.h"
+#include "model/rommap/reader.h"
+#include "model/rommap/rommap.h"
 
 namespace korv::test {
 

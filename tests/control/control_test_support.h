@@ -2,7 +2,7 @@
 // A session over a cell screen, scripted keys and a virtual clock, with an empty map.
 #include <memory>
 
-#include "control/session.h"
+#include "app/kit/session.h"
 #include "platform/clock.h"
 #include "ui/ui_test_support.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "app/kit/exit.h"
 #include "control/control_test_support.h"
-#include "control/exit.h"
-#include "link/link.h"
-#include "link/serial.h"
+#include "link/line/link.h"
+#include "link/line/serial.h"
 
 namespace korv {
 namespace {

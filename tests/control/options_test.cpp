@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "control/options.h"
+#include "app/control/options.h"
 
 namespace korv {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "control/exit.h"
+#include "app/control/select_model.h"
+#include "app/kit/exit.h"
 #include "control/control_test_support.h"
-#include "control/select_model.h"
 
 namespace korv {
 namespace {

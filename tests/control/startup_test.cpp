@@ -5,12 +5,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/control/main_loop.h"
+#include "app/control/startup.h"
+#include "app/kit/exit.h"
 #include "control/control_test_support.h"
-#include "control/exit.h"
-#include "control/main_loop.h"
-#include "control/startup.h"
+#include "model/rommap/reader.h"
 #include "support/fifo_bound.h"
-#include "rommap/reader.h"
 #include "support/pagersim_process.h"
 
 namespace korv {

@@ -1,4 +1,4 @@
-#include "datafile/data_file.h"
+#include "model/datafile/data_file.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "datafile/data_file.h"
-#include "flex/flex_rules.h"
+#include "model/datafile/data_file.h"
+#include "model/flex/flex_rules.h"
+#include "model/rommap/reader.h"
+#include "model/rommap/rommap.h"
 #include "platform/sink.h"
-#include "rommap/reader.h"
-#include "rommap/rommap.h"
 #include "support/pagersim_process.h"
 
 namespace korv::test {

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "RWROM/decode.h"
-#include "RWROM/encode.h"
-#include "RWROM/image.h"
-#include "RWROM/shown_settings.h"
-#include "RWROM/start_checks.h"
-#include "datafile/entry_setting.h"
+#include "model/codec/decode.h"
+#include "model/codec/encode.h"
+#include "model/codec/image.h"
+#include "model/codec/shown_settings.h"
+#include "model/datafile/entry_setting.h"
+#include "model/lint/start_checks.h"
+#include "model/rommap/reader.h"
 #include "platform/sink.h"
-#include "rommap/reader.h"
 
 namespace korv {
 namespace {
@@ -192,11 +192,13 @@ TEST_P(SettingByName, TakesWhatTheEditorTakes) {
   EXPECT_EQ(ApplySetting(model, c.name, c.value, &message), c.result);
   EXPECT_EQ(message, c.message);
   EXPECT_EQ(m.Text(c.name), c.shown);
-  if (c.result == kRefused) EXPECT_EQ(Snapshot(m), before) << "a refused value changed the model";
+  if (c.result == kRefused) {
+    EXPECT_EQ(Snapshot(m), before) << "a refused value changed the model";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingByName, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 // What each setting shows is taken back as it stands: the text of every name, set
 // again, changes nothing the pager would show (the editor may mark the entry as

@@ -4,14 +4,14 @@
 
 #include <filesystem>
 
-#include "RWROM/decode.h"
-#include "RWROM/encode.h"
-#include "RWROM/image.h"
-#include "RWROM/start_checks.h"
-#include "datafile/data_file.h"
 #include "datafile/datafile_test_support.h"
 #include "datafile/round_trip.h"
-#include "rommap/reader.h"
+#include "model/codec/decode.h"
+#include "model/codec/encode.h"
+#include "model/codec/image.h"
+#include "model/datafile/data_file.h"
+#include "model/lint/start_checks.h"
+#include "model/rommap/reader.h"
 
 namespace korv {
 namespace {

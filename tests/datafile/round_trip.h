@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "flex/flex_rules.h"
-#include "rommap/rommap.h"
+#include "model/flex/flex_rules.h"
+#include "model/rommap/rommap.h"
 
 namespace korv::test {
 

@@ -1,4 +1,4 @@
-#include "datafile/save_dialog.h"
+#include "app/files/save_dialog.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "control/session.h"
+#include "app/kit/session.h"
 #include "datafile/datafile_test_support.h"
 #include "platform/clock.h"
 #include "support/fifo_bound.h"

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "RWROM/decode.h"
-#include "RWROM/encode.h"
-#include "RWROM/image.h"
+#include "model/codec/decode.h"
+#include "model/codec/encode.h"
+#include "model/codec/image.h"
+#include "model/rommap/reader.h"
 #include "platform/sink.h"
-#include "rommap/reader.h"
 #include "support/pagersim_process.h"
 #include "support/pty_program.h"
 

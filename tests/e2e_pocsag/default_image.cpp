@@ -1,11 +1,11 @@
 #include "default_image.h"
 
-#include "RWROM/decode.h"
-#include "RWROM/encode.h"
-#include "RWROM/start_checks.h"
+#include "model/codec/decode.h"
+#include "model/codec/encode.h"
+#include "model/lint/start_checks.h"
+#include "model/rommap/reader.h"
+#include "model/rommap/rommap.h"
 #include "platform/sink.h"
-#include "rommap/reader.h"
-#include "rommap/rommap.h"
 
 namespace korv::test {
 

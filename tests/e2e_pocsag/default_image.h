@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "RWROM/image.h"
+#include "model/codec/image.h"
 
 namespace korv::test {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "RWROM/encode.h"
-#include "RWROM/image.h"
-#include "RWROM/start_checks.h"
+#include "model/codec/encode.h"
+#include "model/codec/image.h"
+#include "model/lint/start_checks.h"
+#include "model/rommap/reader.h"
 #include "platform/sink.h"
-#include "rommap/reader.h"
 #include "support/pagersim_process.h"
 #include "support/tmux_session.h"
 

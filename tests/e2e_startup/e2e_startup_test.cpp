@@ -224,7 +224,10 @@ TEST_F(EndToEnd, TerminalThatCannotShowTheScreensIsRefusedBeforeThePort) {
     std::string screen;
     const bool ended = t_.WaitFor("KORV_EXIT=1\n", &screen);
     EXPECT_TRUE(ended) << screen;
-    EXPECT_NE(screen.find(c.said), std::string::npos) << screen;
+    // The keys typed blind echo before the text when the program starts slowly, so the
+    // message may wrap at the margin.
+    const std::string joined = t_.JoinedScreen();
+    EXPECT_NE(joined.find(c.said), std::string::npos) << joined;
     EXPECT_EQ(screen.find("KORVANDEL"), std::string::npos) << "the title was drawn:\n" << screen;
     EXPECT_FALSE(device.Opened()) << "the port was opened";
     if (ended) ExpectTerminalRestored(t_, 1);

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "handshake/link_rig.h"
-#include "rommap/rommap.h"
+#include "model/rommap/rommap.h"
 
 namespace korv::test {
 namespace {

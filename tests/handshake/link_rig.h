@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "link/fixtures.h"
-#include "link/handshake.h"
-#include "link/link.h"
-#include "link/link_screens.h"
-#include "link/serial.h"
+#include "link/handshake/handshake.h"
+#include "link/line/link.h"
+#include "link/line/link_screens.h"
+#include "link/line/serial.h"
 #include "pagersim/pagersim.h"
 #include "platform/clock.h"
 #include "platform/keys.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "handshake/link_rig.h"
-#include "link/password.h"
+#include "link/handshake/password.h"
 
 namespace korv::test {
 namespace {

@@ -1,8 +1,8 @@
 // The connection status screens and the link's windows as drawn on the cell screen.
 #include <gtest/gtest.h>
 
-#include "control/session.h"
-#include "control/status_screens.h"
+#include "app/kit/session.h"
+#include "app/kit/status_screens.h"
 #include "platform/clock.h"
 #include "ui/ui.h"
 

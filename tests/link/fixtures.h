@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "link/link.h"
-#include "link/records.h"
-#include "link/serial.h"
+#include "link/line/link.h"
+#include "link/line/records.h"
+#include "link/line/serial.h"
 #include "pagersim/pagersim.h"
 #include "platform/clock.h"
 #include "platform/sink.h"

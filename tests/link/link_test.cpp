@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-#include "rommap/rommap.h"
+#include "model/rommap/rommap.h"
 
 namespace korv {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "RWROM/image.h"
 #include "fixtures.h"
-#include "rommap/reader.h"
-#include "rommap/rommap.h"
+#include "model/codec/image.h"
+#include "model/rommap/reader.h"
+#include "model/rommap/rommap.h"
 
 namespace korv {
 namespace {

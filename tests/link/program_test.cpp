@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "fixtures.h"
-#include "rommap/reader.h"
+#include "model/rommap/reader.h"
 #include "support/pagersim_process.h"
 
 namespace korv {

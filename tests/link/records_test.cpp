@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "link/records.h"
+#include "link/line/records.h"
 
 namespace korv {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "link/fixtures.h"
-#include "link/link.h"
-#include "link/serial_trace.h"
+#include "link/line/link.h"
+#include "link/line/serial_trace.h"
 #include "platform/files.h"
 #include "support/fifo_bound.h"
 #include "support/pagersim_process.h"

@@ -7,15 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include "RWROM/decode.h"
-#include "RWROM/encode.h"
-#include "RWROM/image.h"
-#include "RWROM/map_lint.h"
-#include "RWROM/start_checks.h"
+#include "model/codec/decode.h"
+#include "model/codec/encode.h"
+#include "model/codec/image.h"
+#include "model/lint/map_lint.h"
+#include "model/lint/start_checks.h"
+#include "model/rommap/dump.h"
+#include "model/rommap/reader.h"
 #include "platform/files.h"
 #include "platform/integer_literal.h"
-#include "rommap/dump.h"
-#include "rommap/reader.h"
 #include "rommap_test_support.h"
 
 namespace korv {

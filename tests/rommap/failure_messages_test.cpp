@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "model/rommap/reader.h"
 #include "platform/cp437.h"
-#include "rommap/reader.h"
+#include "rommap_test_support.h"
 #include "support/fifo_bound.h"
 #include "support/pagersim_process.h"
-#include "rommap_test_support.h"
 
 namespace korv {
 namespace {

@@ -2,10 +2,11 @@
 // the checks after loading build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
-#include "frequency/frequency_values.h"
-#include "rommap/reader.h"
+#include "model/frequency/frequency_values.h"
+#include "model/rommap/reader.h"
 #include "rommap_test_support.h"
 
 namespace korv {
@@ -221,6 +222,67 @@ TEST(FrequencyCheck, PresenceCodes) {
     ASSERT_EQ(l.map.frequencySlots.size(), 1u) << c.name;
     EXPECT_EQ(l.map.frequencySlots[0].selectedRange, c.selected) << c.name;
     EXPECT_EQ(Entry(l.map, kSlotFrequency, 0).value, c.text) << c.name;
+  }
+}
+
+// Each end of a range fits, and where two ranges meet the first one wins; one step past
+// the outer ends fits none (the text becomes "N" and the load says why). By hand, with
+// the main counter N: the first range gives t = N x 1 x 12.8 / (2 x 2048) + 21.4 = N / 320
+// + 21.4, so 80 is N = 58.6 x 320 = 18752 and 90 is 21952 (21953 gives 90.0031); the
+// second gives N / 160 + 21.4: 90 is 10976, 100 is 12576 (12577 gives 100.0063; 10975
+// gives 89.9938). None of these fits the other range (18752 there is 138.6, 10976 in the
+// first one 55.7).
+TEST(FrequencyCheck, EachEndOfARangeFitsAndTheFirstRangeWinsWhereTheyMeet) {
+  const std::string ranges =
+      "RANGE:80.0,90.0,LOW,1,2048,12.8,21.4\nRANGE:90.0,100.0,HIGH,1,1024,12.8,21.4\n";
+  struct Case {
+    std::string defaultText;  // the FREQUENCY entry's default
+    const char* counter;      // the main counter's default; nullptr: none
+    const char* reference;    // the reference counter's; nullptr: none
+    int selected;             // -1: no range fits
+    const char* text;
+  };
+  const Case cases[] = {
+      // The frequency alone.
+      {"79.9999", nullptr, nullptr, -1, "N"},
+      {"80", nullptr, nullptr, 0, "0800000"},
+      {"90", nullptr, nullptr, 0, "0900000"},
+      {"90.0001", nullptr, nullptr, 1, "0900001"},
+      {"100", nullptr, nullptr, 1, "1000000"},
+      {"100.0001", nullptr, nullptr, -1, "N"},
+      // The frequency with the reference counter: only the ranges it divides by.
+      {"90", nullptr, "1024", 1, "0900000"},
+      {"89.9999", nullptr, "1024", -1, "N"},
+      {"90", nullptr, "2048", 0, "0900000"},
+      {"90.0001", nullptr, "2048", -1, "N"},
+      // The main counter alone.
+      {"N", "18751", nullptr, -1, "N"},
+      {"N", "18752", nullptr, 0, "0800000"},
+      {"N", "21952", nullptr, 0, "0900000"},
+      {"N", "21953", nullptr, -1, "N"},
+      {"N", "10975", nullptr, -1, "N"},
+      {"N", "10976", nullptr, 1, "0900000"},
+      {"N", "12576", nullptr, 1, "1000000"},
+      {"N", "12577", nullptr, -1, "N"},
+  };
+  for (const Case& c : cases) {
+    std::string lines = "F1:F,FREQUENCY\n" + ranges + "DEFAULT:" + c.defaultText + "\nEND\n";
+    if (c.counter != nullptr) lines += std::string("N1:N,FREQ_COUNT_M,C7,D0\nDATA:F1\nDEFAULT:") + c.counter + "\nEND\n";
+    if (c.reference != nullptr) lines += std::string("R1:R,FREQ_REF_M,E7,F0\nDATA:F1\nDEFAULT:") + c.reference + "\nEND\n";
+    const std::string what = c.defaultText + " " + (c.counter ? c.counter : "-") + " " + (c.reference ? c.reference : "-");
+    Loaded l;
+    LoadPlain(l, kCounterItems + "[FREQUENCY]\n" + lines);
+    ASSERT_EQ(l.map.frequencySlots.size(), 1u) << what;
+    EXPECT_EQ(Entry(l.map, kSlotFrequency, 0).value, c.text) << what;
+    const bool grammar = std::find(l.sink.messages.begin(), l.sink.messages.end(),
+                                   "Rom Map[Frequency Range]:Grammar Error") != l.sink.messages.end();
+    EXPECT_EQ(grammar, c.selected < 0) << what;
+    if (c.selected >= 0) {
+      EXPECT_EQ(l.result, 1) << what << ": " << (l.sink.messages.empty() ? "" : l.sink.messages[0]);
+      EXPECT_EQ(l.map.frequencySlots[0].selectedRange, c.selected) << what;
+    } else {
+      EXPECT_NE(l.result, 1) << what;
+    }
   }
 }
 

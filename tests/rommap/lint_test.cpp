@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "RWROM/map_lint.h"
+#include "model/lint/map_lint.h"
 #include "rommap_test_support.h"
 
 namespace korv {

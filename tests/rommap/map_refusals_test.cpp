@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "model/lint/map_lint.h"
+#include "model/rommap/reader.h"
 #include "platform/files.h"
-#include "RWROM/map_lint.h"
 #include "platform/integer_literal.h"
-#include "rommap/reader.h"
 #include "rommap_test_support.h"
 
 namespace korv {

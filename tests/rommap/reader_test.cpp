@@ -2,7 +2,7 @@
 // value buffers, defaults, 4BIT tables, the model password, list positions.
 #include <gtest/gtest.h>
 
-#include "rommap/reader.h"
+#include "model/rommap/reader.h"
 #include "rommap_test_support.h"
 
 namespace korv {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/rommap/reader.h"
 #include "platform/sink.h"
-#include "rommap/reader.h"
 
 namespace korv::test {
 

@@ -3,8 +3,8 @@
 
 #include <set>
 
+#include "model/rommap/reader.h"
 #include "platform/integer_literal.h"
-#include "rommap/reader.h"
 
 namespace korv {
 namespace {

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -20,7 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "rommap/reader.h"
+#include "model/rommap/reader.h"
+#include "support/backup_names.h"
 #include "support/pagersim_process.h"
 #include "support/test_files.h"
 #include "support/tool_run.h"
@@ -441,6 +443,63 @@ TEST(RomtoolPager, APagerThatCannotBeReadFirstIsNotWritten) {
     EXPECT_EQ(p.Stop(), before);
   }
 }
+
+// Each pager job keeps its backups under the model's name, their kind and the time they
+// were made, and its summary names each one; verify keeps none.
+struct BackupJobCase {
+  const char* name;
+  std::vector<std::string> args;  // the command, then what follows its files
+  std::vector<std::string> kinds;  // by file name
+};
+void PrintTo(const BackupJobCase& c, std::ostream* os) { *os << c.name; }
+class RomtoolBackupNames : public ::testing::TestWithParam<BackupJobCase> {};
+
+TEST_P(RomtoolBackupNames, ModelKindAndTime) {
+  const BackupJobCase& c = GetParam();
+  Bytes image = HeronDefaults();
+  image[0x020] = 0x9F;  // BEEP off
+  SetChecksum(image);
+  Pager p;
+  const std::string port = p.StartWith(kHeron, "HR-1", HeronCustom());
+  ASSERT_FALSE(port.empty());
+  const fs::path in = p.dir / "new.bin";
+  WriteBytes(in, image);
+  const std::string& command = c.args.front();
+  std::vector<std::string> args = {command, kHeron, "HR-1", command == "read" ? (p.dir / "read.bin").string() : in.string()};
+  args.insert(args.end(), c.args.begin() + 1, c.args.end());
+  const std::vector<std::string> before = FileNames(BackupDir());
+  const std::string from = BackupStampAt(std::chrono::system_clock::now());
+  const ToolRun r = Romtool(Args(args, Link(port)));
+  const std::string to = BackupStampAt(std::chrono::system_clock::now());
+  EXPECT_EQ(r.status, command == "verify" ? 1 : 0) << r.err;  // verify: the pager differs
+
+  const std::vector<BackupName> made = NewBackups(BackupDir(), before);
+  ASSERT_EQ(made.size(), c.kinds.size()) << r.out;
+  for (size_t i = 0; i < made.size(); ++i) {
+    EXPECT_EQ(made[i].model, "HR-1") << made[i].file;
+    EXPECT_EQ(made[i].kind, c.kinds[i]) << made[i].file;
+    EXPECT_GE(made[i].stamp, from) << made[i].file;
+    EXPECT_LE(made[i].stamp, to) << made[i].file;
+    EXPECT_EQ(BackupPath(r.out, made[i].kind == "read" ? kHeld : kSent), (BackupDir() / made[i].file).string())
+        << r.out;
+  }
+  if (std::find(c.kinds.begin(), c.kinds.end(), "read") == c.kinds.end()) {
+    EXPECT_EQ(BackupPath(r.out, kHeld), "") << r.out;
+  }
+  if (std::find(c.kinds.begin(), c.kinds.end(), "written") == c.kinds.end()) {
+    EXPECT_EQ(BackupPath(r.out, kSent), "") << r.out;
+  }
+  p.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, RomtoolBackupNames,
+                         ::testing::Values(BackupJobCase{"Read", {"read"}, {"read"}},
+                                           BackupJobCase{"Write", {"write"}, {"read", "written"}},
+                                           BackupJobCase{"WriteFunctionOnly", {"write", "--function-only"}, {"read", "written"}},
+                                           BackupJobCase{"WriteNoReadFirst", {"write", "--no-read-first"}, {"written"}},
+                                           BackupJobCase{"DryRun", {"write", "--dry-run"}, {"read"}},
+                                           BackupJobCase{"Verify", {"verify"}, {}}),
+                         [](const ::testing::TestParamInfo<BackupJobCase>& i) { return std::string(i.param.name); });
 
 TEST(RomtoolPager, DryRunListsTheChangesAndWritesNothing) {
   Pager p;

@@ -207,7 +207,7 @@ TEST_P(RomtoolSet, ThePagerHoldsTheHandWorkedWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RomtoolSet, ::testing::ValuesIn(kWireCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 struct RefusedCase {
   const char* label;
@@ -255,7 +255,7 @@ TEST_P(RomtoolSetRefused, SaysTheEditorsMessageAndSendsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RomtoolSetRefused, ::testing::ValuesIn(kRefusedCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 TEST(RomtoolSetNames, AnUnknownNameExitsTwoAndListsTheNames) {
   Pager p("PLOVER.ROM", "PL-5");

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "e2e_pocsag/default_image.h"
-#include "rommap/reader.h"
+#include "model/rommap/reader.h"
 #include "support/pagersim_process.h"
 #include "support/test_files.h"
 #include "support/tool_run.h"

@@ -1,10 +1,10 @@
 // The POCSAG address screen, its editor and the key bar, on the cell screen.
 #include <gtest/gtest.h>
 
-#include "RWROM/pocsag_addresses.h"
-#include "screens/address_editor.h"
-#include "screens/main_screen.h"
-#include "screens/pocsag_address_screen.h"
+#include "app/main/main_screen.h"
+#include "app/pocsag/address_editor.h"
+#include "app/pocsag/pocsag_address_screen.h"
+#include "model/pocsag/pocsag_addresses.h"
 #include "screens/screen_rig.h"
 
 namespace korv::test {

@@ -2,8 +2,8 @@
 // overview.
 #include <gtest/gtest.h>
 
-#include "screens/main_screen.h"
-#include "screens/pocsag_area_screen.h"
+#include "app/main/main_screen.h"
+#include "app/pocsag/pocsag_area_screen.h"
 #include "screens/screen_rig.h"
 
 namespace korv::test {

@@ -3,10 +3,10 @@
 // multi-address section).
 #include <gtest/gtest.h>
 
-#include "RWROM/ermes_addresses.h"
-#include "screens/ermes_address_editor.h"
-#include "screens/ermes_address_screen.h"
-#include "screens/main_screen.h"
+#include "app/ermes/ermes_address_editor.h"
+#include "app/ermes/ermes_address_screen.h"
+#include "app/main/main_screen.h"
+#include "model/ermes/ermes_addresses.h"
 #include "screens/screen_rig.h"
 
 namespace korv::test {

@@ -2,13 +2,15 @@
 // slots, one frame) and MERLIN ([CAPCODE_E], sixteen-slot table with groups and BSC).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
-#include "RWROM/encode.h"
-#include "RWROM/pocsag_addresses.h"
-#include "RWROM/start_checks.h"
-#include "flex/flex_rules.h"
-#include "screens/main_screen.h"
+#include "app/main/main_screen.h"
+#include "model/codec/encode.h"
+#include "model/flex/flex_rules.h"
+#include "model/lint/start_checks.h"
+#include "model/pocsag/pocsag_addresses.h"
 #include "screens/screen_rig.h"
 
 namespace korv::test {
@@ -196,6 +198,226 @@ TEST(FlexFourSlots, NumericFieldStepsWrapAndEscRestores) {
     shown.resize(11, ' ');
     EXPECT_EQ(rig.keys.snaps.at(1 + c.keys.size()).Row(13, 35, 11), shown) << c.name;
     EXPECT_TRUE(rig.EverShown("Inc      ")) << c.name << ": the Inc/Dec bar while the field is open";
+  }
+}
+
+// The letter table on the editor, worked by hand. 1234560 = 16 x 77160 and 77160 =
+// 128 x 602 + 104: 1234560 has phase A ((1234560 >> 2) & 3 = 0) and frame 104; the three
+// numbers below it (1234557..1234559) phase D (308639 & 3 = 3) and frame 103; 1234556 =
+// 4 x 308639 has phase D and frame 103, and 1234553..1234555 phase C (308638 & 3 = 2),
+// frame 103. A letter of offset o turns the typed n into n - o.
+TEST(FlexFourSlots, EveryLetterTakesItsRowsOffsetOrItsPhase) {
+  const std::string typed[] = {"1234556", "1234560", "1234561", "1234562"};
+  struct Row {
+    std::string letters;
+    const char* phase[4];
+    const char* frame[4];
+  };
+  const Row rows[] = {
+      {"AEIaei", {" D ", " A ", " A ", " A "}, {"103", "104", "104", "104"}},  // offset 0
+      {"BFJbfj", {" C ", " D ", " A ", " A "}, {"103", "103", "104", "104"}},  // offset 1
+      {"CGKcgk", {" C ", " D ", " D ", " A "}, {"103", "103", "103", "104"}},  // offset 2
+      {"DHLdhl", {" C ", " D ", " D ", " D "}, {"103", "103", "103", "103"}},  // offset 3
+      // No offset; the phase from the number itself.
+      {"MNOPQRSTmnopqrst", {" D ", " A ", " A ", " A "}, {"103", "104", "104", "104"}},
+      // A fixed phase each; no offset for the frame.
+      {"Uu", {" A ", " A ", " A ", " A "}, {"103", "104", "104", "104"}},
+      {"Vv", {" B ", " B ", " B ", " B "}, {"103", "104", "104", "104"}},
+      {"Ww", {" C ", " C ", " C ", " C "}, {"103", "104", "104", "104"}},
+      {"Xx", {" D ", " D ", " D ", " D "}, {"103", "104", "104", "104"}},
+      {"Yy", {"ANY", "ANY", "ANY", "ANY"}, {"103", "104", "104", "104"}},
+      {"Zz", {"ALL", "ALL", "ALL", "ALL"}, {"103", "104", "104", "104"}},
+  };
+  std::string covered;
+  for (const Row& row : rows) {
+    for (char letter : row.letters) {
+      covered += letter;
+      const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+      for (size_t n = 0; n < std::size(typed); ++n) {
+        ScreenRig rig(PlainExample("OSPREY.ROM"));
+        EnterCapcode(rig, std::string(1, letter) + typed[n]);
+        RunScreen(rig, {});
+        const std::string what = std::string(1, letter) + typed[n];
+        EXPECT_FALSE(rig.EverShown("Input ID Error !!")) << what;
+        EXPECT_EQ(Slot(rig, 0).value, typed[n]) << what;
+        EXPECT_EQ(rig.codec.flex.CapcodeLetter[0], upper) << what;
+        const CellScreen& s = Last(rig);
+        EXPECT_EQ(s.Row(5, 17, 10), "00" + std::string(1, upper) + typed[n]) << what;
+        EXPECT_EQ(s.Row(5, 39, 3), row.phase[n]) << what;
+        EXPECT_EQ(s.Row(5, 62, 3), row.frame[n]) << what;
+      }
+    }
+  }
+  std::sort(covered.begin(), covered.end());
+  EXPECT_EQ(covered, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") << "the table holds every letter once";
+
+  // Without a letter: the number alone.
+  for (size_t n = 0; n < std::size(typed); ++n) {
+    ScreenRig rig(PlainExample("OSPREY.ROM"));
+    EnterCapcode(rig, typed[n]);
+    RunScreen(rig, {});
+    EXPECT_EQ(rig.codec.flex.CapcodeLetter[0], 0) << typed[n];
+    EXPECT_EQ(Last(rig).Row(5, 17, 10), "000" + typed[n]);
+    EXPECT_EQ(Last(rig).Row(5, 39, 3), n == 0 ? " D " : " A ") << typed[n];
+    EXPECT_EQ(Last(rig).Row(5, 62, 3), n == 0 ? "103" : "104") << typed[n];
+  }
+}
+
+// The 16-slot screen keeps each slot's frame: one letter of each offset row, typed
+// into the first slot's Address cell (numbers worked as above).
+TEST(FlexSixteenSlots, LetterOffsetReachesTheSlotsFrame) {
+  struct Case {
+    std::string typed;
+    const char* phase;
+    const char* frame;
+  };
+  const Case cases[] = {{"E1234560", " A ", "104"}, {"F1234560", " D ", "103"}, {"G1234561", " D ", "103"},
+                        {"K1234562", " A ", "104"}, {"L1234562", " D ", "103"}, {"W1234556", " C ", "103"}};
+  for (const Case& c : cases) {
+    ScreenRig rig(PlainExample("MERLIN.ROM"));
+    // Address column, Edit Data, the capcode, Address Display Yes.
+    rig.Keys({key::Right, key::Enter, key::Enter});
+    rig.Type(c.typed);
+    rig.Keys({key::Enter, key::Enter});
+    RunScreen(rig, {});
+    const CellScreen& s = Last(rig);
+    EXPECT_EQ(s.Row(5, 26, 10), "00" + c.typed) << c.typed;
+    EXPECT_EQ(s.Row(5, 48, 3), c.phase) << c.typed;
+    EXPECT_EQ(s.Row(5, 56, 3), c.frame) << c.typed;
+  }
+}
+
+// The slot's first DATA choice bounds the entry: its bounds made positive, the lower one
+// raised to 1 and the upper one lowered to 1075843072; inside them the short and long
+// classes still hold.
+TEST(FlexFourSlots, CapcodeEntryKeepsToTheDataRange) {
+  struct Case {
+    const char* data;
+    const char* prompt;
+    std::vector<std::pair<std::string, bool>> typed;  // accepted?
+  };
+  const Case cases[] = {
+      {"1000,2000", "Data(0000001000~0000002000):", {{"999", false}, {"1000", true}, {"2000", true}, {"2001", false}}},
+      {"-1000,-2000",
+       "Data(0000001000~0000002000):",
+       {{"999", false}, {"1000", true}, {"2000", true}, {"2001", false}}},
+      {"0,2000000000",
+       "Data(0000000001~1075843072):",
+       {{"0", false}, {"1", true}, {"1075843072", true}, {"1075843073", false}}},
+      {"2031613,2101250",
+       "Data(0002031613~0002101250):",
+       {{"2031612", false},
+        {"2031613", true},
+        {"2031614", true},
+        {"2031615", false},
+        {"2101248", false},
+        {"2101249", true},
+        {"2101250", true},
+        {"2101251", false}}},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [typed, accepted] : c.typed) {
+      const std::string what = std::string(c.data) + " " + typed;
+      ScreenRig rig(PlainExample("OSPREY.ROM"));
+      Slot(rig, 0).choices.front().value = c.data;
+      EnterCapcode(rig, typed);
+      if (!accepted) rig.Keys({key::Enter, key::Esc, key::Esc});  // the error box, then leave
+      RunScreen(rig, {});
+      EXPECT_TRUE(rig.EverShown(c.prompt)) << what;
+      EXPECT_EQ(rig.EverShown("Input ID Error !!"), !accepted) << what;
+      if (accepted) {
+        EXPECT_EQ(Slot(rig, 0).value, typed) << what;
+        EXPECT_EQ(Slot(rig, 0).flags, kEntryAddressSet) << what;
+        EXPECT_EQ(Last(rig).Row(5, 17, 10), std::string(10 - typed.size(), '0') + typed) << what;
+      } else {
+        EXPECT_NE(Slot(rig, 0).value, typed) << what;
+      }
+    }
+  }
+}
+
+// Inc on the DATA range's upper bound gives its lower bound and Dec the other way, not
+// the bounds of the short class.
+TEST(FlexFourSlots, StepsWrapAtTheDataRangesEnds) {
+  struct Case {
+    std::string start;
+    uint16_t step;
+    std::string after;
+  };
+  const Case cases[] = {{"2000", key::F6, "1000"}, {"1000", key::F7, "2000"}, {"1999", key::F6, "2000"},
+                        {"1001", key::F7, "1000"}};
+  for (const Case& c : cases) {
+    ScreenRig rig(PlainExample("OSPREY.ROM"));
+    Slot(rig, 0).choices.front().value = "1000,2000";
+    Slot(rig, 0).value = c.start;
+    rig.Keys({key::Enter, key::Enter, c.step, key::Enter});
+    RunScreen(rig, {});
+    EXPECT_EQ(Slot(rig, 0).value, c.after) << c.start;
+  }
+}
+
+// Frames 0 to 127; the field holds three characters.
+TEST(FlexFourSlots, FrameEntryTakesZeroToOneHundredTwentySeven) {
+  struct Case {
+    std::vector<uint16_t> keys;  // in the frame entry, up to its Enter
+    bool accepted;
+    int frame;  // the single frame afterwards
+  };
+  const int kept = FrameOf(1234567);  // slot 1's default: 77160 & 127 = 104
+  ASSERT_EQ(kept, 104);
+  const Case cases[] = {
+      {TypedThen("0", {key::Enter}), true, 0},
+      {TypedThen("000", {key::Enter}), true, 0},
+      {TypedThen("127", {key::Enter}), true, 127},
+      {TypedThen("128", {key::Enter}), false, kept},
+      {TypedThen("-1", {key::Enter}), false, kept},
+      {TypedThen("999", {key::Enter}), false, kept},
+      {TypedThen("1271", {key::Enter}), true, 127},  // the fourth character is not taken
+      {TypedThen("127", {key::F6, key::Enter}), true, 0},
+      {TypedThen("0", {key::F7, key::Enter}), true, 127},
+      {TypedThen("126", {key::F6, key::Enter}), true, 127},
+      {TypedThen("1", {key::F7, key::Enter}), true, 0},
+  };
+  for (const Case& c : cases) {
+    ScreenRig rig(PlainExample("OSPREY.ROM"));
+    rig.Keys({key::Right, key::Right, key::Enter, key::Enter});  // the Frame box, Edit Data
+    for (uint16_t k : c.keys) rig.Keys({k});
+    if (!c.accepted) rig.Keys({key::Enter, key::Esc, key::Esc});  // the error box, the entry, the chooser
+    RunScreen(rig, {});
+    const std::string what(c.keys.begin(), c.keys.end() - 1);
+    EXPECT_EQ(rig.EverShown("Input Frame data ERROR"), !c.accepted) << what;
+    EXPECT_EQ(rig.codec.flex.frame, c.frame) << what;
+    EXPECT_EQ(Last(rig).Row(5, 62, 3), FormatText("%03d", c.frame)) << what;
+  }
+}
+
+// Every cell of the phase chooser, and a step past each end. Slot 1's 1234567 has phase
+// ((1234567 >> 2) & 3) + 1 = (308641 & 3) + 1 = 2, so the chooser opens on " B ".
+TEST(FlexFourSlots, PhaseChooserStoresEachCellAndStopsAtItsEnds) {
+  struct Case {
+    int lefts, rights;
+    int cell;   // highlighted as Enter is read
+    int phase;  // stored
+    const char* shown;
+  };
+  const Case cases[] = {
+      {3, 0, 0, 0, " No"}, {2, 0, 0, 0, " No"}, {1, 0, 1, 1, " A "}, {0, 0, 2, 2, " B "},
+      {0, 1, 3, 3, " C "}, {0, 2, 4, 4, " D "}, {0, 3, 5, 6, "ANY"}, {0, 4, 5, 6, "ANY"},
+  };
+  for (const Case& c : cases) {
+    ScreenRig rig(PlainExample("OSPREY.ROM"));
+    rig.Keys({key::Right, key::Enter});
+    for (int i = 0; i < c.lefts; ++i) rig.Keys({key::Left});
+    for (int i = 0; i < c.rights; ++i) rig.Keys({key::Right});
+    rig.Keys({key::Enter});
+    RunScreen(rig, {});
+    const std::string what = std::to_string(c.lefts) + " left, " + std::to_string(c.rights) + " right";
+    const CellScreen& atEnter = rig.keys.snaps.at(static_cast<size_t>(2 + c.lefts + c.rights));
+    ASSERT_EQ(atEnter.Row(12, 4, 42), " None    A      B      C      D    A N Y  ") << what;
+    for (int cell = 0; cell < 6; ++cell)
+      EXPECT_EQ(atEnter.At(4 + 7 * cell, 12).attr, cell == c.cell ? 0x07 : 0x70) << what << ", cell " << cell;
+    EXPECT_EQ(rig.codec.flex.PHASE[0], c.phase) << what;
+    EXPECT_EQ(Last(rig).Row(5, 39, 3), c.shown) << what;
   }
 }
 
@@ -484,6 +706,91 @@ TEST(FlexSixteenSlots, BscEntryRefusesValuesAboveSeven) {
   EXPECT_EQ(entry->Row(20, 61, 10), "Data(0~7):");
   EXPECT_EQ(rig.codec.flex.groupBSC[1], 6);
   EXPECT_EQ(Last(rig).Row(19, 57, 1), "6");
+}
+
+// BSC 0 to 7 in a one-character field.
+TEST(FlexSixteenSlots, BscEntryTakesZeroToSeven) {
+  struct Case {
+    std::vector<uint16_t> keys;  // in the BSC entry, up to its Enter
+    bool accepted;
+    int bsc;  // the 2nd group's BSC afterwards (4 as prepared)
+  };
+  const Case cases[] = {
+      {TypedThen("0", {key::Enter}), true, 0},
+      {TypedThen("7", {key::Enter}), true, 7},
+      {TypedThen("8", {key::Enter}), false, 4},
+      {TypedThen("71", {key::Enter}), true, 7},  // the second character is not taken
+      {TypedThen("7", {key::F6, key::Enter}), true, 0},
+      {TypedThen("0", {key::F7, key::Enter}), true, 7},
+      {TypedThen("6", {key::F6, key::Enter}), true, 7},
+      {TypedThen("1", {key::F7, key::Enter}), true, 0},
+  };
+  for (const Case& c : cases) {
+    ScreenRig rig(PlainExample("MERLIN.ROM"));
+    rig.Keys({key::Tab, key::Tab, key::Down, key::Enter});  // the BSC column, the 2nd group
+    for (uint16_t k : c.keys) rig.Keys({k});
+    if (!c.accepted) rig.Keys({key::Enter, key::Esc});  // the error box, the entry
+    rig.Keys({key::Tab});
+    RunScreen(rig, {});
+    const std::string what(c.keys.begin(), c.keys.end() - 1);
+    EXPECT_EQ(rig.EverShown("Input BSC data ERROR"), !c.accepted) << what;
+    EXPECT_EQ(rig.codec.flex.groupBSC[1], c.bsc) << what;
+    EXPECT_EQ(Last(rig).Row(19, 57, 1), std::to_string(c.bsc)) << what;
+  }
+}
+
+// A slot's own frame, 0 to 127; the slot of the same group takes it too.
+TEST(FlexSixteenSlots, FrameEntryTakesZeroToOneHundredTwentySeven) {
+  struct Case {
+    std::string typed;
+    bool accepted;
+    int frame;
+  };
+  const int kept = FrameOf(1234567);  // 104
+  const Case cases[] = {{"0", true, 0}, {"127", true, 127}, {"128", false, kept}, {"-1", false, kept}};
+  for (const Case& c : cases) {
+    ScreenRig rig(PlainExample("MERLIN.ROM"));
+    rig.Keys({key::Right, key::Right, key::Right, key::Enter});  // the first slot's Frame cell
+    rig.Type(c.typed);
+    rig.Keys({key::Enter});
+    if (!c.accepted) rig.Keys({key::Enter, key::Esc});
+    RunScreen(rig, {});
+    EXPECT_TRUE(rig.EverShown("Data(000~127):")) << c.typed;
+    EXPECT_EQ(rig.EverShown("Input Frame data ERROR"), !c.accepted) << c.typed;
+    EXPECT_EQ(rig.codec.flex.FRAME[0], c.frame) << c.typed;
+    EXPECT_EQ(Last(rig).Row(5, 56, 3), FormatText("%03d", c.frame)) << c.typed;
+    if (c.accepted) {
+      EXPECT_EQ(rig.codec.flex.FRAME[1], c.frame) << c.typed;
+    }
+  }
+}
+
+// With room for a long capcode in every slot, the fourth slot takes the whole long range.
+TEST(FlexSixteenSlots, FourthSlotTakesLongCapcodes) {
+  struct Case {
+    std::string typed;
+    bool accepted;
+    const char* type;
+  };
+  for (const Case& c : {Case{"2101249", true, "L"}, Case{"1075843072", true, "L"}, Case{"1075843073", false, ""},
+                        Case{"2031614", true, "S"}, Case{"2031615", false, ""}}) {
+    ScreenRig rig(PlainExample("MERLIN.ROM"));
+    // The fourth slot has no capcode: its Item cell, the group chooser's 1st, Edit Data.
+    rig.Keys({key::Down, key::Down, key::Down, key::Enter, key::Enter, key::Enter});
+    rig.Type(c.typed);
+    rig.Keys({key::Enter});
+    if (c.accepted) rig.Keys({key::Enter});                    // Address Display: Yes
+    else rig.Keys({key::Enter, key::Esc, key::Esc, key::Esc});  // the error box, entry, choice, chooser
+    RunScreen(rig, {});
+    EXPECT_TRUE(rig.EverShown("Data(0000000001~1075843072):")) << c.typed;
+    EXPECT_EQ(rig.EverShown("Input ID Error !!"), !c.accepted) << c.typed;
+    EXPECT_EQ(AddressSet(Slot(rig, 3)), c.accepted) << c.typed;
+    EXPECT_FALSE(AddressSet(Slot(rig, 4))) << c.typed << ": no partner slot is taken";
+    if (c.accepted) {
+      EXPECT_EQ(Slot(rig, 3).value, c.typed);
+      EXPECT_EQ(Last(rig).Row(8, 41, 1), c.type) << c.typed;
+    }
+  }
 }
 
 TEST(FlexSixteenSlots, ScrollingAndMovesOnlyOntoCapcodes) {

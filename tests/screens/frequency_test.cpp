@@ -1,9 +1,9 @@
 // The frequency panel, the band chooser and the frequency input.
 #include <gtest/gtest.h>
 
-#include "frequency/frequency_editor.h"
-#include "frequency/frequency_list.h"
-#include "screens/pocsag_address_screen.h"
+#include "app/frequency/frequency_editor.h"
+#include "app/frequency/frequency_list.h"
+#include "app/pocsag/pocsag_address_screen.h"
 #include "screens/screen_rig.h"
 
 namespace korv::test {

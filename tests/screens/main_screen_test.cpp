@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "RWROM/pocsag_addresses.h"
-#include "flex/flex_rules.h"
-#include "link/link.h"
-#include "link/serial.h"
-#include "control/unwritten.h"
-#include "screens/main_screen.h"
-#include "screens/pocsag_address_screen.h"
+#include "app/kit/unwritten.h"
+#include "app/main/main_screen.h"
+#include "app/pocsag/pocsag_address_screen.h"
+#include "link/line/link.h"
+#include "link/line/serial.h"
+#include "model/flex/flex_rules.h"
+#include "model/pocsag/pocsag_addresses.h"
 #include "screens/screen_rig.h"
 #include "support/pagersim_process.h"
 
@@ -174,7 +174,7 @@ TEST(AddressEditChoice, FirstErmesAddressOffersOnlyEditData) {
   rig.map.protocol = kErmes;
   PocsagAddressScreen(rig.session, rig.context);
   rig.Keys({key::Right, key::Left, key::Esc});
-  EXPECT_EQ(AddressEditChoice(rig.session, rig.context, rig.context.screenItems[0], 0), 27);
+  EXPECT_EQ(AddressEditChoice(rig.session, rig.context, rig.context.screenItems[0], 0, RunProtocolAddressEditor), 27);
   const CellScreen& open = rig.keys.snaps[1];
   EXPECT_EQ(open.Row(17, 3, 15), "\xC9" + std::string(13, '\xCD') + "\xBB") << "a window 15 wide";
   EXPECT_EQ(open.Row(18, 3, 15), "\xBA  Edit Data  \xBA");
@@ -203,7 +203,7 @@ TEST(AddressEditChoice, NoFunctionForgetsWhatTheSlotKept) {
       t.GRP_F[j] = 1;
     }
     rig.Keys({key::Right, key::Enter});
-    EXPECT_EQ(AddressEditChoice(rig.session, rig.context, slots[0], 0), 13) << c.map;
+    EXPECT_EQ(AddressEditChoice(rig.session, rig.context, slots[0], 0, RunProtocolAddressEditor), 13) << c.map;
     EXPECT_FALSE(AddressSet(*EntryAt(rig.map, slots[0]))) << c.map;
     EXPECT_EQ(t.TYPE[0], 0) << c.map;
     EXPECT_EQ(t.CapcodeLetter[0], 0) << c.map;
@@ -219,7 +219,7 @@ TEST(AddressEditChoice, NoFunctionForgetsWhatTheSlotKept) {
   rig.codec.ermes.BatchTable[1] = 5;
   rig.codec.ermes.SlotValid = 0x3;
   rig.Keys({key::Right, key::Enter});
-  EXPECT_EQ(AddressEditChoice(rig.session, rig.context, rig.context.screenItems[1], 1), 13);
+  EXPECT_EQ(AddressEditChoice(rig.session, rig.context, rig.context.screenItems[1], 1, RunProtocolAddressEditor), 13);
   EXPECT_EQ(rig.codec.ermes.BatchTable[1], 0);
   EXPECT_EQ(rig.codec.ermes.SlotValid, 0x1);
 }

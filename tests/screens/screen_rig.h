@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "RWROM/decode.h"
-#include "RWROM/image.h"
-#include "control/session.h"
+#include "app/kit/session.h"
+#include "app/main/main_screen.h"
+#include "model/codec/decode.h"
+#include "model/codec/image.h"
+#include "model/rommap/reader.h"
+#include "model/rommap/rommap.h"
 #include "platform/clock.h"
-#include "rommap/reader.h"
-#include "rommap/rommap.h"
-#include "screens/main_screen.h"
 #include "ui/ui.h"
 #include "ui/ui_test_support.h"
 

@@ -1,13 +1,13 @@
-#include "setdata/entry_view.h"
+#include "model/setdata/entry_view.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "rommap/reader.h"
+#include "model/rommap/reader.h"
 #include "platform/sink.h"
 
-#include "setdata/set_data.h"
+#include "app/setdata/set_data.h"
 #include "setdata/setdata_test_support.h"
 
 namespace korv {

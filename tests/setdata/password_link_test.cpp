@@ -1,10 +1,10 @@
 // The password screen wired to the real link, against the simulated pager.
 #include <gtest/gtest.h>
 
-#include "control/session.h"
+#include "app/kit/session.h"
+#include "app/main/main_screen.h"
+#include "app/setdata/set_data.h"
 #include "handshake/link_rig.h"
-#include "screens/main_screen.h"
-#include "setdata/set_data.h"
 #include "setdata/setdata_test_support.h"
 
 namespace korv {

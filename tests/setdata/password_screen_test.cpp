@@ -1,4 +1,4 @@
-#include "setdata/password_screen.h"
+#include "app/setdata/password_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "setdata/set_data.h"
+#include "app/setdata/set_data.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +199,74 @@ TEST_F(SetData, BinaryBoxPadsToTheBoundWidth) {
   EXPECT_EQ(Snap(1).Row(22, 6, 22), "DATA(BIN:0000B\xC4" "1111B):");
   EXPECT_EQ(Snap(1).Row(22, 28, 4), "1111");
   EXPECT_EQ(Snap(-2).Row(22, 6, 18), "DATA(BIN:00B\xC4" "11B):");
+}
+
+// The box is its title, the longer bound's digits and two cells wide; the field takes
+// that many digits. Each end of the range is taken, left-padded to the width; one past
+// each end is refused and the box asks again.
+TEST_F(SetData, BinaryBoxTakesEachEndInTheLongerBoundsWidth) {
+  struct Case {
+    const char* data;
+    const char* typed;
+    const char* stored;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"010,110", "001", nullptr},
+      {"010,110", "010", "010"},
+      {"010,110", "10", "010"},
+      {"010,110", "110", "110"},
+      {"010,110", "111", nullptr},
+      {"010,110", "0110", "011"},  // the fourth digit is not taken
+      // Bounds of different widths: the longer one's.
+      {"1,1000", "0", nullptr},
+      {"1,1000", "1", "0001"},
+      {"1,1000", "1000", "1000"},
+      {"1,1000", "1001", nullptr},
+      {"1,1000", "10000", "1000"},
+      {"0001,11", "0000", nullptr},
+      {"0001,11", "0001", "0001"},
+      {"0001,11", "11", "0011"},
+      {"0001,11", "100", nullptr},
+      {"1000,1111b", "111", nullptr},
+      {"1000,1111b", "1000", "1000"},
+      {"0,1", "0", "0"},
+      {"0,1", "1", "1"},
+      {"0,1", "11", "1"},
+      {"00000000,11111111", "0", "00000000"},
+      {"00000000,11111111", "11111111", "11111111"},
+      {"00000000,11111111", "111111110", "11111111"},
+      {"0000000000,1111111111", "1111111111", "1111111111"},
+      {"0000000000,1111111111", "1", "0000000001"},
+  };
+  for (const Case& c : cases) {
+    const std::string kept = c.stored != nullptr && std::string(c.stored) == "1" ? "0" : "1";
+    const std::string what = std::string(c.data) + " " + c.typed;
+    Section().entries.clear();
+    keys.snaps.clear();
+    FunctionEntry& e = Add(Entry("Mode", kTypeBBit, kept, {Choice("DATA", c.data, kChoiceRange)}));
+    Keys({key::Enter});
+    Type(c.typed);
+    Keys({key::Enter});
+    if (c.stored == nullptr) Keys({key::Esc});
+    Keys({key::F10});
+    SetDataEditor(ctx, kSlot);
+    EXPECT_EQ(e.value, c.stored != nullptr ? c.stored : kept) << what;
+    EXPECT_TRUE(keys.script.Empty()) << what << ": a refused number keeps the box open";
+
+    // The title, its bounds without their b; the box from column 5 of row 21.
+    std::string data = c.data;
+    if (data.back() == 'b') data.pop_back();
+    const size_t comma = data.find(',');
+    const std::string low = data.substr(0, comma), high = data.substr(comma + 1);
+    const std::string title = "DATA(BIN:" + low + "B\xC4" + high + "B):";
+    const int width = static_cast<int>(std::max(low.size(), high.size()));
+    const int boxWidth = static_cast<int>(title.size()) + width + 2;
+    const CellScreen& box = Snap(1);
+    EXPECT_EQ(box.Row(22, 6, static_cast<int>(title.size())), title) << what;
+    EXPECT_EQ(box.At(5, 21).ch, 0xC9) << what;
+    EXPECT_EQ(box.At(5 + boxWidth - 1, 21).ch, 0xBB) << what;
+    EXPECT_NE(box.At(5 + boxWidth, 21).ch, 0xBB) << what;
+  }
 }
 
 TEST_F(SetData, FixedChoiceStoresItsValueText) {

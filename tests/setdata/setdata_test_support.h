@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "control/session.h"
+#include "app/kit/session.h"
+#include "app/setdata/set_data.h"
+#include "model/rommap/rommap.h"
 #include "platform/clock.h"
-#include "rommap/rommap.h"
-#include "setdata/set_data.h"
 #include "ui/ui_test_support.h"
 
 namespace korv::test {

@@ -1,4 +1,4 @@
-#include "rommap/value_readers.h"
+#include "model/rommap/value_readers.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "rommap/reader.h"
+#include "model/rommap/reader.h"
 
 namespace korv::test {
 

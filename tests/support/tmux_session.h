@@ -76,6 +76,8 @@ class TmuxSession {
   bool Running() const { return Tmux("has-session -t k && echo up").find("up") != std::string::npos; }
 
   std::string Screen() const { return Tmux("capture-pane -p -t k"); }
+  // The screen with lines the terminal wrapped joined again (plain text, not cells).
+  std::string JoinedScreen() const { return Tmux("capture-pane -p -J -t k"); }
   // tmux key names ("Escape", "Down", "F10", "C-c"), separated by blanks.
   void Keys(const std::string& keys) const { Tmux("send-keys -t k " + keys); }
   // Text typed as it stands.

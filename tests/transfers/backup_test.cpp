@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "RWROM/image_backup.h"
-#include "control/confirm.h"
-#include "control/session.h"
+#include "app/kit/confirm.h"
+#include "app/kit/session.h"
+#include "app/main/main_screen.h"
 #include "handshake/link_rig.h"
-#include "screens/main_screen.h"
-#include "support/pagersim_process.h"
+#include "model/backups/image_backup.h"
 #include "support/file_modes.h"
+#include "support/pagersim_process.h"
 #include "transfers/map_fixture.h"
 #include "ui/ui.h"
 #include "ui/ui_test_support.h"

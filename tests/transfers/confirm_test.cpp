@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "control/confirm.h"
-#include "control/exit.h"
-#include "control/session.h"
+#include "app/kit/confirm.h"
+#include "app/kit/exit.h"
+#include "app/kit/session.h"
+#include "app/main/main_screen.h"
 #include "handshake/link_rig.h"
 #include "support/pagersim_process.h"
-#include "screens/main_screen.h"
 #include "transfers/map_fixture.h"
 #include "ui/ui.h"
 

@@ -8,11 +8,12 @@
 #include <csignal>
 #include <cstring>
 
-#include "control/exit.h"
-#include "control/main_loop.h"
-#include "RWROM/image_backup.h"
-#include "control/session.h"
+#include "app/control/main_loop.h"
+#include "app/kit/exit.h"
+#include "app/kit/session.h"
 #include "handshake/link_rig.h"
+#include "model/backups/image_backup.h"
+#include "support/backup_names.h"
 #include "support/pagersim_process.h"
 #include "transfers/map_fixture.h"
 #include "ui/ui.h"
@@ -204,6 +205,63 @@ TEST(PagerLoop, NextUnitForgetsTheLastPagersBackups) {
   EXPECT_EQ(ListBackups(tmp.path.string()).size(), 1u);
   EXPECT_EQ(r.session.run.readBackup, "");
   EXPECT_EQ(r.session.run.writeBackup, "");
+}
+
+// Each job of the screens keeps its backups under the model's name, their kind and the
+// time they were made; with the read-first setting a write keeps what the pager held
+// too, unless a Read of this pager already did.
+TEST(PagerLoop, EachJobKeepsItsBackupsUnderTheModelKindAndTime) {
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> job;  // after connecting
+    bool readFirst;
+    std::vector<std::string> kinds;  // by file name
+  };
+  const std::vector<uint16_t> read = {key::F1, key::Enter, key::Enter};  // Read, OK, "Successful"
+  const std::vector<uint16_t> writeF = {key::F2, key::Enter, key::Enter};
+  const std::vector<uint16_t> writeA = {key::F3, key::Enter, key::Enter};
+  std::vector<uint16_t> readThenWrite = read;
+  readThenWrite.insert(readThenWrite.end(), writeA.begin(), writeA.end());
+  const Case cases[] = {
+      {"Read", read, false, {"read"}},
+      {"Read with the read-first setting", read, true, {"read"}},
+      {"Write-Function", writeF, false, {"written"}},
+      {"Write-All", writeA, false, {"written"}},
+      {"Write-Function read first", writeF, true, {"read", "written"}},
+      {"Write-All read first", writeA, true, {"read", "written"}},
+      {"Read, then Write-All read first", readThenWrite, true, {"read", "written"}},
+  };
+  for (const Case& c : cases) {
+    LoopRig r;
+    ASSERT_TRUE(r.ok);
+    TempDir tmp("korv_loop");
+    r.session.settings.backupDir = tmp.path.string();
+    r.session.settings.readBeforeWrite = c.readFirst;
+    const std::array<uint8_t, kRomSize> held = r.sim->Memory();
+    r.Keys({key::Enter});
+    for (uint16_t k : c.job) r.Keys({k});
+    r.Keys({key::F10, key::Enter});
+    const std::string from = BackupStampAt(std::chrono::system_clock::now());
+    EXPECT_EQ(r.Run(), 0) << c.name;
+    const std::string to = BackupStampAt(std::chrono::system_clock::now());
+    EXPECT_TRUE(r.keys.keys.Empty()) << c.name;
+
+    const std::vector<BackupName> made = NewBackups(tmp.path);
+    ASSERT_EQ(made.size(), c.kinds.size()) << c.name;
+    for (size_t i = 0; i < made.size(); ++i) {
+      // The fixture's model is named "TESTPAGER" with its quotes: each becomes '_'.
+      EXPECT_EQ(made[i].model, "_TESTPAGER_") << c.name << ": " << made[i].file;
+      EXPECT_EQ(made[i].kind, c.kinds[i]) << c.name << ": " << made[i].file;
+      EXPECT_GE(made[i].stamp, from) << c.name << ": " << made[i].file;
+      EXPECT_LE(made[i].stamp, to) << c.name << ": " << made[i].file;
+      if (made[i].kind == "read") {
+        // The map's ROM area, 0x00..0x7F, is what a read brings.
+        const std::vector<uint8_t> bytes = FileBytes(tmp.path / made[i].file);
+        ASSERT_EQ(bytes.size(), kRomSize) << c.name;
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 0x80, held.begin())) << c.name << ": what the pager held";
+      }
+    }
+  }
 }
 
 // KORVANDEL_READ_BEFORE_WRITE=1: a Read of one pager does not stand for the next; the

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "RWROM/decode.h"
+#include "model/codec/decode.h"
+#include "model/rommap/reader.h"
+#include "model/rommap/rommap.h"
 #include "platform/sink.h"
-#include "rommap/reader.h"
-#include "rommap/rommap.h"
 
 namespace korv::test {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "RWROM/image_backup.h"
-#include "RWROM/program_pager.h"
-#include "RWROM/start_checks.h"
-#include "datafile/entry_setting.h"
 #include "handshake/link_rig.h"
+#include "link/transfers/program_pager.h"
+#include "model/backups/image_backup.h"
+#include "model/datafile/entry_setting.h"
+#include "model/lint/start_checks.h"
+#include "model/rommap/reader.h"
 #include "platform/files.h"
-#include "rommap/reader.h"
 #include "support/pagersim_process.h"
 
 namespace korv {
@@ -204,9 +204,12 @@ TEST_P(ProgramPagerEnds, WithTheResultAndTextOfTheStepThatFailed) {
   EXPECT_EQ(MayHoldNewData(r), c.mayHoldNewData);
   EXPECT_EQ(j.rig->sim.Stored(), c.stored);
   EXPECT_EQ(j.outcome.read, c.read);
-  if (c.read) EXPECT_EQ(test::FileBytes(j.outcome.heldBackup),
-                        std::vector<uint8_t>(j.k.defaults.begin(), j.k.defaults.end()));
-  if (c.stored.empty()) EXPECT_EQ(j.rig->sim.Memory(), j.k.defaults);
+  if (c.read) {
+    EXPECT_EQ(test::FileBytes(j.outcome.heldBackup), std::vector<uint8_t>(j.k.defaults.begin(), j.k.defaults.end()));
+  }
+  if (c.stored.empty()) {
+    EXPECT_EQ(j.rig->sim.Memory(), j.k.defaults);
+  }
   // Never a second connection step.
   int handshakes = 0;
   for (const std::string& command : j.Commands()) handshakes += command == "STX";
@@ -214,7 +217,7 @@ TEST_P(ProgramPagerEnds, WithTheResultAndTextOfTheStepThatFailed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramPagerEnds, ::testing::ValuesIn(kEndCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 // Values the map refuses as the image is built (here a value text no editor would have
 // let through): nothing goes on the line after the connection step, not even the read.

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "RWROM/transfers.h"
-#include "control/progress_box.h"
+#include "app/kit/progress_box.h"
 #include "handshake/link_rig.h"
+#include "link/transfers/transfers.h"
 #include "transfers/map_fixture.h"
 #include "ui/ui.h"
 #include "ui/ui_test_support.h"

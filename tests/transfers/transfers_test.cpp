@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "RWROM/encode.h"
-#include "RWROM/transfers.h"
 #include "handshake/link_rig.h"
-#include "link/records.h"
+#include "link/line/records.h"
+#include "link/transfers/transfers.h"
+#include "model/codec/encode.h"
 #include "transfers/map_fixture.h"
 
 namespace korv::test {

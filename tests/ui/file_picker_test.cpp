@@ -3,13 +3,14 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 
-#include "datafile/file_picker.h"
+#include "app/files/file_picker.h"
 #include "platform/cp437.h"
 #include "support/pagersim_process.h"
 #include "ui/ui_test_support.h"
@@ -462,6 +463,23 @@ TEST(FilePickerText, ReservedDeviceNames) {
                         Case{"/CONFIG", false}, Case{"/AUX3", false}, Case{"/DATA/NULL.ROM", false},
                         Case{"XCON", false}, Case{"DIR/MYNUL.TXT", false}})
     EXPECT_EQ(NamesReservedDevice(c.text), c.reserved) << c.text;
+}
+
+// Each of the seven device names, at the end of a path or before a dot, in either case;
+// a name one letter longer or shorter is none of them.
+TEST(FilePickerText, EveryReservedDeviceNameAloneOrBeforeADot) {
+  for (const std::string name : {"AUX", "AUX1", "AUX2", "CON", "PRN", "NUL", "CLOCK"}) {
+    std::string lower = name;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const std::string& text : {"/" + name, "/" + name + ".", "/" + name + ".ROM", "DIR/" + lower, "/" + lower + ".dat"})
+      EXPECT_TRUE(NamesReservedDevice(text)) << text;
+    for (const std::string& text : {"/" + name + "X", "/" + name + "X.ROM", "/X" + name})
+      EXPECT_FALSE(NamesReservedDevice(text)) << text;
+    // One letter short (AUX1 and AUX2 are then AUX).
+    if (name.size() != 4) {
+      EXPECT_FALSE(NamesReservedDevice("/" + name.substr(0, name.size() - 1) + ".ROM")) << name;
+    }
+  }
 }
 
 TEST(FilePickerText, StampFormat) {

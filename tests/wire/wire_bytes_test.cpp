@@ -27,12 +27,12 @@
 #include <string_view>
 #include <vector>
 
-#include "RWROM/image.h"
-#include "RWROM/transfers.h"
 #include "handshake/link_rig.h"
-#include "link/handshake.h"
-#include "link/password.h"
-#include "link/records.h"
+#include "link/handshake/handshake.h"
+#include "link/handshake/password.h"
+#include "link/line/records.h"
+#include "link/transfers/transfers.h"
+#include "model/codec/image.h"
 #include "pagersim/pagersim.h"
 
 namespace korv::test {

@@ -1,3 +1,3 @@
-#include "control/startup.h"
+#include "app/control/startup.h"
 
 int main(int argc, char** argv) { return korv::KorvandelMain(argc, argv); }

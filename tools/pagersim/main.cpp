@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "RWROM/codec_items.h"
-#include "link/serial_trace.h"
+#include "link/line/serial_trace.h"
+#include "model/codec/codec_items.h"
+#include "model/rommap/reader.h"
+#include "model/rommap/rommap.h"
 #include "pagersim/pagersim.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/integer_literal.h"
 #include "platform/sink.h"
-#include "rommap/reader.h"
-#include "rommap/rommap.h"
 #include "platform/version.h"
 
 namespace {

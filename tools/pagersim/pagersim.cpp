@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <limits>
 
-#include "RWROM/decode.h"
-#include "RWROM/encode.h"
-#include "RWROM/start_checks.h"
-#include "link/link.h"
-#include "link/records.h"
+#include "link/line/link.h"
+#include "link/line/records.h"
+#include "model/codec/decode.h"
+#include "model/codec/encode.h"
+#include "model/lint/start_checks.h"
+#include "model/rommap/reader.h"
+#include "model/rommap/rommap.h"
 #include "platform/integer_literal.h"
 #include "platform/sink.h"
-#include "rommap/reader.h"
-#include "rommap/rommap.h"
 
 namespace korv {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "RWROM/image.h"
-#include "link/serial.h"
+#include "link/line/serial.h"
+#include "model/codec/image.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 #include "platform/settings.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "datafile/batch_ledger.h"
-#include "datafile/batch_plan.h"
+#include "model/datafile/batch_ledger.h"
+#include "model/datafile/batch_plan.h"
 #include "pager_link.h"
 #include "platform/append_file.h"
 #include "platform/clock.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "batch.h"
-#include "datafile/data_file.h"
+#include "model/datafile/data_file.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
 #include "platform/text.h"

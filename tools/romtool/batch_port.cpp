@@ -5,12 +5,12 @@
 #include <optional>
 #include <thread>
 
-#include "RWROM/image_backup.h"
-#include "RWROM/program_pager.h"
-#include "RWROM/transfers.h"
+#include "model/backups/image_backup.h"
+#include "link/transfers/program_pager.h"
+#include "link/transfers/transfers.h"
 #include "batch.h"
-#include "datafile/entry_setting.h"
-#include "link/link.h"
+#include "model/datafile/entry_setting.h"
+#include "link/line/link.h"
 #include "platform/stop_signals.h"
 #include "platform/text.h"
 

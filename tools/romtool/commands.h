@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "RWROM/decode.h"
-#include "RWROM/image.h"
+#include "model/codec/decode.h"
+#include "model/codec/image.h"
+#include "model/rommap/reader.h"
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "platform/sink.h"
-#include "rommap/reader.h"
 
 namespace korv::romtool {
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "RWROM/encode.h"
 #include "commands.h"
-#include "datafile/data_file.h"
+#include "model/codec/encode.h"
+#include "model/datafile/data_file.h"
 
 namespace korv::romtool {
 

@@ -1,9 +1,9 @@
 // romtool decode / encode: an image file through the codec of a loaded map.
 #include <cstdio>
 
-#include "RWROM/encode.h"
 #include "commands.h"
-#include "rommap/dump.h"
+#include "model/codec/encode.h"
+#include "model/rommap/dump.h"
 
 namespace korv::romtool {
 namespace {

@@ -1,8 +1,8 @@
 // romtool lint: the warnings a map author needs about a map that loads.
 #include <cstdio>
 
-#include "RWROM/map_lint.h"
 #include "commands.h"
+#include "model/lint/map_lint.h"
 
 namespace korv::romtool {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "RWROM/start_checks.h"
 #include "commands.h"
-#include "datafile/data_file.h"
+#include "model/datafile/data_file.h"
+#include "model/lint/start_checks.h"
 #include "platform/files.h"
 
 namespace korv::romtool {

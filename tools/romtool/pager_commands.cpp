@@ -5,13 +5,13 @@
 #include <memory>
 #include <optional>
 
-#include "RWROM/encode.h"
-#include "RWROM/image_backup.h"
-#include "RWROM/program_pager.h"
-#include "RWROM/transfers.h"
 #include "commands.h"
-#include "datafile/data_file.h"
-#include "datafile/entry_setting.h"
+#include "link/transfers/program_pager.h"
+#include "link/transfers/transfers.h"
+#include "model/backups/image_backup.h"
+#include "model/codec/encode.h"
+#include "model/datafile/data_file.h"
+#include "model/datafile/entry_setting.h"
 #include "pager_link.h"
 #include "platform/files.h"
 #include "platform/terminal.h"

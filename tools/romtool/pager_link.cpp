@@ -6,13 +6,13 @@
 #include <cctype>
 #include <cstdio>
 
-#include "RWROM/codec_items.h"
-#include "link/password.h"
+#include "link/handshake/password.h"
+#include "model/codec/codec_items.h"
+#include "model/rommap/reader.h"
 #include "platform/files.h"
-#include "platform/keys.h"
 #include "platform/integer_literal.h"
+#include "platform/keys.h"
 #include "platform/text.h"
-#include "rommap/reader.h"
 
 namespace korv::romtool {
 

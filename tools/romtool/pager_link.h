@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "commands.h"
-#include "RWROM/program_pager.h"
-#include "link/handshake.h"
-#include "link/link.h"
-#include "link/link_screens.h"
-#include "link/progress.h"
-#include "link/serial.h"
-#include "link/serial_trace.h"
+#include "link/handshake/handshake.h"
+#include "link/line/link.h"
+#include "link/line/link_screens.h"
+#include "link/line/progress.h"
+#include "link/line/serial.h"
+#include "link/line/serial_trace.h"
+#include "link/transfers/program_pager.h"
 #include "platform/clock.h"
 
 namespace korv::romtool {

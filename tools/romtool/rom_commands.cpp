@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "commands.h"
-#include "rommap/dump.h"
+#include "model/rommap/dump.h"
 
 namespace korv::romtool {
 namespace {

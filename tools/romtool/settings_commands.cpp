@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "RWROM/shown_settings.h"
 #include "commands.h"
-#include "datafile/data_file.h"
+#include "model/codec/shown_settings.h"
+#include "model/datafile/data_file.h"
 #include "pager_link.h"
 #include "platform/cp437.h"
 #include "platform/serial_port.h"

@@ -1,0 +1,84 @@
+#include "app/files/save_dialog.h"
+
+#include "app/files/file_picker.h"
+#include "app/kit/session.h"
+#include "link/line/link_screens.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "ui/ui.h"
+
+namespace korv {
+
+namespace {
+constexpr int kWinX = 20, kWinY = 3, kWinW = 40, kWinH = 5, kTextX = 22;
+constexpr int kFailY = 19, kSaveFailH = 5, kLoadFailH = 4;
+constexpr std::string_view kEnterFileName = "Enter file name";
+constexpr std::string_view kIncludingPath = "Including pathname in input parameter";
+
+FlexTables* FlexTablesOf(Session& session) {
+  return session.map->protocol == kFlex && session.codec != nullptr ? &session.codec->flex : nullptr;
+}
+
+DataFileModel ModelOf(Session& session) { return {*session.map, session.run.modelName, FlexTablesOf(session)}; }
+
+}  // namespace
+
+DataFileResult SaveDataFileDialog(Session& session, FlexTables* flex) {
+  Ui& ui = session.ui;
+  // The field holds the screen's bytes; the file system gets UTF-8, matched to the
+  // names on disk the way the picker matches them.
+  SjisCodec sjis;
+  std::string dir = CurrentDirectory();
+  if (dir.empty() || dir.back() != '/') dir.push_back('/');
+  const std::string offered = ScreenText(dir, ui.doubleByte, sjis);
+  std::string path = offered;
+  OpenWindow(ui, kWinX, kWinY, kWinW, kWinH, attr::Popup);
+  PutText(ui, kEnterFileName, kTextX, kWinY + 1, attr::Popup);
+  PutText(ui, kIncludingPath, kTextX, kWinY + 2, attr::Popup);
+  const int k = FileNameField(ui, false, path, kPathFieldWidth, kTextX, kWinY + 3);
+  CloseWindow(ui);
+  if (k != key::Enter) return kDataFileStopped;
+  DataFileModel model{*session.map, session.run.modelName, flex};
+  std::string reason;
+  const DataFileResult r = SaveDataFile(model, FullPath(ResolvePathCase(FieldToSystem(path, offered, dir, ui.doubleByte, sjis))),
+                             session.sink, &reason);
+  if (r == kDataFileCannotOpen) ShowCannotOpenWindow(ui, kSaveFailH, reason);
+  return r == kDataFileDone ? kDataFileDone : kDataFileStopped;
+}
+
+DataFileResult LoadDataFileDialog(Session& session, const std::string& path, FlexTables* flex) {
+  DataFileModel model{*session.map, session.run.modelName, flex};
+  std::string reason;
+  const DataFileResult r = LoadSettingsFile(model, path, session.sink, &reason);
+  // A line more than the load's window has, for the system's reason.
+  if (r == kDataFileCannotOpen) ShowCannotOpenWindow(session.ui, reason.empty() ? kLoadFailH : kLoadFailH + 1, reason);
+  return r == kDataFileDone ? kDataFileDone : kDataFileStopped;
+}
+
+void ShowCannotOpenWindow(Ui& ui, int height, std::string_view reason) {
+  OpenWindow(ui, kWinX, kFailY, kWinW, height, attr::Popup);
+  PutText(ui, kTextCannotOpenInputFile, kTextX, kFailY + 1, attr::Popup);
+  PutText(ui, kTextHitAnyKey, kTextX, kFailY + 2, attr::Popup);
+  // The system's reason on the line left free under the two texts, cut to the window.
+  if (!reason.empty() && height >= 5) PutText(ui, reason.substr(0, kWinW - 4), kTextX, kFailY + 3, attr::Popup);
+  GetKey(ui);
+  CloseWindow(ui);
+}
+
+void GroupBscIntoSlots(Session& session) { GroupBscIntoSlots(ModelOf(session)); }
+
+bool SaveDataFromScreen(Session& session) {
+  GroupBscIntoSlots(session);
+  return SaveDataFileDialog(session, FlexTablesOf(session)) == kDataFileDone;
+}
+
+bool LoadDataFromScreen(Session& session) {
+  std::string dir = CurrentDirectory();
+  if (dir.empty() || dir.back() != '/') dir.push_back('/');
+  std::string path;
+  const std::string base = session.run.startDirectory.empty() ? CurrentDirectory() : session.run.startDirectory;
+  if (FilePicker(session.ui, path, dir, "*", ".*", base) != 1) return false;
+  return LoadDataFileDialog(session, path, FlexTablesOf(session)) == kDataFileDone;
+}
+
+}  // namespace korv

@@ -1,0 +1,42 @@
+#pragma once
+// The boxed list of the model's receive frequencies beside the address lists, and the
+// highlight that walks it. The band chooser and the frequency input are in
+// frequency_editor.h.
+#include <cstdint>
+#include <string>
+
+#include "app/kit/screen_context.h"
+#include "model/frequency/frequency_values.h"
+#include "model/rommap/rommap.h"
+
+namespace korv {
+
+struct Session;
+struct Ui;
+
+enum class PanelModel : uint8_t { Pocsag, FlexCapcodeE, Flex, Ermes };
+// Sets the placement for a model kind (the table of placements).
+void PlacePanel(FrequencyPanel& panel, PanelModel model);
+// The placement of the loaded map's protocol; other protocols keep the panel as it is.
+void PlacePanelForMap(FrequencyPanel& panel, const RomMap& map);
+
+// Width of the box and of its row area.
+inline constexpr int kPanelWidth = 37;
+inline constexpr int kPanelRowWidth = 35;
+// The keys count this many rows in every placement.
+inline constexpr int kPanelScrollRows = 12;
+
+// Draws the panel (placement by protocol, selection reset); nothing when the model has
+// no frequencies.
+void DrawFrequencyList(Session& session, FrequencyPanel& panel);
+// One row of the panel: slot's title, frequency and display mark on visible row `row`.
+void DrawFrequencyRow(Session& session, const FrequencyPanel& panel, int slot, int row);
+// Walks the highlight (Up, Down with scrolling, Enter opens the band chooser); returns 0
+// when the user leaves with Tab.
+int EditFrequencies(Session& session, FrequencyPanel& panel);
+
+// "*" when the slot's display digits are on, else "-"; only when the model has display
+// entries.
+void ShowDisplayMark(Session& session, int slot, int x, int y);
+
+}  // namespace korv

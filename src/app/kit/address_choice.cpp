@@ -1,0 +1,87 @@
+// "Edit Data" / "No Function" over an address entry.
+#include "app/kit/address_choice.h"
+
+#include <string>
+
+#include "app/kit/function_key_bar.h"
+#include "app/kit/session.h"
+#include "model/codec/decode.h"
+#include "model/codec/forget_address.h"
+#include "model/pocsag/pocsag_addresses.h"
+#include "ui/field_editor.h"
+#include "ui/ui.h"
+
+namespace korv {
+namespace {
+
+// Start value of a fresh address by its type.
+std::string FreshAddressText(const RomMap& map, const FunctionEntry& item) {
+  switch (item.type) {
+    case kTypeAddressMa: return "0000000A";
+    case kTypeAddress: return map.ErmesAddressForm > 1 ? "00000000" : "0000000";
+    case kTypeCapcode: return "00000000000";
+    default: return item.value;
+  }
+}
+
+}  // namespace
+
+int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef, int slot,
+                      AddressEditorFn editor) {
+  Ui& ui = session.ui;
+  RomMap& map = *session.map;
+  FunctionEntry* item = EntryAt(map, itemRef);
+  if (item == nullptr) return kEditEscaped;
+
+  int windowRow = 17;
+  if (map.protocol == kFlex) windowRow = map.CapcodeE ? 14 : 11;
+  BlankKeyBar(ui);
+  const bool editOnly = map.protocol == kErmes && slot == 0;  // the first ERMES address cannot be cleared
+  if (editOnly) {
+    OpenWindow(ui, 3, windowRow, 15, 3, attr::Popup);
+    PutText(ui, "  Edit Data  ", 4, windowRow + 1, attr::List);
+  } else {
+    OpenWindow(ui, 3, windowRow, 28, 3, attr::Popup);
+    PutText(ui, "  Edit Data   No Function ", 4, windowRow + 1, attr::List);
+  }
+  const TwoChoice cells{5, 18, windowRow + 1, 11};
+  const bool wasSet = AddressSet(*item);
+
+  for (;;) {
+    int chosen;
+    if (editOnly) {
+      PaintAttr(ui, cells.firstX, cells.y, cells.width, attr::Normal);
+      uint16_t k;
+      do k = GetKey(ui);
+      while (k != key::Enter && k != key::Esc);
+      chosen = k == key::Enter ? 0 : -1;
+    } else {
+      chosen = ChooseTwo(ui, cells, 0);
+    }
+    if (chosen < 0) {
+      CloseWindow(ui);
+      if (!wasSet) item->flags = kEntryAddressUnset;
+      return kEditEscaped;
+    }
+    if (chosen == 1) {
+      CloseWindow(ui);
+      ForgetAddress(*session.map, session.codec, itemRef, slot);
+      return kEditClosed;
+    }
+    if (!wasSet) item->value = FreshAddressText(map, *item);
+    item->flags = kEntryAddressSet;
+    const int edited = editor(session, screen, itemRef, wasSet, slot);
+    item = EntryAt(map, itemRef);
+    if (edited == kEditClosed) {
+      CloseWindow(ui);
+      return kEditClosed;
+    }
+    if (!wasSet && item != nullptr) item->flags = kEntryAddressUnset;
+    if (item == nullptr) {
+      CloseWindow(ui);
+      return kEditEscaped;
+    }
+  }
+}
+
+}  // namespace korv

@@ -1,0 +1,126 @@
+// The small pop-ups of the main screen's keys: Quit, File, INC/DEC MODE and the edit
+// menu; and the loaded protocol's address editor that its edit choice runs.
+#include <string>
+
+#include "app/ermes/ermes_address_editor.h"
+#include "app/files/save_dialog.h"
+#include "app/flex/flex_slot_editor.h"
+#include "app/kit/session.h"
+#include "app/main/main_screen.h"
+#include "app/pocsag/address_editor.h"
+#include "app/pocsag/pocsag_address_screen.h"
+#include "model/codec/decode.h"
+#include "model/codec/forget_address.h"
+#include "model/flex/flex_rules.h"
+#include "model/pocsag/pocsag_addresses.h"
+#include "ui/field_editor.h"
+#include "ui/ui.h"
+
+namespace korv {
+namespace {
+
+// The Quit, File and INC/DEC MODE boxes share one geometry: a window at (7, 19), 18 wide,
+// with two 6-cell choices at window column + 2 and + 10.
+constexpr int kSmallBoxX = 7, kSmallBoxY = 19, kSmallBoxWidth = 18;
+
+int SmallChoiceBox(Ui& ui, std::string_view title, std::string_view line, int initial) {
+  OpenChoiceBox(ui, kSmallBoxX, kSmallBoxY, kSmallBoxWidth, title, line);
+  return ChooseTwo(ui, TwoChoice{kSmallBoxX + 2, kSmallBoxX + 10, kSmallBoxY + 1, 6}, initial);
+}
+
+}  // namespace
+
+int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef item, bool wasSet, int slot) {
+  if (session.map->protocol == kPocsag) return AddressEditor(session, screen, item, wasSet, slot);
+  if (session.map->protocol == kErmes) return ErmesAddressEditor(session, screen, item, wasSet, slot);
+  if (session.map->protocol == kFlex) return FlexCapcodeEntry(session, screen, item, wasSet, slot);
+  return kEditEscaped;
+}
+
+MainResult QuitBox(Session& session, const ScreenContext& screen) {
+  Ui& ui = session.ui;
+  const int chosen = SmallChoiceBox(ui, kTextQuitTitle, kTextOkCancel, 0);
+  CloseWindow(ui);
+  if (chosen == 0) {
+    NormalCursor(ui);
+    return kMainEndProgram;
+  }
+  DrawMainBar(session, screen);
+  return kMainStay;
+}
+
+int FileBox(Session& session) {
+  Ui& ui = session.ui;
+  const int chosen = SmallChoiceBox(ui, " File SAVE/LOAD ", "  SAVE    LOAD  ", 0);
+  CloseWindow(ui);
+  if (chosen == 0) return SaveDataFromScreen(session) ? 1 : -1;
+  if (chosen == 1) return LoadDataFromScreen(session) ? 1 : -1;
+  return -1;
+}
+
+int IncDecModeBox(Session& session) {
+  Ui& ui = session.ui;
+  const int chosen =
+      SmallChoiceBox(ui, " INC/DEC MODE ", " MODE1    MODE2 ", session.run.incDecMode == kIncDecMode2 ? 1 : 0);
+  CloseWindow(ui);
+  if (chosen < 0) return -1;
+  session.run.incDecMode = chosen == 0 ? kIncDecMode1 : kIncDecMode2;
+  return 1;
+}
+
+int EditMenu(Session& session, int screenState) {
+  Ui& ui = session.ui;
+  const RomMap& map = *session.map;
+  // The password section's title is left out when the map itself holds the password.
+  const bool modelPassword = (map.ModelPasswordState & 1) != 0;
+  std::vector<int> shown;  // edit-menu numbers 1..10
+  for (int n = 1; n <= map.editMenuCount && n <= kMaxEditMenus; ++n) {
+    const bool passwordSection =
+        n == map.PasswordMenu || map.sections[static_cast<size_t>(n + 1)].kind == kSlotKindPassword;
+    if (!(modelPassword && passwordSection)) shown.push_back(n);
+  }
+
+  auto barOnLeaving = [&] {
+    if (screenState == kStateEditMenu || screenState == kStateSetDataAgain)
+      FunctionKeyBar(session, kBarSetData);
+    else
+      DrawPocsagBar(session, false, false);
+  };
+  if (shown.empty()) {
+    // Nothing to offer (the password section alone): the menu does not open.
+    if (WindowCount(ui) > 0) CloseWindow(ui);
+    FunctionKeyBar(session, kBarSetData);
+    return -1;
+  }
+
+  BlankKeyBar(ui);
+  const int count = static_cast<int>(shown.size());
+  OpenWindow(ui, 16, 3, 38, 3 + count, attr::Popup);
+  PutText(ui, "                MENU               ", 17, 4, attr::Popup);
+  for (int i = 0; i < count; ++i) {
+    const std::string& title = map.sections[static_cast<size_t>(shown[static_cast<size_t>(i)] + 1)].title;
+    PutText(ui, title.substr(0, 32), 18, 5 + i, attr::Popup);
+    PaintAttr(ui, 17, 5 + i, 36, attr::List);
+  }
+  int current = 0;
+  PaintAttr(ui, 17, 5, 36, attr::Normal);
+  for (;;) {
+    const uint16_t k = GetKey(ui);
+    if (k == key::Up || k == key::Down) {
+      const int next = k == key::Up ? current - 1 : current + 1;
+      if (next < 0 || next >= count) continue;
+      PaintAttr(ui, 17, 5 + current, 36, attr::List);
+      current = next;
+      PaintAttr(ui, 17, 5 + current, 36, attr::Normal);
+    } else if (k == key::Enter) {
+      CloseWindow(ui);
+      return shown[static_cast<size_t>(current)] + 1;
+    } else if (k == key::Esc) {
+      CloseWindow(ui);
+      barOnLeaving();
+      return -1;
+    }
+  }
+}
+
+}  // namespace korv

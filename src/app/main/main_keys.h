@@ -1,0 +1,13 @@
+#pragma once
+// The main screen of each protocol for one full redraw cycle and the keys it answers.
+#include "app/main/main_screen.h"
+
+namespace korv {
+
+struct Session;
+
+// Runs the main screen whose state is `ownState` (POCSAG 0, FLEX 1, ERMES 8): 2 to stay
+// in the state machine (ScreenState possibly changed), 0, 1 or 3 to leave it.
+MainResult ProtocolMainScreen(Session& session, ScreenContext& screen, int ownState);
+
+}  // namespace korv

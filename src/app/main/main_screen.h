@@ -1,0 +1,39 @@
+#pragma once
+// The main screen: a small state machine that runs the address screen of the loaded
+// protocol, the edit menu and the Set Data editor, the data files and the confirmation
+// dialog, and hands back to the pager loop; and the small pop-ups of its keys.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/kit/address_choice.h"
+#include "app/kit/function_key_bar.h"
+#include "app/kit/screen_context.h"
+#include "model/rommap/rommap.h"
+#include "platform/version.h"
+
+namespace korv {
+
+struct Session;
+struct Ui;
+
+// Runs the state machine: 0 end the program, 1 next pager, 3 leave the edit-only start.
+MainResult MainScreen(Session& session, ScreenContext& screen);
+
+// ---- the pop-ups of its keys -------------------------------------------------------
+
+// The address editor of the loaded protocol (for AddressEditChoice): 13 closed, 27 escaped.
+int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef item, bool wasSet, int slot);
+// " Quit ": 0 quit, 2 stay (the bar is redrawn).
+MainResult QuitBox(Session& session, const ScreenContext& screen);
+// " File SAVE/LOAD ": 1 done, -1 cancelled or failed.
+int FileBox(Session& session);
+// " INC/DEC MODE ": 1 chosen (stored in the run state), -1 escaped.
+int IncDecModeBox(Session& session);
+// The edit-menu titles: the chosen FunctionSection slot (2..11), or -1. `screenState`
+// picks the bar drawn on Escape (bar 3 in states 2 and 3, else the POCSAG bar).
+int EditMenu(Session& session, int screenState);
+
+}  // namespace korv

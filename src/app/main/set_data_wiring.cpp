@@ -1,0 +1,31 @@
+// The Set Data editor's host over the real main screen, confirmation dialog and link.
+#include "app/kit/confirm.h"
+#include "app/kit/session.h"
+#include "app/main/main_screen.h"
+#include "app/setdata/set_data.h"
+#include "link/handshake/password.h"
+
+namespace korv {
+
+int MainScreenHost::EditMenu() { return korv::EditMenu(session_, screen_.screenState); }
+
+void MainScreenHost::FunctionKeyBar(int bar) { korv::FunctionKeyBar(session_, bar); }
+
+int MainScreenHost::ConfirmDefault() { return ConfirmOperation(session_, kOpDefault, screen_.screenState); }
+
+int MainScreenHost::SetPagerPassword(const DataChoice& choice) {
+  if (!session_.link || !session_.linkScreens) return 0;
+  return korv::SetPagerPassword(*session_.link, *session_.linkScreens, choice.kind, choice.value);
+}
+
+int MainScreenHost::SendClearedPassword() {
+  if (!session_.link) return -1;
+  session_.link->password.fill(0xFF);  // four 0xFF bytes clear the pager's password
+  return SendNewPassword(*session_.link);
+}
+
+void MainScreenHost::RetryWindow(std::string_view text) {
+  if (session_.linkScreens) korv::RetryWindow(*session_.linkScreens, text);
+}
+
+}  // namespace korv

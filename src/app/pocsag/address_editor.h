@@ -1,0 +1,44 @@
+#pragma once
+// Changing one POCSAG address: the range prompt, the 7-digit field with Inc/Dec stepping,
+// the sub-address letter, the display question and the re-encoding of all addresses.
+#include <cstdint>
+#include <string>
+
+#include "app/kit/address_choice.h"
+#include "app/kit/screen_context.h"
+#include "model/rommap/rommap.h"
+
+namespace korv {
+
+struct Session;
+struct Ui;
+
+inline constexpr int kAddressFieldWidth = 7;
+
+// Edits the address on list slot `slot`: 13 closed, 27 escaped.
+int AddressEditor(Session& session, ScreenContext& screen, EntryRef entry, bool wasSet, int slot);
+
+// The 7-character address field at (x, y): 13 Enter, 27 Esc, or the code of another key
+// that ended it. `text` is edited in place; `incDecStep` counts Inc minus Dec steps since
+// the field opened (reset on Esc).
+int AddressField(Session& session, std::string& text, int x, int y, long hi, long lo, int32_t& incDecStep);
+
+// The " Sub Address " chooser: 13 (the letter appended to the value text) or 27.
+int SubAddressBox(Ui& ui, FunctionEntry& entry, int startLetter, int32_t& incDecStep);
+
+// The address fields' Inc keys (F6, Up) and Dec keys (F7, Down).
+bool IsInc(uint16_t k);
+bool IsDec(uint16_t k);
+// One Inc or Dec step of `step` inside [lo, hi], wrapping from hi to lo and back; a value
+// outside the range stays.
+long IncDecValue(long v, bool inc, long lo, long hi, long step);
+
+// The "Address Display" question for the address or capcode `entry`, in a window at
+// column 5, row `row`: 1 Yes, 0 No (stored in the slot's AddressDisplayFlag; Yes only
+// where the slot has a display entry), -1 Esc (nothing stored).
+int AskAddressDisplay(RomMap& map, Ui& ui, EntryRef entry, int row);
+
+// "Input ID Error !!" window; any key closes it.
+void InputIdErrorBox(Ui& ui);
+
+}  // namespace korv
