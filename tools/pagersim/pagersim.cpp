@@ -190,6 +190,10 @@ struct PagerSim::State {
   std::string refusal;  // why the area being received will be refused
   int recordsSent = 0;
   int bytesReceived = 0;
+  int attempts = 0;
+  bool otherSinceAttach = true;  // a byte other than an attaching STX since the last one
+  bool attachAnswered = false;   // the last attaching STX was answered (ACK or NAK)
+  bool attachedNow = false;      // the byte being taken attached
 
   std::vector<std::string> log;
   std::vector<std::string> commands;
@@ -347,10 +351,15 @@ struct PagerSim::State {
 
   void Attach(uint64_t nowUs) {
     frame.clear();
+    attachedNow = true;
+    if (otherSinceAttach || attachAnswered) ++attempts;
+    otherSinceAttach = false;
+    attachAnswered = false;
     if (Intercept("STX", 1)) {
       phase = kIdle;
       return;
     }
+    attachAnswered = true;
     const uint8_t ack = Ack("STX");
     PagerSend(ack, nowUs);
     phase = ack == kAck ? kIdentify : kIdle;
@@ -686,10 +695,12 @@ void PagerSim::Receive(uint8_t byte, uint64_t nowUs) {
     s_->Log("byte " + std::to_string(s_->bytesReceived) + " from the PC lost");
     return;
   }
+  s_->attachedNow = false;
   if (s_->cfg.reader)
     s_->ReaderByte(byte, nowUs);
   else
     s_->PagerByte(byte, nowUs);
+  if (!s_->attachedNow) s_->otherSinceAttach = true;
   s_->lastRxUs = nowUs;
   s_->anyRx = true;
 }
@@ -729,6 +740,8 @@ bool PagerSim::Connected() const {
 const std::vector<std::string>& PagerSim::Log() const { return s_->log; }
 const std::vector<std::string>& PagerSim::Commands() const { return s_->commands; }
 const std::vector<char>& PagerSim::Stored() const { return s_->stored; }
+int PagerSim::Attempts() const { return s_->attempts; }
+bool PagerSim::Touched() const { return s_->bytesReceived > 0; }
 
 // ---------------------------------------------------------------------------------
 

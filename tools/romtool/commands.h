@@ -121,6 +121,9 @@ int RunRead(const Args& args, Context& context);
 int RunWrite(const Args& args, Context& context);
 int RunVerify(const Args& args, Context& context);
 
+// batch_command.cpp: a plan of pagers over one or more ports.
+int RunBatch(const Args& args, Context& context);
+
 // settings_commands.cpp: settings as the screens show them, and the serial devices.
 int RunDiff(const Args& args, Context& context);
 int RunExport(const Args& args, Context& context);

@@ -29,6 +29,9 @@ constexpr Command kCommands[] = {
      "write an image or a data file into a pager, verified as the program does", RunWrite},
     {"verify", "FILE.ROM MODEL --port DEV IN.BIN [LINK...]",
      "compare a pager's image with a file: the bytes, then the settings that differ", RunVerify},
+    {"batch",
+     "FILE.ROM MODEL --ports DEV[,DEV...] --base IN.DAT|IN.BIN --plan PLAN.csv --log LOG.csv [LINK...]",
+     "program a plan of pagers, one row each, over one or more ports; logged and resumable", RunBatch},
     {"diff", "FILE.ROM MODEL A B [--ermes-form STD|TOKYO] [LINK...]",
      "the settings that differ between A and B (each an image, a data file or --port DEV)", RunDiff},
     {"export", "FILE.ROM MODEL IN.BIN|IN.DAT|--port DEV [--format csv|json] [--ermes-form STD|TOKYO] [LINK...]",
@@ -65,6 +68,15 @@ constexpr const char* kPagerHelp =
     "names (exit 2), before anything is sent.\n"
     "One summary line on standard output when done; messages on standard error, status texts\n"
     "there too when it is a terminal.\n"
+    "batch programs a plan of pagers over the ports given: PLAN.csv has a header of setting\n"
+    "names (item names or display texts) and one row of values per pager over the base (an\n"
+    "empty cell keeps the base's value); the whole plan is checked before the first pager and a\n"
+    "plan with an error sends nothing. Each port waits for a pager, reads and keeps what it holds,\n"
+    "writes the next row no port has taken, verifies it and waits until it is taken off; a\n"
+    "failed pager's row goes back to the plan. LOG.csv gets one line per pager; run again with\n"
+    "the same log, batch goes on with the rows not done. Ctrl-C ends each port after its pager,\n"
+    "a second Ctrl-C at once. batch exits 0 when the plan is done, 1 when rows remain, 2 for\n"
+    "wrong arguments, 3 when no port can be opened.\n"
     "diff and export show each setting as the screens do: the choice's label, addresses and\n"
     "capcodes in the list's form, frequencies in MHz, names as text; diff prints one line\n"
     "\"Section / Label: A -> B\" per setting that differs, verify the same lines after its bytes.\n"

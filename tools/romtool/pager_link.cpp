@@ -203,15 +203,16 @@ void StderrProgress::End() {
   drawn_ = false;
 }
 
-PagerSession::PagerSession(Context& context, const PagerArgs& args, std::string password)
-    : context_(context),
-      settings_(context.settings),
-      trace_(StartTrace(context.settings, clock_, context.sink,
-                        [&context](const std::string& text) { context.sink.Message(kMsgOk, text); })),
-      progress_(StandardErrorIsTerminal() ? std::make_unique<StderrProgress>(clock_) : nullptr),
+PagerSession::PagerSession(const Settings& settings, MessageSink& sink, const PagerArgs& args, std::string password,
+                           Clock* clock)
+    : sink_(sink),
+      settings_(settings),
+      clock_(clock ? *clock : ownClock_),
+      trace_(StartTrace(settings, clock_, sink, [&sink](const std::string& text) { sink.Message(kMsgOk, text); })),
+      progress_(StandardErrorIsTerminal() && !clock ? std::make_unique<StderrProgress>(clock_) : nullptr),
       port_(clock_, nullptr),
-      link_(port_, clock_, context.sink, settings_, args.link),
-      screens_(context.sink, std::move(password)),
+      link_(port_, clock_, sink, settings_, args.link),
+      screens_(sink, std::move(password)),
       passwordFile_(args.passwordFile) {
   settings_.ports[0] = args.port;
   link_.options.slot = 0;
@@ -223,7 +224,7 @@ PagerSession::PagerSession(Context& context, const PagerArgs& args, std::string 
 PagerSession::~PagerSession() {
   if (dialled_) {
     EnablePortInterrupt(link_, 1);
-    ModemHangUp(link_, screens_);
+    ModemHangUp(link_, screens());
   }
   CloseLink(link_);
 }
@@ -231,14 +232,14 @@ PagerSession::~PagerSession() {
 PagerStatus PagerSession::Open(const RomMap& map) {
   if (trace_) trace_->MaskImageBytes(PasswordImageBytes(map));
   if (OpenLink(link_, map.line) == LinkOpenResult::Opened) return kStatusDone;
-  context_.sink.Message(kMsgOk, kTextPortUnusable);
-  std::fprintf(stderr, "romtool: %s\n", OpenFailure(link_).c_str());
+  sink_.Message(kMsgOk, kTextPortUnusable);
+  sink_.Message(kMsgOk, "romtool: " + OpenFailure(link_));
   return kStatusPort;
 }
 
 PagerStatus PagerSession::Connect(RomMap& map, const std::string& modelName, bool forWrite) {
   const PagerProfile profile = ProfileOfModel(map, modelName);
-  Connection c{link_, screens_, profile};
+  Connection c{link_, screens(), profile};
 
   PrepareConnection(link_);
   int r = kLinkRefused;
@@ -259,11 +260,11 @@ PagerStatus PagerSession::Connect(RomMap& map, const std::string& modelName, boo
 
   ConnectionOpened(c);
   if (ModelPasswordRefused(map, c)) {
-    context_.sink.Message(kMsgOk, kTextPasswordCheckError);
+    sink_.Message(kMsgOk, kTextPasswordCheckError);
     return kStatusFailed;
   }
   if (link_.partIdListed) {
-    context_.sink.Message(kMsgOk, kTextProhibitedWrite);
+    sink_.Message(kMsgOk, kTextProhibitedWrite);
     if (forWrite) {
       SayWhyNotWritten(ProgramResult::ProhibitedPart);
       return kStatusFailed;

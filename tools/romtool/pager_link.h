@@ -107,7 +107,12 @@ class StderrProgress : public LinkProgress {
 // and, in read/writer mode, the hang-up when done. The port is closed with the object.
 class PagerSession {
  public:
-  PagerSession(Context& context, const PagerArgs& args, std::string password);
+  PagerSession(Context& context, const PagerArgs& args, std::string password)
+      : PagerSession(context.settings, context.sink, args, std::move(password)) {}
+  // Messages to `sink`, waits on `clock` (the session's own real clock when null): a
+  // batch gives each port its own of both.
+  PagerSession(const Settings& settings, MessageSink& sink, const PagerArgs& args, std::string password,
+               Clock* clock = nullptr);
   ~PagerSession();
   PagerSession(const PagerSession&) = delete;
   PagerSession& operator=(const PagerSession&) = delete;
@@ -122,17 +127,22 @@ class PagerSession {
   void SayWhyNotWritten(ProgramResult result) const;
 
   PagerLink& link() { return link_; }
-  LinkScreens& screens() { return screens_; }
+  LinkScreens& screens() { return *screensInUse_; }
+  // Screens of the caller's own in place of the headless ones (a batch port records
+  // what they say); they must outlive the session.
+  void UseScreens(LinkScreens& screens) { screensInUse_ = &screens; }
 
  private:
-  Context& context_;
+  MessageSink& sink_;
   Settings settings_;
-  RealClock clock_;
+  RealClock ownClock_;
+  Clock& clock_;
   std::unique_ptr<SerialTrace> trace_;
   std::unique_ptr<StderrProgress> progress_;
   SerialPort port_;
   PagerLink link_;
   HeadlessScreens screens_;
+  LinkScreens* screensInUse_ = &screens_;
   std::string passwordFile_;
   bool dialled_ = false;
 };

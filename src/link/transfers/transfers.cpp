@@ -17,11 +17,6 @@ namespace {
 constexpr uint32_t kAfterCommandAckMs = 200;
 constexpr uint32_t kAfterEndRecordMs = 1000;
 
-constexpr std::string_view kTextReading = "Reading all data from Pager.";
-constexpr std::string_view kTextProgrammingFunction = "Programming the function data to Pager";
-constexpr std::string_view kTextVerifyingFunction = "Verifying the function data written into Pager";
-constexpr std::string_view kTextProgrammingAll = "Programming all data to Pager";
-constexpr std::string_view kTextVerifyingAll = "Verifying the all data written into Pager";
 constexpr std::string_view kTextReturnToIdSet = "Return to ID set screen";
 constexpr std::string_view kTextNotReadFirst = "Nothing written: the pager could not be read first.";
 

@@ -20,6 +20,12 @@ struct RomMap;
 
 inline constexpr uint32_t kRecordDelayMs = 50;
 
+// The status texts of the transfers (a headless watcher tells the steps apart by them).
+inline constexpr std::string_view kTextReading = "Reading all data from Pager.";
+inline constexpr std::string_view kTextProgrammingFunction = "Programming the function data to Pager";
+inline constexpr std::string_view kTextVerifyingFunction = "Verifying the function data written into Pager";
+inline constexpr std::string_view kTextProgrammingAll = "Programming all data to Pager";
+inline constexpr std::string_view kTextVerifyingAll = "Verifying the all data written into Pager";
 // The failure window's first lines, and the box after a write that went through.
 inline constexpr std::string_view kTextChecksumError = "FAILED !! Check sum error";
 inline constexpr std::string_view kTextReadingError = "FAILED !! Reading data error";

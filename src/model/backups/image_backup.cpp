@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -131,8 +132,11 @@ BackupResult WriteBackup(const BackupPlace& place, std::string_view model, Backu
     r.error = "no backup directory (set KORVANDEL_BACKUP_DIR)";
     return r;
   }
+  // Two backups in the same millisecond keep both, also when two threads (the ports of
+  // a batch) make them: the folder is made and the name chosen and taken under one lock.
+  static std::mutex naming;
+  const std::lock_guard<std::mutex> lock(naming);
   if (!UsePrivateDirectory(place.dir, &r.error)) return r;
-  // Two backups in the same millisecond keep both.
   for (int n = 1; r.path.empty() || PathExists(r.path); ++n) r.path = JoinPath(place.dir, NameOf(model, kind, unixMs, n));
   std::string why;
   const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
