@@ -1,16 +1,7 @@
 #!/usr/bin/env bash
 # Runs the README's batch example exactly as it stands (the binaries of this build
 # through KORV_BIN) and checks what it prints.
-set -euo pipefail
-source_dir=$1
-export KORV_BIN=$2
-cd "$source_dir"
-# The example's scratch directory (mktemp -d) lands in one of ours, removed at the end.
-TMPDIR=$(mktemp -d)
-export TMPDIR
-trap 'rm -rf "$TMPDIR"' EXIT
-script=$(sed -n '/<!-- batch-example:begin -->/,/<!-- batch-example:end -->/p' README.md | sed '1d;$d' | sed 's/^    //')
-[ -n "$script" ] || { echo "no batch example in README.md"; exit 1; }
+source "$(dirname "$0")/../support/readme_example.sh" "$1" "$2" batch-example
 out=$(bash -e -c "$script" 2>/dev/null)
 echo "$out"
 [ "$(grep -c '^write KP-100: all data written from .*/shop.dat; backup ' <<<"$out")" = 3 ] || { echo "not three writes"; exit 1; }
