@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "model/codec/encode.h"
+#include "model/protocols.h"
 #include "model/rommap/dump.h"
 
 namespace korv::romtool {
@@ -17,7 +18,7 @@ int LoadAndDecode(const std::string& mapPath, const std::string& model, const st
                   Context& context, LoadedModel& out) {
   if (!LoadModel(mapPath, model, context, out) || !ReadImageFile(imagePath, out.image)) return kNotDecoded;
   if (!DecodeImage(out.map, out.image, out.tables, context.sink)) return kNotDecoded;
-  if (out.map.protocol == kFlex) DecodeFlexAddresses(out.map, out.tables.flex);
+  if (const auto after = RulesOf(out.map).afterDecode) after(out.map, out.tables);
   return CheckDecodedValues(out.map, context.sink) ? kDecoded : kChecksFailed;
 }
 
@@ -42,7 +43,7 @@ int RunDecode(const Args& args, Context& context) {
   if (status == kNotDecoded) return 1;
   // Values a read would refuse are still listed, after the message that says why.
   std::fputs(DumpRomMap(l.map, true).c_str(), stdout);
-  if (l.map.protocol == kFlex) std::fputs(FlexListing(l.map, l.tables.flex).c_str(), stdout);
+  if (RulesOf(l.map).capcodes) std::fputs(FlexListing(l.map, l.tables.flex).c_str(), stdout);
   return status == kDecoded ? 0 : 1;
 }
 

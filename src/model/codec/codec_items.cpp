@@ -4,6 +4,7 @@
 
 #include "model/codec/codec_messages.h"
 #include "model/codec/display_digits.h"
+#include "model/protocols.h"
 #include "model/rommap/reader.h"
 #include "platform/integer_literal.h"
 #include "platform/sink.h"
@@ -134,8 +135,9 @@ int FlexCapcodeWords(const RomMap& map) { return map.LongCapcodes ? 2 : 1; }
 int DisplayDigitsWritten(const RomMap& map, uint16_t type) {
   if (type == kTypeFreqDis) return kFrequencyDisplayDigits;
   if (type != kTypeAddDis && type != kTypeCapDis) return 0;
-  if (map.protocol == kPocsag) return kPocsagDisplayDigits;
-  if (map.protocol == kFlex && type == kTypeCapDis) return kCapcodeDisplayDigits;
+  const ProtocolRules& rules = RulesOf(map);
+  if (rules.groupAddresses) return kPocsagDisplayDigits;
+  if (rules.capcodes && type == kTypeCapDis) return kCapcodeDisplayDigits;
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "model/codec/codec_messages.h"
 #include "model/frequency/frequency_values.h"
 #include "model/pocsag/pocsag_codeword.h"
+#include "model/protocols.h"
 #include "model/rommap/reader.h"
 #include "platform/sink.h"
 
@@ -242,7 +243,7 @@ struct Decoder {
       if (!b) return Fail(msg::kGroupMissing, e.display, Reference(e, 1));
       if (b->address != a->address) return Fail(msg::kGroupUnusual, e.display, Reference(e, 1));
       const unsigned v = ReadField(image, FieldBetween(a->address, a->bit, b->bit));
-      if (map.protocol == kPocsag && tables.groupFrames.count < kGroupFrameRows) {
+      if (RulesOf(map).groupAddresses && tables.groupFrames.count < kGroupFrameRows) {
         tables.groupFrames.rows[static_cast<size_t>(tables.groupFrames.count++)] =
             GroupFrameRecord{static_cast<uint16_t>(v), EntryRef{kSlotAddress, static_cast<int16_t>(idx)}};
       }
@@ -372,12 +373,10 @@ struct Decoder {
         ++displaySlot;
         continue;
       }
-      switch (map.protocol) {
-        case kPocsag: PocsagAddress(e, *item); break;
-        case kFlex: FlexAddress(e, *item, flexSlot); break;
-        case kErmes: ErmesAddress(e, *item, ++ermesOrdinal); break;
-        default: break;
-      }
+      const ProtocolRules& rules = RulesOf(map);
+      if (rules.groupAddresses) PocsagAddress(e, *item);
+      else if (rules.capcodes) FlexAddress(e, *item, flexSlot);
+      else if (rules.batchAddresses) ErmesAddress(e, *item, ++ermesOrdinal);
     }
     return true;
   }
@@ -389,7 +388,7 @@ int DecodeImage(RomMap& map, const RomImage& image, CodecTables& tables, Message
   Decoder d{map, image, tables, sink};
   tables.groupFrames = GroupFrameTable{};
   if (!d.Stage1()) return 0;
-  if (map.protocol == kFlex) {
+  if (RulesOf(map).capcodes) {
     if (!d.Stage2()) return 0;
     RenumberFlexTypes(map, tables.flex);
   }
@@ -405,7 +404,7 @@ int CheckDecodedValues(RomMap& map, MessageSink& sink) {
 
 int DecodeReceivedImage(RomMap& map, const RomImage& image, CodecTables& tables, MessageSink& sink) {
   if (!DecodeImage(map, image, tables, sink)) return 0;
-  if (map.protocol == kFlex) DecodeFlexAddresses(map, tables.flex);
+  if (const auto after = RulesOf(map).afterDecode) after(map, tables);
   return CheckDecodedValues(map, sink);
 }
 

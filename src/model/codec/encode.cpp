@@ -9,6 +9,7 @@
 #include "model/codec/codec_messages.h"
 #include "model/ermes/ermes_addresses.h"
 #include "model/pocsag/pocsag_addresses.h"
+#include "model/protocols.h"
 #include "model/rommap/reader.h"
 #include "platform/integer_literal.h"
 #include "platform/sink.h"
@@ -209,7 +210,7 @@ int EncodeImage(RomMap& map, RomImage& image, FlexTables& flex, MessageSink& sin
   image.areas = AreasFromMap(map);
   ClearRomArea(image);
   Encoder enc{map, image, flex, sink};
-  const int firstSlot = map.protocol == kFlex ? kSlotAddress : kSlotFirstMenu;
+  const int firstSlot = RulesOf(map).capcodes ? kSlotAddress : kSlotFirstMenu;
   for (int slot = firstSlot; slot <= kSlotFrequency; ++slot) {
     FunctionSection& s = map.sections[static_cast<size_t>(slot)];
     if (s.kind != kSlotKindListed) continue;
@@ -221,12 +222,8 @@ int EncodeImage(RomMap& map, RomImage& image, FlexTables& flex, MessageSink& sin
 }
 
 int EncodeProtocolAddresses(RomMap& map, RomImage& image, CodecTables& tables, int multiGroup, MessageSink& sink) {
-  switch (map.protocol) {
-    case kPocsag: return EncodePocsagAddresses(map, image, multiGroup, sink) != 0 ? 1 : 0;
-    case kFlex: return EncodeFlexAddresses(map, image, tables.flex, sink);
-    case kErmes: return EncodeErmesAddresses(map, image, tables.ermes, sink);
-    default: return 1;
-  }
+  const ProtocolRules& rules = RulesOf(map);
+  return rules.encodeAddresses != nullptr ? rules.encodeAddresses(map, image, tables, multiGroup, sink) : 1;
 }
 
 int EncodeForWrite(RomMap& map, RomImage& image, CodecTables& tables, int multiGroup, MessageSink& sink) {

@@ -4,6 +4,7 @@
 
 #include "model/flex/flex_rules.h"
 #include "model/pocsag/pocsag_addresses.h"
+#include "model/protocols.h"
 
 namespace korv {
 
@@ -24,7 +25,7 @@ void ForgetAddress(RomMap& map, CodecTables* tables, EntryRef itemRef, int slot)
   const size_t j = static_cast<size_t>(slot);
   FlexTables& flex = tables->flex;
   if (j < flex.CapcodeLetter.size()) flex.CapcodeLetter[j] = 0;
-  if (map.protocol == kFlex && j < flex.TYPE.size()) {
+  if (RulesOf(map).capcodes && j < flex.TYPE.size()) {
     if (map.CapcodeE) {
       flex.FRAME[j] = 0;
       flex.GRP_F[j] = 0;
@@ -41,7 +42,7 @@ void ForgetAddress(RomMap& map, CodecTables* tables, EntryRef itemRef, int slot)
     }
   }
   ErmesBatchState& ermes = tables->ermes;
-  if (map.protocol == kErmes && map.ErmesAddressHD && j < ermes.BatchTable.size()) {
+  if (RulesOf(map).batchAddresses && map.ErmesAddressHD && j < ermes.BatchTable.size()) {
     ermes.BatchTable[j] = 0;
     ermes.SlotValid = static_cast<uint16_t>(ermes.SlotValid & ~(1u << j));
   }

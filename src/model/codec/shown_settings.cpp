@@ -9,6 +9,7 @@
 #include "model/flex/flex_rules.h"
 #include "model/frequency/frequency_values.h"
 #include "model/pocsag/pocsag_addresses.h"
+#include "model/protocols.h"
 #include "model/rommap/entry_values.h"
 #include "model/rommap/reader.h"
 #include "platform/integer_literal.h"
@@ -95,7 +96,7 @@ class Builder {
     };
 
     // As the data file lists them: the address list, the edit menus, the frequencies.
-    const std::string_view addressSection = map_.protocol == kFlex ? kCapcodeSection : kAddressSection;
+    const std::string_view addressSection = RulesOf(map_).capcodes ? kCapcodeSection : kAddressSection;
     Ordinals k;
     for (const FunctionEntry& e : map_.sections[kSlotAddress].entries) AddAddressListEntry(e, addressSection, k, add);
 
@@ -135,7 +136,7 @@ class Builder {
     switch (e.type) {
       case kTypeAddress:
       case kTypeAddressMa: {
-        const bool ermes = map_.protocol == kErmes;
+        const bool ermes = RulesOf(map_).batchAddresses;
         const std::string cell = ermes ? ErmesAddressCell(map_, e) : PocsagAddressCell(e);
         const bool ma = e.type == kTypeAddressMa;
         const std::string letter = ma ? std::string(1, SubAddressLetter(e)) : std::string();

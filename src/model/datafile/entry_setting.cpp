@@ -11,6 +11,7 @@
 #include "model/flex/flex_rules.h"
 #include "model/frequency/frequency_values.h"
 #include "model/pocsag/pocsag_addresses.h"
+#include "model/protocols.h"
 #include "model/rommap/entry_values.h"
 #include "model/rommap/reader.h"
 #include "model/setdata/entry_store.h"
@@ -65,18 +66,19 @@ int IndexOf(const std::vector<EntryRef>& refs, EntryRef ref) {
 
 // The address or capcode slots of the list, in the order the screens number them.
 std::vector<EntryRef> AddressSlots(const RomMap& map) {
-  return map.protocol == kFlex ? FlexSlots(map) : AddressEntries(map);
+  return RulesOf(map).capcodes ? FlexSlots(map) : AddressEntries(map);
 }
 
 // "No Function" from the address edit choice; the basic ERMES address is never cleared.
 SettingResult ClearAddressSlot(SettingModel& m, EntryRef ref, const FunctionEntry& e, std::string* message) {
   const int slot = IndexOf(AddressSlots(m.map), ref);
-  if (m.map.protocol == kErmes && slot == 0)
+  const ProtocolRules& rules = RulesOf(m.map);
+  if (rules.batchAddresses && slot == 0)
     return Refuse(message, Quoted(e.display) + " is the basic address: it can be edited, not cleared");
-  if (m.map.protocol == kFlex && IsFlexPartner(m.map, m.tables.flex, slot))
+  if (rules.capcodes && IsFlexPartner(m.map, m.tables.flex, slot))
     return Refuse(message, Quoted(e.display) + " holds the second half of the long capcode before it");
   ForgetAddress(m.map, &m.tables, ref, slot);
-  if (m.map.protocol == kFlex) DerivePhase(m.map, m.tables.flex, slot);
+  if (rules.capcodes) DerivePhase(m.map, m.tables.flex, slot);
   return Accept(message);
 }
 
@@ -366,11 +368,10 @@ SettingResult ApplySetting(SettingModel& model, std::string_view name, std::stri
   if (ref.slot == kSlotAddress) {
     const std::string_view typed = Trim(value);
     if (EqualNoCase(typed, kTextNoFunction)) return ClearAddressSlot(model, ref, *e, message);
-    switch (model.map.protocol) {
-      case kFlex: return SetFlexCapcode(model, ref, *e, typed, message);
-      case kErmes: return SetErmesAddress(model, ref, *e, typed, message);
-      default: return SetPocsagAddress(model, ref, *e, typed, message);
-    }
+    const ProtocolRules& rules = RulesOf(model.map);
+    if (rules.capcodes) return SetFlexCapcode(model, ref, *e, typed, message);
+    if (rules.batchAddresses) return SetErmesAddress(model, ref, *e, typed, message);
+    return SetPocsagAddress(model, ref, *e, typed, message);
   }
   if (e->type == kTypeFrequency) return SetFrequency(model, ref, *e, Trim(value), message);
   return SetDataValue(*e, value, message);
@@ -380,14 +381,15 @@ std::string SettingText(const RomMap& map, const CodecTables& tables, EntryRef r
   const FunctionEntry* e = EntryAt(map, ref);
   if (e == nullptr) return {};
   if (ref.slot == kSlotAddress) {
-    if (map.protocol == kFlex) {
+    const ProtocolRules& rules = RulesOf(map);
+    if (rules.capcodes) {
       const int slot = IndexOf(FlexSlots(map), ref);
       if (!FlexSlotSet(map, ref) || e->value.empty()) return std::string(kTextNoFunction);
       const char letter = slot >= 0 ? tables.flex.CapcodeLetter[static_cast<size_t>(slot)] : '\0';
       return (letter != 0 ? std::string(1, letter) : std::string()) + e->value;
     }
     // The list's cell, which the editor takes back; an ADDRESSMA entry adds its letter.
-    const std::string cell = map.protocol == kErmes ? ErmesAddressCell(map, *e) : PocsagAddressCell(*e);
+    const std::string cell = rules.batchAddresses ? ErmesAddressCell(map, *e) : PocsagAddressCell(*e);
     if (cell.empty()) return std::string(kTextNoFunction);
     return e->type == kTypeAddressMa ? cell + SubAddressLetter(*e) : cell;
   }

@@ -13,6 +13,7 @@
 #include "model/flex/flex_rules.h"
 #include "model/pocsag/pocsag_addresses.h"
 #include "model/pocsag/pocsag_codeword.h"
+#include "model/protocols.h"
 #include "model/rommap/reader.h"
 #include "platform/integer_literal.h"
 
@@ -344,7 +345,8 @@ struct Linter {
   // The range as the program reads it: what the list shows as No Function (POCSAG) or
   // what the start check refuses (FLEX).
   void AddressDefault(const FunctionEntry& e) {
-    const bool pocsag = map.protocol == kPocsag;
+    const ProtocolRules& rules = RulesOf(map);
+    const bool pocsag = rules.groupAddresses;
     long v = 0;
     if (!ParseDecimal(e.value, v)) return;
     long lo = 0, hi = 0;
@@ -371,7 +373,7 @@ struct Linter {
                         e.value.c_str(), e.key.c_str(), word, word == kPocsagIdle ? "idle" : "sync"));
       }
     }
-    if (map.protocol == kFlex && ClassifyCapcode(v, kFlexShortMin, kFlexShortMax) == kCapcodeShort &&
+    if (rules.capcodes && ClassifyCapcode(v, kFlexShortMin, kFlexShortMax) == kCapcodeShort &&
         v >= kFlexLookalikeFirst && v <= kFlexLookalikeLast) {
       Warn(e.defaultLine, LintKind::FlexLongLookalike,
            FormatText("DEFAULT capcode %ld of entry %s is short, but decoders take its address word 0x%06X for the "
@@ -398,7 +400,7 @@ struct Linter {
           continue;
         const bool address = e.type == kTypeAddress || e.type == kTypeAddressMa || e.type == kTypeCapcode;
         if (address) {
-          if (map.protocol == kErmes) ErmesAddressDefault(e);
+          if (RulesOf(map).batchAddresses) ErmesAddressDefault(e);
           else AddressDefault(e);
           continue;
         }

@@ -1,6 +1,7 @@
 // Text listing of a RomMap.
 #include "model/rommap/dump.h"
 
+#include "model/protocols.h"
 #include "model/rommap/entry_values.h"
 #include "model/rommap/reader.h"
 
@@ -22,14 +23,7 @@ std::string RefText(EntryRef r) { return r.valid() ? FormatText("%d:%d", r.slot,
 
 std::string Area(const char* name, AreaBounds a) { return FormatText("%s=0x%03X,0x%03X", name, a.first, a.last); }
 
-const char* ProtocolName(uint16_t p) {
-  switch (p) {
-    case kPocsag: return "POCSAG";
-    case kFlex: return "FLEX";
-    case kErmes: return "ERMES";
-    default: return "NONE";
-  }
-}
+const char* ProtocolName(uint16_t p) { return RulesOf(p).name; }
 
 std::string TypeName(uint16_t type) {
   std::string_view k = ItemTypeKeyword(type);

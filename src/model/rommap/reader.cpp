@@ -2,6 +2,7 @@
 // headers, edit-menu lines and the four header sections.
 #include <optional>
 
+#include "model/protocols.h"
 #include "model/rommap/reader_internal.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -122,13 +123,7 @@ constexpr KeywordRow kRomAreaKeywords[] = {
     {"USERAREA", 3},     {"SYSTEM_AREA", 4}, {"SYSTEMAREA", 4},  {"PREFORM_AREA", 5}, {"PREFORMAREA", 5},
 };
 
-struct ProtocolName {
-  std::string_view name;
-  uint16_t protocol;
-  bool variant2;
-  bool flex3;
-};
-constexpr ProtocolName kProtocolNames[] = {
+constexpr PagingSystemName kProtocolNames[] = {
     {"POCSAG", kPocsag, false, false},  {"FLEX", kFlex, false, false},  {"ERMES", kErmes, false, false},
     {"ERMES2", kErmes, false, false},   {"POCSAG2", kPocsag, true, false}, {"FLEX2", kFlex, true, false},
     {"FLEX3", kFlex, false, true},
@@ -152,7 +147,7 @@ bool ReadSystemLine(ReaderContext& ctx, std::string_view line) {
   switch (code) {
     case 1: {
       map.pagingSystem = std::string(value.substr(0, kHeaderTextLimit));
-      for (const ProtocolName& p : kProtocolNames) {
+      for (const PagingSystemName& p : kProtocolNames) {
         if (EqualNoCase(value, p.name)) {
           map.protocol = p.protocol;
           map.Variant2 = p.variant2;
@@ -254,7 +249,7 @@ void HeaderAction(ReaderContext& ctx, int code) {
     ctx.listSlot = -1;
     if (code == kSecCapcodeL || code == kSecCapcodeE) map.LongCapcodes = true;
     if (code == kSecCapcodeE) map.CapcodeE = true;
-    if (map.protocol == kErmes && (code == kSecAddressH || code == kSecAddressD)) {
+    if (RulesOf(map).batchAddresses && (code == kSecAddressH || code == kSecAddressD)) {
       map.ErmesAddressHD = true;
       // The request is looked at as it stood when the header came, then used up.
       bool dRequest = ctx.options.ermesDRequest != 0;
@@ -412,5 +407,7 @@ MapLoad ReadRomMap(const std::string& path, RomMapOptions& options, MessageSink&
   }
   return ReadRomMapBytes(*bytes, path, options, sink, map);
 }
+
+std::span<const PagingSystemName> PagingSystemNames() { return kProtocolNames; }
 
 }  // namespace korv

@@ -3,6 +3,7 @@
 // files share, and the checks that run after every load.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,15 @@ MapLoad ReadRomMapBytes(std::string_view bytes, const std::string& path, RomMapO
                     MessageSink& sink, RomMap& map);
 
 // Reset, read and run every check after loading, stopping at the first failure.
+// A PAGING_SYSTEM value the reader accepts (any case) and what it makes of it.
+struct PagingSystemName {
+  std::string_view name;
+  uint16_t protocol;  // ProtocolKind
+  bool variant2;
+  bool flex3;
+};
+std::span<const PagingSystemName> PagingSystemNames();
+
 MapLoad LoadRomMap(const std::string& path, RomMapOptions& options, MessageSink& sink, RomMap& map);
 MapLoad LoadRomMapBytes(std::string_view bytes, const std::string& path, RomMapOptions& options,
                     MessageSink& sink, RomMap& map);
