@@ -50,9 +50,8 @@ void PlacePanel(FrequencyPanel& panel, PanelModel model) {
 }
 
 void PlacePanelForMap(FrequencyPanel& panel, const RomMap& map) {
-  if (map.protocol == kPocsag) PlacePanel(panel, PanelModel::Pocsag);
-  else if (map.protocol == kFlex) PlacePanel(panel, map.CapcodeE ? PanelModel::FlexCapcodeE : PanelModel::Flex);
-  else if (map.protocol == kErmes) PlacePanel(panel, PanelModel::Ermes);
+  if (const ProtocolScreens* row = FindScreens(map.protocol))
+    PlacePanel(panel, map.CapcodeE ? row->panelCapcodeE : row->panel);
 }
 
 void ShowDisplayMark(Session& session, int slot, int x, int y) {

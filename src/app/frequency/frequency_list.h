@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/kit/protocol_screens.h"
 #include "app/kit/screen_context.h"
 #include "model/frequency/frequency_values.h"
 #include "model/rommap/rommap.h"
@@ -14,7 +15,6 @@ namespace korv {
 struct Session;
 struct Ui;
 
-enum class PanelModel : uint8_t { Pocsag, FlexCapcodeE, Flex, Ermes };
 // Sets the placement for a model kind (the table of placements).
 void PlacePanel(FrequencyPanel& panel, PanelModel model);
 // The placement of the loaded map's protocol; other protocols keep the panel as it is.

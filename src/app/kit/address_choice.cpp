@@ -4,10 +4,12 @@
 #include <string>
 
 #include "app/kit/function_key_bar.h"
+#include "app/kit/protocol_screens.h"
 #include "app/kit/session.h"
 #include "model/codec/decode.h"
 #include "model/codec/forget_address.h"
 #include "model/pocsag/pocsag_addresses.h"
+#include "model/protocols.h"
 #include "ui/field_editor.h"
 #include "ui/ui.h"
 
@@ -33,10 +35,11 @@ int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef,
   FunctionEntry* item = EntryAt(map, itemRef);
   if (item == nullptr) return kEditEscaped;
 
+  const ProtocolScreens* row = FindScreens(map.protocol);
   int windowRow = 17;
-  if (map.protocol == kFlex) windowRow = map.CapcodeE ? 14 : 11;
+  if (row != nullptr) windowRow = map.CapcodeE ? row->editChoiceRowCapcodeE : row->editChoiceRow;
   BlankKeyBar(ui);
-  const bool editOnly = map.protocol == kErmes && slot == 0;  // the first ERMES address cannot be cleared
+  const bool editOnly = RulesOf(map).batchAddresses && slot == 0;  // the basic ERMES address cannot be cleared
   if (editOnly) {
     OpenWindow(ui, 3, windowRow, 15, 3, attr::Popup);
     PutText(ui, "  Edit Data  ", 4, windowRow + 1, attr::List);

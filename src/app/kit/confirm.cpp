@@ -5,12 +5,14 @@
 
 #include "app/kit/exit.h"
 #include "app/kit/function_key_bar.h"
+#include "app/kit/protocol_screens.h"
 #include "app/kit/screen_context.h"
 #include "app/kit/session.h"
 #include "app/kit/unwritten.h"
 #include "link/transfers/transfers.h"
 #include "model/backups/image_backup.h"
 #include "model/ermes/ermes_addresses.h"
+#include "model/protocols.h"
 #include "model/rommap/reader.h"
 #include "platform/cp437.h"
 #include "platform/terminal.h"
@@ -36,10 +38,12 @@ constexpr int kChoiceCells = 9;
 void RedrawBar(Session& s, ScreenState screenState) {
   if (screenState == ScreenState::EditMenu || screenState == ScreenState::SetDataAgain) {
     FunctionKeyBar(s, kBarSetData);
-  } else if (s.map && s.map->protocol != kPocsag) {
-    DrawFlexErmesBar(s);
+  } else if (s.map == nullptr) {
+    FunctionKeyBar(s, PocsagBar(false, false, s.run.onLine != 0));
   } else {
-    FunctionKeyBar(s, s.run.onLine ? kBarPocsag : kBarPocsagEditOnly);
+    // The bar without the area keys.
+    const ProtocolScreens* row = FindScreens(s.map->protocol);
+    FunctionKeyBar(s, row != nullptr ? row->bar(false, false, s.run.onLine != 0) : FlexErmesBar(s.run.onLine != 0));
   }
 }
 
@@ -132,7 +136,7 @@ void ReloadDefaults(Session& s) {
     s.sink.Message(kMsgOk, FormatText(kTextReloadFailed, ScreenText(s.run.romMapPath, s.ui.doubleByte).c_str()));
     ExitProgram(s);
   }
-  if (s.map->protocol == kErmes && s.codec) CheckErmesAddresses(*s.map, s.codec->ermes, s.sink);
+  if (RulesOf(*s.map).batchAddresses && s.codec) CheckErmesAddresses(*s.map, s.codec->ermes, s.sink);
 }
 
 }  // namespace korv

@@ -2,8 +2,10 @@
 #include <cstdio>
 
 #include "app/kit/function_key_bar.h"
+#include "app/kit/protocol_screens.h"
 #include "app/kit/screen_context.h"
 #include "app/kit/session.h"
+#include "model/protocols.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/version.h"
@@ -29,16 +31,6 @@ constexpr std::array<BarLabels, kMenuBars> kMenuLabelTable{{
     {"Entry    ", kBlank, kBlank, "Edit     ", kBlank, "Option   ", "Area-Chg ", "File     ", "Default  ",
      "Exit     "},
     {"Entry    ", kBlank, kBlank, "Edit     ", kBlank, kBlank, kBlank, "File     ", "Default  ", "Exit     "},
-}};
-
-struct TitleRow {
-  int protocol;
-  const char* format;
-};
-constexpr std::array<TitleRow, 3> kTitleFormats{{
-    {kPocsag, "                     KORVANDEL          [POCSAG MODE]   Ver.%s  %12s  "},
-    {kFlex, "                     KORVANDEL          [FLEX MODE]     Ver.%s  %12s  "},
-    {kErmes, "                     KORVANDEL          [ERMES MODE]    Ver.%s  %12s  "},
 }};
 
 }  // namespace
@@ -78,25 +70,25 @@ int FlexErmesBar(bool onLine) { return onLine ? kBarFlexErmes : kBarFlexErmesEdi
 void DrawFlexErmesBar(Session& session) { FunctionKeyBar(session, FlexErmesBar(session.run.onLine != 0)); }
 
 void DrawMainBar(Session& session, const ScreenContext& screen) {
-  if (session.map != nullptr && session.map->protocol == kPocsag)
-    DrawPocsagBar(session, session.map->AreaMode, screen.singleArea != 0);
-  else
+  const ProtocolScreens* row = session.map != nullptr ? FindScreens(session.map->protocol) : nullptr;
+  if (row == nullptr) {
     DrawFlexErmesBar(session);
+    return;
+  }
+  FunctionKeyBar(session, row->bar(session.map->AreaMode, screen.singleArea != 0, session.run.onLine != 0));
 }
 
 void BlankKeyBar(Ui& ui) { ClearArea(ui, 0, 23, 80, 2, attr::Black); }
 
 std::string TitleLineText(int protocol, std::string_view mapFileName) {
-  for (const TitleRow& row : kTitleFormats) {
-    if (row.protocol != protocol) continue;
-    char line[160];
-    const std::string name(mapFileName);
-    std::snprintf(line, sizeof line, row.format, std::string(kVersionText).c_str(), name.c_str());
-    std::string text(line);
-    if (text.size() > static_cast<size_t>(kScreenCols)) text.resize(kScreenCols);
-    return text;
-  }
-  return std::string(kScreenCols, ' ');
+  const char* format = RulesOf(static_cast<uint16_t>(protocol)).titleFormat;
+  if (format == nullptr) return std::string(kScreenCols, ' ');
+  char line[160];
+  const std::string name(mapFileName);
+  std::snprintf(line, sizeof line, format, std::string(kVersionText).c_str(), name.c_str());
+  std::string text(line);
+  if (text.size() > static_cast<size_t>(kScreenCols)) text.resize(kScreenCols);
+  return text;
 }
 
 void DrawTitleLine(Session& session) {

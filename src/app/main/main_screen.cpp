@@ -2,6 +2,7 @@
 #include "app/main/main_screen.h"
 
 #include "app/kit/confirm.h"
+#include "app/kit/protocol_screens.h"
 #include "app/kit/session.h"
 #include "app/main/main_keys.h"
 #include "app/setdata/set_data.h"
@@ -10,21 +11,9 @@
 namespace korv {
 namespace {
 
-ScreenState ProtocolMainState(int protocol, ScreenState current) {
-  switch (protocol) {
-    case kPocsag: return ScreenState::PocsagMain;
-    case kFlex: return ScreenState::FlexMain;
-    case kErmes: return ScreenState::ErmesMain;
-    default: return current;
-  }
-}
-
-ScreenState MainStateAfterDefault(int protocol) {
-  switch (protocol) {
-    case kFlex: return ScreenState::FlexFresh;
-    case kErmes: return ScreenState::ErmesMain;
-    default: return ScreenState::PocsagMain;
-  }
+ScreenState ProtocolMainState(uint16_t protocol, ScreenState current) {
+  const ProtocolScreens* row = FindScreens(protocol);
+  return row != nullptr ? row->main : current;
 }
 
 ScreenState RunSetData(Session& session, ScreenContext& screen, int section) {
@@ -37,7 +26,7 @@ ScreenState RunSetData(Session& session, ScreenContext& screen, int section) {
 
 MainResult MainScreen(Session& session, ScreenContext& screen) {
   HideCursor(session.ui);
-  const int protocol = session.map->protocol;
+  const uint16_t protocol = session.map->protocol;
   screen.screenState = ProtocolMainState(protocol, screen.screenState);
   for (;;) {
     MainResult result = kMainStay;
@@ -68,10 +57,10 @@ MainResult MainScreen(Session& session, ScreenContext& screen) {
       case ScreenState::NextUnit: return kMainNextUnit;
       case ScreenState::Default:
         (void)ConfirmOperation(session, kOpDefault, ScreenState::Default);  // either way back to the main state
-        screen.screenState = MainStateAfterDefault(protocol);
+        screen.screenState = MainStateOf(protocol, true);
         break;
       default:
-        screen.screenState = MainStateAfterDefault(protocol);
+        screen.screenState = MainStateOf(protocol, true);
         break;
     }
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/kit/function_key_bar.h"
+#include "app/kit/protocol_screens.h"
 #include "app/kit/screen_context.h"
 #include "app/kit/session.h"
 #include "app/setdata/editor_common.h"
@@ -360,11 +361,7 @@ struct Editor {
 }  // namespace
 
 ScreenState MainScreenResult(const RomMap& map, bool defaultsApplied) {
-  switch (map.protocol) {
-    case kFlex: return defaultsApplied ? ScreenState::FlexFresh : ScreenState::FlexMain;
-    case kErmes: return ScreenState::ErmesMain;
-    default: return ScreenState::PocsagMain;
-  }
+  return MainStateOf(map.protocol, defaultsApplied);
 }
 
 ScreenState SetDataEditor(SetDataContext& ctx, int section) {
