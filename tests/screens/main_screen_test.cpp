@@ -5,13 +5,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/kit/protocol_screens.h"
 #include "app/kit/unwritten.h"
+#include "app/main/main_keys.h"
 #include "app/main/main_screen.h"
 #include "app/pocsag/pocsag_address_screen.h"
 #include "link/line/link.h"
 #include "link/line/serial.h"
 #include "model/flex/flex_rules.h"
 #include "model/pocsag/pocsag_addresses.h"
+#include "model/rommap/reader.h"
 #include "screens/screen_rig.h"
 #include "support/pagersim_process.h"
 
@@ -68,6 +71,19 @@ TEST(MainScreen, LeavingStatesReturnTheirResult) {
     EXPECT_EQ(MainScreen(rig.session, rig.context), c.result) << static_cast<int>(c.state);
     EXPECT_TRUE(rig.keys.snaps.empty()) << "no key is read on the way out";
   }
+}
+
+// Every protocol a map may name has its screens; a map of none has no row, and its
+// callers fall back (see LeavingStatesReturnTheirResult).
+TEST(ProtocolScreens, EveryPagingSystemTheReaderAcceptsHasARow) {
+  ASSERT_FALSE(PagingSystemNames().empty());
+  for (const PagingSystemName& accepted : PagingSystemNames()) {
+    const ProtocolScreens* row = FindScreens(accepted.protocol);
+    ASSERT_NE(row, nullptr) << accepted.name;
+    EXPECT_EQ(row->protocol, accepted.protocol) << accepted.name;
+    EXPECT_NE(row->bar, nullptr) << accepted.name;
+  }
+  EXPECT_EQ(FindScreens(kProtocolNone), nullptr);
 }
 
 TEST(MainScreen, NextUnitReturnsOne) {

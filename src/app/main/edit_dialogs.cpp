@@ -1,13 +1,10 @@
 // The small pop-ups of the main screen's keys: Quit, File, INC/DEC MODE and the edit
-// menu; and the loaded protocol's address editor that its edit choice runs.
+// menu.
 #include <string>
 
-#include "app/ermes/ermes_address_editor.h"
 #include "app/files/save_dialog.h"
-#include "app/flex/flex_slot_editor.h"
 #include "app/kit/session.h"
 #include "app/main/main_screen.h"
-#include "app/pocsag/address_editor.h"
 #include "app/pocsag/pocsag_address_screen.h"
 #include "model/codec/decode.h"
 #include "model/codec/forget_address.h"
@@ -29,13 +26,6 @@ TwoChoiceEnd SmallChoiceBox(Ui& ui, std::string_view title, std::string_view lin
 }
 
 }  // namespace
-
-int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef item, bool wasSet, int slot) {
-  if (session.map->protocol == kPocsag) return AddressEditor(session, screen, item, wasSet, slot);
-  if (session.map->protocol == kErmes) return ErmesAddressEditor(session, screen, item, wasSet, slot);
-  if (session.map->protocol == kFlex) return FlexCapcodeEntry(session, screen, item, wasSet, slot);
-  return kEditEscaped;
-}
 
 MainResult QuitBox(Session& session, const ScreenContext& screen) {
   Ui& ui = session.ui;

@@ -1,12 +1,14 @@
-// The main screens of the three protocols: one full redraw cycle each, and the keys
-// they answer, as one table with a column per protocol.
+// The main screens of the three protocols: one full redraw cycle each, the keys they
+// answer (one table with a column per protocol) and each protocol's row of them.
 #include "app/main/main_keys.h"
 
 #include <algorithm>
 
+#include "app/ermes/ermes_address_editor.h"
 #include "app/ermes/ermes_address_screen.h"
 #include "app/files/save_dialog.h"
 #include "app/flex/flex_address_screen.h"
+#include "app/flex/flex_slot_editor.h"
 #include "app/frequency/frequency_list.h"
 #include "app/kit/confirm.h"
 #include "app/kit/session.h"
@@ -21,10 +23,13 @@
 namespace korv {
 namespace {
 
+struct ProtocolMain;
+
 // One run of a main screen: what the key handlers share.
 struct MainRun {
   Session& session;
   ScreenContext& screen;
+  const ProtocolMain& main;  // the protocol's row
   ScreenState ownState; // the state the screen's keys return to (0, 1 or 8)
   int row = 0;          // current list row
   int entries = 0;      // address entries of the screen (all, not only those shown)
@@ -51,9 +56,7 @@ bool MayWrite(const MainRun& r) { return r.session.link == nullptr || r.session.
 RomMap& Map(MainRun& r) { return *r.session.map; }
 void DrawBar(MainRun& r) { DrawMainBar(r.session, r.screen); }
 // Rows the cursor reaches: the rows drawn that hold an address entry.
-int VisibleRows(const MainRun& r) {
-  return std::min(r.entries, r.ownState == ScreenState::ErmesMain ? ErmesListRows(*r.session.map) : kListRows);
-}
+int VisibleRows(const MainRun& r);
 
 // FLEX keys that forget the letters typed before the capcodes.
 void ClearCapcodeLetters(MainRun& r) {
@@ -243,13 +246,57 @@ constexpr KeyRow kMainKeys[] = {
     {key::End, Overview, nullptr, RedrawAll},
 };
 
-Handler HandlerFor(const KeyRow& row, ScreenState ownState) {
-  switch (ownState) {
-    case ScreenState::FlexMain: return row.flex;
-    case ScreenState::ErmesMain: return row.ermes;
-    default: return row.pocsag;
-  }
+// The list's rows with the row cursor kept on one of them.
+void ShowListCursor(MainRun& r) {
+  if (r.row >= VisibleRows(r)) r.row = std::max(0, VisibleRows(r) - 1);
+  r.screen.areaColumn = 0;
+  ShowRowCursor(r.session.ui, r.row, true);
 }
+
+void DrawPocsagList(MainRun& r) {
+  Session& s = r.session;
+  if (r.areas) {
+    const int areas = static_cast<int>(s.map->AreaTable.size());
+    if (r.screen.currentArea >= areas) r.screen.currentArea = 0;
+    r.entries = PocsagAreaScreen(s, r.screen, r.screen.currentArea);
+  } else {
+    r.entries = PocsagAddressScreen(s, r.screen);
+  }
+  ShowListCursor(r);
+}
+
+void DrawErmesList(MainRun& r) {
+  r.entries = ErmesAddressScreen(r.session, r.screen);
+  ShowListCursor(r);
+}
+
+// The FLEX tables keep their own cursor.
+void DrawFlexList(MainRun& r) { r.entries = DrawFlexMainScreen(r.session, r.screen, r.flex); }
+
+int ListRows(const RomMap&) { return kListRows; }
+
+// What each protocol's main screen is: its state, what it draws, the keys it answers,
+// the rows its cursor walks and its address editor.
+struct ProtocolMain {
+  uint16_t protocol;           // ProtocolKind
+  ScreenState ownState;
+  bool areaScreens;            // the map's areas as screens of their own (POCSAG)
+  void (*enter)(Session& session, ScreenContext& screen);  // on entering the screen; null: nothing
+  void (*draw)(MainRun& r);
+  Handler KeyRow::*keys;       // its column of kMainKeys
+  int (*listRows)(const RomMap& map);
+  AddressEditorFn addressEditor;
+};
+
+constexpr ProtocolMain kProtocolMains[] = {
+    {kPocsag, ScreenState::PocsagMain, true, nullptr, DrawPocsagList, &KeyRow::pocsag, ListRows, AddressEditor},
+    {kFlex, ScreenState::FlexMain, false, EnterFlexMainScreen, DrawFlexList, &KeyRow::flex, ListRows,
+     FlexCapcodeEntry},
+    {kErmes, ScreenState::ErmesMain, false, nullptr, DrawErmesList, &KeyRow::ermes, ErmesListRows,
+     ErmesAddressEditor},
+};
+
+int VisibleRows(const MainRun& r) { return std::min(r.entries, r.main.listRows(*r.session.map)); }
 
 void FullRedraw(MainRun& r) {
   Session& s = r.session;
@@ -257,31 +304,30 @@ void FullRedraw(MainRun& r) {
   CloseAllWindows(s.ui);
   ClearArea(s.ui, 0, 0, kScreenCols, kScreenRows, attr::Black);
   r.screen.screenItems.clear();
-  if (r.ownState == ScreenState::FlexMain) {
-    r.entries = DrawFlexMainScreen(s, r.screen, r.flex);
-    return;
-  }
-  if (r.ownState == ScreenState::ErmesMain) {
-    r.entries = ErmesAddressScreen(s, r.screen);
-  } else if (r.areas) {
-    const int areas = static_cast<int>(s.map->AreaTable.size());
-    if (r.screen.currentArea >= areas) r.screen.currentArea = 0;
-    r.entries = PocsagAreaScreen(s, r.screen, r.screen.currentArea);
-  } else {
-    r.entries = PocsagAddressScreen(s, r.screen);
-  }
-  if (r.row >= VisibleRows(r)) r.row = std::max(0, VisibleRows(r) - 1);
-  r.screen.areaColumn = 0;
-  ShowRowCursor(s.ui, r.row, true);
+  r.main.draw(r);
+}
+
+// The row of the screen with state `ownState`; a state of no protocol runs the POCSAG one.
+const ProtocolMain& MainOfState(ScreenState ownState) {
+  for (const ProtocolMain& row : kProtocolMains)
+    if (row.ownState == ownState) return row;
+  return kProtocolMains[0];
 }
 
 }  // namespace
 
+int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef item, bool wasSet, int slot) {
+  for (const ProtocolMain& row : kProtocolMains)
+    if (row.protocol == session.map->protocol) return row.addressEditor(session, screen, item, wasSet, slot);
+  return kEditEscaped;
+}
+
 MainResult ProtocolMainScreen(Session& session, ScreenContext& screen, ScreenState ownState) {
-  MainRun run{session, screen, ownState};
-  run.areas = ownState == ScreenState::PocsagMain && session.map->AreaMode;
-  if (ownState == ScreenState::PocsagMain) screen.singleArea = 0;
-  if (ownState == ScreenState::FlexMain) EnterFlexMainScreen(session, screen);
+  const ProtocolMain& main = MainOfState(ownState);
+  MainRun run{session, screen, main, ownState};
+  run.areas = main.areaScreens && session.map->AreaMode;
+  if (main.areaScreens) screen.singleArea = 0;
+  if (main.enter != nullptr) main.enter(session, screen);
   bool redraw = true;
   for (;;) {
     if (redraw) FullRedraw(run);
@@ -290,7 +336,7 @@ MainResult ProtocolMainScreen(Session& session, ScreenContext& screen, ScreenSta
     const auto row =
         std::find_if(std::begin(kMainKeys), std::end(kMainKeys), [k](const KeyRow& r) { return r.key == k; });
     if (row == std::end(kMainKeys)) continue;
-    const Handler handle = HandlerFor(*row, ownState);
+    const Handler handle = (*row).*main.keys;
     if (handle == nullptr) continue;
     run.key = k;
     const Outcome outcome = handle(run);

@@ -1,5 +1,6 @@
 #pragma once
-// The main screen of each protocol for one full redraw cycle and the keys it answers.
+// The main screen of each protocol for one full redraw cycle, the keys it answers and its
+// address editor.
 #include "app/main/main_screen.h"
 
 namespace korv {
@@ -9,5 +10,8 @@ struct Session;
 // Runs the main screen whose state is `ownState` (POCSAG 0, FLEX 1, ERMES 8): 2 to stay
 // in the state machine (ScreenState possibly changed), 0, 1 or 3 to leave it.
 MainResult ProtocolMainScreen(Session& session, ScreenContext& screen, ScreenState ownState);
+
+// The address editor of the loaded protocol (for AddressEditChoice): 13 closed, 27 escaped.
+int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef item, bool wasSet, int slot);
 
 }  // namespace korv

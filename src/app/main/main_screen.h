@@ -24,8 +24,6 @@ MainResult MainScreen(Session& session, ScreenContext& screen);
 
 // ---- the pop-ups of its keys -------------------------------------------------------
 
-// The address editor of the loaded protocol (for AddressEditChoice): 13 closed, 27 escaped.
-int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef item, bool wasSet, int slot);
 // " Quit ": 0 quit, 2 stay (the bar is redrawn).
 MainResult QuitBox(Session& session, const ScreenContext& screen);
 // " File SAVE/LOAD ": 1 done, -1 cancelled or failed.
