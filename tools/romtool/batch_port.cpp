@@ -21,7 +21,6 @@ namespace {
 // While waiting for a pager (and for it to be taken off), an attempt gives up after a
 // second without an answer.
 constexpr int kWaitReceiveTries = 100;
-constexpr uint32_t kReceiveTryMs = 10;
 constexpr uint32_t kTakeOffProbeMs = 1000;
 constexpr uint32_t kWaitSliceMs = 10;
 // An empty cradle is tried once a second: an STX alone, answered within what is left
@@ -200,7 +199,8 @@ struct PortWorker::Impl {
     if (PagerAnswers(tries)) return true;
     job.book->Return(row);
     const uint64_t now = clock.NowMs();
-    clock.WaitMs(std::max<uint32_t>(kGiveWayMs, now < began + kCradleTryMs ? static_cast<uint32_t>(began + kCradleTryMs - now) : 0));
+    const uint64_t next = began + kCradleTryMs;
+    clock.WaitMs(std::max<uint32_t>(kGiveWayMs, now < next ? static_cast<uint32_t>(next - now) : 0));
     return false;
   }
 
