@@ -29,11 +29,12 @@ gap = os.environ["KORV_BENCH_GAP"]
 
 # What one KP-100 pager takes by the protocol's own pacing (KESTREL: ROM_AREA 512 bytes, function
 # area 256, user 128, preset messages 128; EXCEPTION_CPU and RECEIPT_PART listed, so
-# the handshake asks M, O and A). A record of n bytes is 11 + 2n characters.
+# the handshake asks M, O and A). A record of n bytes is 13 + 2n characters: ':', the
+# count (2), the address (4), the type (2), the data (2n), the checksum (2), CR LF.
 def records(size):
     return (size + 15) // 16
 def area_chars(size):
-    return records(size) * (11 + 32) + 13  # full records, then ":00000001FF" CR LF
+    return records(size) * (13 + 32) + 13  # full records, then ":00000001FF" CR LF
 char_ms = 10 / 9600 * 1000                  # 8N1 at the map's 9600 bit/s
 handshake_waits = 500 + 1000 + 500 + 2000 + 2000 + 2000 + 200  # the pass's settle, then the handshake's
 sent = 5                                    # STX M O A and the model code

@@ -256,6 +256,69 @@ TEST(RomtoolBatch, TwelveRowsOverFourFleetsOfThree) {
   for (const auto& [port, n] : perPort) EXPECT_EQ(n, 3) << port;
 }
 
+// The STX bytes a pager's trace shows received with no answer after them, by their
+// time in ms (the trace's lines: "  2503 RX 02 .", "  2510 TX 06 .").
+std::vector<long> UnansweredStx(const fs::path& trace) {
+  std::ifstream in(trace);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<long> times;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    long ms = 0;
+    char dir[3] = {};
+    unsigned byte = 0;
+    if (std::sscanf(lines[i].c_str(), "%ld %2s %x", &ms, dir, &byte) != 3 || std::string(dir) != "RX" || byte != 0x02)
+      continue;
+    const bool answered = i + 1 < lines.size() && lines[i + 1].find(" TX ") != std::string::npos;
+    if (!answered) times.push_back(ms);
+  }
+  return times;
+}
+
+TEST(RomtoolBatch, AnEmptyCradleIsTriedEverySecondWhileThePortLineWaits) {
+  Scene s;
+  ASSERT_FALSE(s.dir.empty());
+  WriteBase(s.dir);
+  s.Plan(PlanText(2));
+  // Eight seconds between the two pagers of the line.
+  const fs::path trace = s.dir / "trace.txt";
+  ASSERT_TRUE(s.Fleets({2}, {{"--gap", "8000", "--trace", trace.string()}}));
+  TerminalRun run;
+  ASSERT_TRUE(run.Start(s.Args(s.Ports())));
+  ASSERT_TRUE(run.screen->WaitFor("take the pager off", 60)) << run.screen->Tail();
+  ASSERT_TRUE(run.screen->WaitFor("waiting for a pager", 30)) << run.screen->Tail();
+  // Through the gap the line says it waits, with the first pager counted, and no try's
+  // time-out reaches the technician.
+  std::string shown;
+  ASSERT_TRUE(run.screen->WaitFor("reading", 30, &shown)) << run.screen->Tail();
+  EXPECT_NE(shown.find("done 1 "), std::string::npos) << shown;
+  for (const char* unseen : {"Time Out", "NOT CONNECTED", "take the pager off", "row "})
+    EXPECT_EQ(shown.find(unseen), std::string::npos) << unseen << " in " << shown;
+  ASSERT_TRUE(run.screen->WaitFor("batch KP-100: 2 of 2 rows done, 0 pagers failed", 60)) << run.screen->Tail();
+  EXPECT_EQ(run.child.Wait(10), 0);
+  EXPECT_EQ(s.fleets[0]->sim.Stop(), 0);
+
+  // The tries the empty cradle heard: the STX that found the first pager gone, then
+  // one a second until the second pager answered 8 s after that. At one try in three
+  // seconds there would be 3 or 4.
+  std::vector<long> tries = UnansweredStx(trace);
+  // The last one is the second pager's take-off, after its programming.
+  ASSERT_GE(tries.size(), 2u);
+  const long takeOff = tries.back();
+  tries.pop_back();
+  std::vector<long> gap;
+  for (long t : tries)
+    if (t > tries.front() + 8000 + 500) ADD_FAILURE() << "an unanswered STX at " << t << " ms, after the gap";
+    else gap.push_back(t);
+  EXPECT_GE(gap.size(), 7u);
+  EXPECT_LE(gap.size(), 10u);
+  for (size_t i = 1; i < gap.size(); ++i) {
+    EXPECT_GE(gap[i] - gap[i - 1], 900) << "try " << i;
+    EXPECT_LE(gap[i] - gap[i - 1], 1300) << "try " << i;
+  }
+  EXPECT_GT(takeOff, gap.back() + 8000) << "the second pager's take-off comes after its programming";
+}
+
 TEST(RomtoolBatch, AFailedPagersRowIsDoneOnALaterPagerAndItsFailureLoggedWithItsBackup) {
   Scene s;
   ASSERT_FALSE(s.dir.empty());

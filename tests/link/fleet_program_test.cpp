@@ -102,6 +102,21 @@ TEST_F(FleetFixture, EachPagerAnswersInTurnAndIsKeptWhenTakenOff) {
   }
 }
 
+TEST_F(FleetFixture, AnStxTriedBeforeTheConnectionStepKeepsThePager) {
+  ASSERT_TRUE(Start({"--fleet", "2", "--save-dir", tmp.path.string()}));
+  ASSERT_TRUE(Open()) << OpenFailure(link);
+  // The PC finds the pager there with an STX of its own, then runs its connection step.
+  EXPECT_EQ(Exchange({kStx}, 1), std::vector<int>{kAck});
+  EXPECT_EQ(Exchange({kStx}, 1), std::vector<int>{kAck});
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(WriteUser(0x44));
+  // Done with it: the next STX finds the cradle empty, and pager 1 kept what it got.
+  EXPECT_EQ(Exchange({kStx}, 1), std::vector<int>{});
+  EXPECT_EQ(UserArea(Saved(1)), std::vector<uint8_t>(0x80, 0x44));
+  WaitOutTheGap();
+  EXPECT_EQ(Exchange({kStx}, 1), std::vector<int>{kAck});  // pager 2
+}
+
 TEST_F(FleetFixture, AFaultGoesToItsPagerOnly) {
   ASSERT_TRUE(Start({"--fleet", "3", "--fault", "2:nak@STX"}));
   ASSERT_TRUE(Open());

@@ -192,7 +192,7 @@ struct PagerSim::State {
   int bytesReceived = 0;
   int attempts = 0;
   bool otherSinceAttach = true;  // a byte other than an attaching STX since the last one
-  bool attachAnswered = false;   // the last attaching STX was answered (ACK or NAK)
+  bool attachRefused = false;    // the last attaching STX was answered with NAK
   bool attachedNow = false;      // the byte being taken attached
 
   std::vector<std::string> log;
@@ -352,16 +352,16 @@ struct PagerSim::State {
   void Attach(uint64_t nowUs) {
     frame.clear();
     attachedNow = true;
-    if (otherSinceAttach || attachAnswered) ++attempts;
+    if (otherSinceAttach || attachRefused) ++attempts;
     otherSinceAttach = false;
-    attachAnswered = false;
+    attachRefused = false;
     if (Intercept("STX", 1)) {
       phase = kIdle;
       return;
     }
-    attachAnswered = true;
     const uint8_t ack = Ack("STX");
     PagerSend(ack, nowUs);
+    attachRefused = ack != kAck;
     phase = ack == kAck ? kIdentify : kIdle;
   }
 

@@ -116,9 +116,10 @@ class PagerSim {
   // Areas stored from the PC, by command letter, in order.
   const std::vector<char>& Stored() const;
   // Connection attempts begun: an STX after other bytes than STX, or after an STX the
-  // pager answered (the first one counts too). STX after an unanswered STX, as the PC
-  // retries an attempt, is the same attempt; a second attempt means the PC is done
-  // with what the first one led to (a refusal included).
+  // pager refused (the first one counts too). STX after an STX that got no answer or
+  // an ACK is the same attempt: the PC retrying, or trying whether a pager is there
+  // before its connection step. A second attempt means the PC is done with what the
+  // first one led to (a refusal included).
   int Attempts() const;
   // Whether anything has come from the PC yet.
   bool Touched() const;

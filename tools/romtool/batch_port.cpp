@@ -23,6 +23,10 @@ namespace {
 constexpr int kWaitReceiveTries = 100;
 constexpr uint32_t kTakeOffProbeMs = 1000;
 constexpr uint32_t kWaitSliceMs = 10;
+// An empty cradle is tried once a second: an STX alone, answered within what is left
+// of the second. Only a pager that answers gets the connection step, whose settling
+// waits would make each try take two seconds more.
+constexpr uint32_t kCradleTryMs = 1000;
 // After a try that found no pager, the row is left alone this long, so that a port
 // waiting for a row can take it first.
 constexpr uint32_t kGiveWayMs = 50;
@@ -169,18 +173,35 @@ struct PortWorker::Impl {
     session.reset();
   }
 
-  // Whether a pager still answers the start of a connection.
-  bool PagerAnswers() {
+  // Whether a pager answers the start of a connection within `tries` receive tries.
+  bool PagerAnswers(int tries = kWaitReceiveTries) {
     PagerLink& link = session->link();
+    sink.Begin(-1);  // an empty cradle's time-outs are no pager's
     EnablePortInterrupt(link, 1);
     FlushReceive(link);
     SendByte(link, kStx);
-    const int tries = link.options.receiveTries;
-    link.options.receiveTries = kWaitReceiveTries;
-    const int answer = ReceiveByte(link);
+    const int kept = link.options.receiveTries;
     link.options.receiveTries = tries;
+    const int answer = ReceiveByte(link);
+    link.options.receiveTries = kept;
     EnablePortInterrupt(link, 0);
     return answer >= 0;
+  }
+
+  // One try of the cradle, holding `row`: true when a pager answers. Otherwise the row
+  // is given back and the next try may begin a second after this one began.
+  bool CradleTry(int row) {
+    const uint64_t began = clock.NowMs();
+    const uint64_t answerBy = began + kCradleTryMs - kGiveWayMs;
+    // The STX goes out first; what is left of the try is for its answer.
+    const uint64_t afterStx = began + session->link().options.byteDelayMs;
+    const int tries = std::max(1, static_cast<int>((answerBy > afterStx ? answerBy - afterStx : 0) / kReceiveTryMs));
+    if (PagerAnswers(tries)) return true;
+    job.book->Return(row);
+    const uint64_t now = clock.NowMs();
+    const uint64_t next = began + kCradleTryMs;
+    clock.WaitMs(std::max<uint32_t>(kGiveWayMs, now < next ? static_cast<uint32_t>(next - now) : 0));
+    return false;
   }
 
   void WaitTakenOff() {
@@ -283,6 +304,7 @@ struct PortWorker::Impl {
       job.board->SetPhase(index, PortPhase::Waiting);
       Turn turn = Turn::CutOff;
       try {
+        if (!CradleTry(*row)) continue;
         turn = Attempt(*row);
         if (turn == Turn::NoPager) {
           // The row goes back while nobody answers; a port that has a pager may take it.
