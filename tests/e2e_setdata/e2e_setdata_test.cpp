@@ -104,11 +104,7 @@ TEST(EndToEndSetData, ReadEditWriteFunctionAgainstPagersim) {
   }
 
   std::string s;
-  auto step = [&](const std::string& wait, const std::string& keys) {
-    if (!t.WaitFor(wait, &s)) return false;
-    t.Keys(keys);
-    return true;
-  };
+  auto step = [&](const std::string& wait, const std::string& keys) { return t.WaitThenKeys(wait, keys, &s); };
   ASSERT_TRUE(step("KESTREL.ROM", "Down Enter")) << s;  // the picker lists ../ first
   ASSERT_TRUE(step("Model Select", "Enter")) << s;
   ASSERT_TRUE(step("Connect your pager", "Enter")) << s;

@@ -63,11 +63,7 @@ TEST(RomtoolDiffAfterScreens, BackupAgainstThePagerNamesTheEditedSetting) {
     GTEST_SKIP() << "tmux cannot open a terminal here";
 
   std::string s;
-  auto step = [&](const std::string& wait, const std::string& keys) {
-    if (!t.WaitFor(wait, &s)) return false;
-    t.Keys(keys);
-    return true;
-  };
+  auto step = [&](const std::string& wait, const std::string& keys) { return t.WaitThenKeys(wait, keys, &s); };
   ASSERT_TRUE(step("KESTREL.ROM", "Down Enter")) << s;
   ASSERT_TRUE(step("Model Select", "Enter")) << s;
   ASSERT_TRUE(step("Connect your pager", "Enter")) << s;

@@ -95,6 +95,14 @@ class TmuxSession {
     return WaitForScreen({text}, {}, seen, limit);
   }
 
+  // Waits for `wait` on the screen, then types `keys`; false (the last screen in *seen)
+  // when it never shows.
+  bool WaitThenKeys(const std::string& wait, const std::string& keys, std::string* seen) const {
+    if (!WaitFor(wait, seen)) return false;
+    Keys(keys);
+    return true;
+  }
+
   // Polls the screen until a capture satisfies `shows`; the last screen seen in *seen.
   bool WaitUntil(const std::function<bool(const std::string&)>& shows, std::string* seen = nullptr,
                  std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
