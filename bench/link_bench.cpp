@@ -35,7 +35,7 @@
 #include "platform/sink.h"
 #include "ui/ui.h"
 // The tests' pagersim child process: started, and stopped by its pid.
-#include "support/pagersim_process.h"
+#include "tests/support/pagersim_process.h"
 
 namespace korv {
 namespace {

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "support/pagersim_process.h"
-#include "support/test_files.h"
-#include "support/tool_run.h"
+#include "tests/support/pagersim_process.h"
+#include "tests/support/test_files.h"
+#include "tests/support/tool_run.h"
 
 namespace korv {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/pagersim_process.h"
-#include "support/tmux_session.h"
+#include "tests/support/pagersim_process.h"
+#include "tests/support/tmux_session.h"
 
 extern char** environ;
 

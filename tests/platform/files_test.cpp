@@ -19,9 +19,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/fifo_bound.h"
-#include "support/file_modes.h"
-#include "support/pagersim_process.h"
+#include "tests/support/fifo_bound.h"
+#include "tests/support/file_modes.h"
+#include "tests/support/pagersim_process.h"
 
 namespace korv {
 using test::ModeOf;

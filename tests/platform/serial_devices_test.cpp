@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/serial_port.h"
-#include "support/pagersim_process.h"
+#include "tests/support/pagersim_process.h"
 
 namespace korv {
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "support/pagersim_process.h"
+#include "tests/support/pagersim_process.h"
 
 namespace korv {
 namespace {

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e_pocsag/default_image.h"
-#include "support/pagersim_process.h"
-#include "support/tmux_session.h"
+#include "tests/e2e/pocsag/default_image.h"
+#include "tests/support/pagersim_process.h"
+#include "tests/support/tmux_session.h"
 
 namespace korv::test {
 

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/pagersim_process.h"
+#include "tests/support/pagersim_process.h"
 
 namespace korv::test {
 

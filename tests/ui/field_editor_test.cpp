@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/ui/ui_test_support.h"
 #include "ui/field_editor.h"
-#include "ui/ui_test_support.h"
 
 namespace korv {
 namespace {

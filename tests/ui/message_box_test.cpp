@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "tests/ui/ui_test_support.h"
 #include "ui/field_editor.h"
 #include "ui/ui.h"
-#include "ui/ui_test_support.h"
 
 namespace korv {
 namespace {
