@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "link/handshake/password.h"
 #include "model/rommap/reader.h"
@@ -47,7 +48,7 @@ bool QueryId(PagerLink& link, uint8_t command, std::string* id) {
   SendByte(link, command);
   if (ReceiveByte(link) != kStx) return false;
   std::array<uint8_t, kIdLength> bytes{};
-  if (!ReceiveBytes(link, bytes.data(), bytes.size())) return false;
+  if (ReceiveBytes(link, bytes.data(), bytes.size()) != ReceiveResult::Received) return false;
   if (ReceiveByte(link) != kEtx) return false;
   id->assign(bytes.begin(), bytes.end());
   return true;
@@ -56,7 +57,7 @@ bool QueryId(PagerLink& link, uint8_t command, std::string* id) {
 // Receives exactly answer.size() bytes and compares them with it.
 bool ExpectAnswer(PagerLink& link, std::string_view answer) {
   std::string got(answer.size(), '\0');
-  if (!ReceiveBytes(link, reinterpret_cast<uint8_t*>(got.data()), got.size())) return false;
+  if (ReceiveBytes(link, reinterpret_cast<uint8_t*>(got.data()), got.size()) != ReceiveResult::Received) return false;
   return got == answer;
 }
 
@@ -150,7 +151,9 @@ HandshakeResult Handshake(Connection& c) {
 
   LinkWait(link, kSelectPauseMs);
   SendByte(link, c.profile.modelCode);
-  switch (ReceiveByte(link)) {
+  const std::optional<uint8_t> answer = ReceiveByte(link);
+  if (!answer) return kLinkRefused;
+  switch (*answer) {
     case kAck: return kLinkOpen;
     case kAnsPasswordWanted: return kPasswordWanted;
     case kAnsLocked: return kLinkLocked;

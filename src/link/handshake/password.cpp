@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/keys.h"
@@ -34,7 +35,7 @@ Password PasswordFrom(std::string_view text) {
   return p;
 }
 
-int SendAndAnswer(PagerLink& link, const Password& p) {
+std::optional<uint8_t> SendAndAnswer(PagerLink& link, const Password& p) {
   link.password = p;
   SendPassword(link);
   return ReceiveByte(link);

@@ -1,6 +1,7 @@
 #include "link/transfers/transfers.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -153,9 +154,9 @@ TransferResult ReceiveRecords(PagerLink& link, uint8_t command, std::array<uint8
   RecordReader reader;
   int dataRecords = 0;
   for (;;) {
-    int c = ReceiveByte(link);
-    if (c < 0) return kTransferBadRecord;
-    switch (reader.Feed(static_cast<uint8_t>(c))) {
+    const std::optional<uint8_t> c = ReceiveByte(link);
+    if (!c) return kTransferBadRecord;
+    switch (reader.Feed(*c)) {
       case RecordReader::kNeedMore: continue;
       case RecordReader::kBadCharacter: return kTransferBadRecord;
       case RecordReader::kBadChecksum: return kTransferBadChecksum;
