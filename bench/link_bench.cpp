@@ -168,8 +168,7 @@ struct MapSession {
     ParseIntegerLiteral(map.models[0].code, code);
     const PagerProfile profile = ProfileFromMap(map, static_cast<uint8_t>(code));
     Connection c{*link, screens, profile};
-    const int r = Handshake(c);
-    if (r != kLinkOpen) error = "handshake failed (" + std::to_string(r) + ")";
+    if (Handshake(c) != HandshakeResult::Open) error = "handshake failed";
   }
 
   bool StartPagersim(const std::string& mapPath) {
@@ -211,10 +210,10 @@ void RunTransfer(benchmark::State& state, const std::string& mapPath, bool write
     const size_t presentsBefore = s->terminal.presents;
     EnablePortInterrupt(*s->link, 1);
     const auto start = std::chrono::steady_clock::now();
-    const int ok = writeAll ? WriteAllData(t) : ReadAll(t);
+    const OperationResult r = writeAll ? WriteAllData(t) : ReadAll(t);
     const auto end = std::chrono::steady_clock::now();
     EnablePortInterrupt(*s->link, 0);
-    if (ok != 1) {
+    if (r != OperationResult::Done) {
       state.SkipWithError(s->screens.failures.empty() ? "transfer failed" : s->screens.failures.back().c_str());
       return;
     }

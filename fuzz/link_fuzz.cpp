@@ -89,13 +89,16 @@ void ConnectAndSetPassword(const uint8_t* data, size_t size) {
   profile.exceptionCpu = profile.receiptPart = "CPU1,PAR1";
   NoScreens screens;
   korv::Connection c{f.link, screens, profile};
-  const int h = korv::Handshake(c);
-  if (h != korv::kLinkOpen && h != korv::kPasswordWanted && h != korv::kLinkRefused && h != korv::kLinkNoAnswer &&
-      h != korv::kLinkLocked)
+  using korv::HandshakeResult;
+  const HandshakeResult h = korv::Handshake(c);
+  if (h != HandshakeResult::Open && h != HandshakeResult::PasswordWanted && h != HandshakeResult::Refused &&
+      h != HandshakeResult::NoAnswer && h != HandshakeResult::Locked)
     std::abort();
   // What is left of the input answers a new password.
-  const int p = korv::SendNewPassword(f.link);
-  if (p != 1 && p != -1 && p != -2) std::abort();
+  using korv::NewPasswordResult;
+  const NewPasswordResult p = korv::SendNewPassword(f.link);
+  if (p != NewPasswordResult::Accepted && p != NewPasswordResult::NoAck && p != NewPasswordResult::NotConfirmed)
+    std::abort();
 }
 
 }  // namespace
@@ -118,9 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::array<uint8_t, korv::kRomSize> target;
   target.fill(0xA5);
   korv::ImageArea allowed{first, last, true};
-  const int r = korv::ReceiveRecords(f.link, korv::kCmdReadAll, target, allowed);
-  if (r != korv::kTransferOk && r != korv::kTransferNoAck && r != korv::kTransferBadRecord &&
-      r != korv::kTransferBadChecksum)
+  using korv::TransferResult;
+  const TransferResult r = korv::ReceiveRecords(f.link, korv::kCmdReadAll, target, allowed);
+  if (r != TransferResult::Ok && r != TransferResult::NoAck && r != TransferResult::BadRecord &&
+      r != TransferResult::BadChecksum)
     std::abort();
   for (int a = 0; a < korv::kRomSize; ++a)
     if (!allowed.Contains(a) && target[static_cast<size_t>(a)] != 0xA5) std::abort();

@@ -182,10 +182,10 @@ struct PortWorker::Impl {
     SendByte(link, kStx);
     const int kept = link.options.receiveTries;
     link.options.receiveTries = tries;
-    const int answer = ReceiveByte(link);
+    const bool answered = ReceiveByte(link).has_value();
     link.options.receiveTries = kept;
     EnablePortInterrupt(link, 0);
-    return answer >= 0;
+    return answered;
   }
 
   // One try of the cradle, holding `row`: true when a pager answers. Otherwise the row

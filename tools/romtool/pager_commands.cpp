@@ -60,7 +60,7 @@ std::string SentNote(const std::string& path) { return path.empty() ? std::strin
 // pager held. The backup's path in *backup.
 bool ReceiveAndKeep(Context& context, PagerSession& session, LoadedModel& m, std::string* backup) {
   Transfer t = TransferOf(session, m);
-  if (!WithPortEnabled(t, ReceiveAll)) return false;
+  if (WithPortEnabled(t, ReceiveAll) != OperationResult::Done) return false;
   *backup = KeepBackup(context.settings, m.modelName, BackupKind::Read, m.image, context.sink);
   return true;
 }
@@ -221,7 +221,8 @@ int RunVerify(const Args& args, Context& context) {
 
   Transfer t = TransferOf(*session, m);
   std::vector<ImageDifference> differences;
-  const int same = WithPortEnabled(t, [&](Transfer& tr) { return VerifyImage(tr, expected, &differences); });
+  const OperationResult same =
+      WithPortEnabled(t, [&](Transfer& tr) { return VerifyImage(tr, expected, &differences); });
   for (const ImageDifference& d : differences)
     std::fprintf(stderr, "romtool: 0x%03X is 0x%02X in %s, 0x%02X in the pager\n", d.address, d.expected,
                  a.files[2].c_str(), d.pager);
@@ -232,7 +233,7 @@ int RunVerify(const Args& args, Context& context) {
     if (const auto lines = ImageSettingDifferences(a.files[0], a.files[1], expected, held, context))
       for (const std::string& line : *lines) std::fprintf(stderr, "%s\n", line.c_str());
   }
-  if (!same) return kStatusFailed;
+  if (same != OperationResult::Done) return kStatusFailed;
   std::printf("verify %s: the pager holds %s\n", m.modelName.c_str(), a.files[2].c_str());
   return kStatusDone;
 }

@@ -224,7 +224,7 @@ PagerSession::PagerSession(const Settings& settings, MessageSink& sink, const Pa
 PagerSession::~PagerSession() {
   if (dialled_) {
     EnablePortInterrupt(link_, 1);
-    ModemHangUp(link_, screens());
+    (void)ModemHangUp(link_, screens());  // a failure has shown its own screen
   }
   CloseLink(link_);
 }
@@ -242,21 +242,21 @@ PagerStatus PagerSession::Connect(RomMap& map, const std::string& modelName, boo
   Connection c{link_, screens(), profile};
 
   PrepareConnection(link_);
-  int r = kLinkRefused;
+  HandshakeResult r = HandshakeResult::Refused;
   try {
     r = ConnectOnce(c);
   } catch (const ConnectionEnded&) {
     // Only the password field leads here: the pager is still waiting for a password.
-    r = kPasswordWanted;
+    r = HandshakeResult::PasswordWanted;
   }
   EnablePortInterrupt(link_, 0);
-  dialled_ = link_.options.readerMode && r != kReaderFailed;
+  dialled_ = link_.options.readerMode && r != HandshakeResult::ReaderFailed;
 
-  if (r == kPasswordWanted) {
+  if (r == HandshakeResult::PasswordWanted) {
     SayWhyNotWritten(ProgramResult::PasswordRefused);
     return kStatusFailed;
   }
-  if (r != kLinkOpen) return kStatusFailed;
+  if (r != HandshakeResult::Open) return kStatusFailed;
 
   ConnectionOpened(c);
   if (ModelPasswordRefused(map, c)) {

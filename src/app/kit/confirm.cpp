@@ -53,9 +53,9 @@ std::string KeepBackup(Session& s, BackupKind kind, const RomImage& image) {
   return KeepBackup(s.settings, s.run.modelName, kind, image, s.sink);
 }
 
-int RunTransfer(Session& s, ConfirmOp op) {
-  if (!s.link || !s.linkScreens || !s.map || !s.image || !s.codec) return 0;
-  using Operation = int (*)(Transfer&);
+void RunTransfer(Session& s, ConfirmOp op) {
+  if (!s.link || !s.linkScreens || !s.map || !s.image || !s.codec) return;
+  using Operation = OperationResult (*)(Transfer&);
   static constexpr Operation kOperations[] = {ReadAll, WriteFunctionData, WriteAllData};
   Transfer t{*s.link, *s.linkScreens, *s.map, *s.image, *s.codec, s.run.multiGroup};
   const std::string_view name = op == kOpWriteAll ? "Write-All" : "Write-Function";
@@ -65,7 +65,7 @@ int RunTransfer(Session& s, ConfirmOp op) {
       // With the setting, what a pager not read since it was connected holds is kept first.
       if (s.settings.readBeforeWrite && !s.run.readSinceConnect) {
         std::string held;
-        if (!ReadBeforeWrite(t, s.settings, s.run.modelName, &held)) return false;
+        if (ReadBeforeWrite(t, s.settings, s.run.modelName, &held) != OperationResult::Done) return false;
         s.run.readBackup = held;
         s.run.readSinceConnect = true;
       }
@@ -80,18 +80,17 @@ int RunTransfer(Session& s, ConfirmOp op) {
     };
   }
   const bool lostBefore = PortLost(s.link->port);
-  const int r = WithPortEnabled(t, kOperations[op]);
+  const OperationResult r = WithPortEnabled(t, kOperations[op]);
   SetInterruptNotice("");
   if (op == kOpRead && t.received) {
     s.run.readBackup = KeepBackup(s, BackupKind::Read, *s.image);
     s.run.readSinceConnect = true;
   }
-  if ((op == kOpRead && t.received) || (op != kOpRead && r == 1)) MarkValuesInPager(s);
+  if ((op == kOpRead && t.received) || (op != kOpRead && r == OperationResult::Done)) MarkValuesInPager(s);
   // A write the port's loss cut off is told again after the screen is gone.
-  if (began && r != 1 && !lostBefore && PortLost(s.link->port))
+  if (began && r != OperationResult::Done && !lostBefore && PortLost(s.link->port))
     for (const std::string& line : InterruptedWriteLines(name, s.run.readBackup, s.run.writeBackup))
       s.run.exitNotes.push_back(line);
-  return r;
 }
 
 }  // namespace

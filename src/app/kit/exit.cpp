@@ -19,7 +19,7 @@ void ExitProgram(Session& s) {
     // An edit-only start left before its port was opened has no line to hang up.
     if (s.options.modemMode && s.linkScreens && s.link->port.open) {
       EnablePortInterrupt(*s.link, 1);
-      ModemHangUp(*s.link, *s.linkScreens);
+      (void)ModemHangUp(*s.link, *s.linkScreens);  // a failure has shown its own screen
     }
     EnablePortInterrupt(*s.link, 0);
     CloseLink(*s.link);

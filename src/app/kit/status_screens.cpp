@@ -87,7 +87,7 @@ void HangUpReader(Session& session) {
   StatusScreens own(session);
   LinkScreens& screens = session.linkScreens != nullptr ? *session.linkScreens : own;
   EnablePortInterrupt(*session.link, 1);
-  ModemHangUp(*session.link, screens);
+  (void)ModemHangUp(*session.link, screens);  // a failure has shown its own screen
   EnablePortInterrupt(*session.link, 0);
 }
 

@@ -15,13 +15,14 @@ ConfirmChoice MainScreenHost::ConfirmDefault() { return ConfirmOperation(session
 
 int MainScreenHost::SetPagerPassword(const DataChoice& choice) {
   if (!session_.link || !session_.linkScreens) return 0;
-  return korv::SetPagerPassword(*session_.link, *session_.linkScreens, choice.kind, choice.value);
+  const SetPasswordResult r = korv::SetPagerPassword(*session_.link, *session_.linkScreens, choice.kind, choice.value);
+  return r == SetPasswordResult::Set ? 1 : 0;
 }
 
 int MainScreenHost::SendClearedPassword() {
   if (!session_.link) return -1;
   session_.link->password.fill(0xFF);  // four 0xFF bytes clear the pager's password
-  return SendNewPassword(*session_.link);
+  return SendNewPassword(*session_.link) == NewPasswordResult::Accepted ? 1 : 0;
 }
 
 void MainScreenHost::RetryWindow(std::string_view text) {

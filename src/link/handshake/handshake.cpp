@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "link/handshake/password.h"
 #include "model/rommap/reader.h"
@@ -47,7 +48,7 @@ bool QueryId(PagerLink& link, uint8_t command, std::string* id) {
   SendByte(link, command);
   if (ReceiveByte(link) != kStx) return false;
   std::array<uint8_t, kIdLength> bytes{};
-  if (!ReceiveBytes(link, bytes.data(), bytes.size())) return false;
+  if (ReceiveBytes(link, bytes.data(), bytes.size()) != ReceiveResult::Received) return false;
   if (ReceiveByte(link) != kEtx) return false;
   id->assign(bytes.begin(), bytes.end());
   return true;
@@ -56,14 +57,14 @@ bool QueryId(PagerLink& link, uint8_t command, std::string* id) {
 // Receives exactly answer.size() bytes and compares them with it.
 bool ExpectAnswer(PagerLink& link, std::string_view answer) {
   std::string got(answer.size(), '\0');
-  if (!ReceiveBytes(link, reinterpret_cast<uint8_t*>(got.data()), got.size())) return false;
+  if (ReceiveBytes(link, reinterpret_cast<uint8_t*>(got.data()), got.size()) != ReceiveResult::Received) return false;
   return got == answer;
 }
 
-HandshakeResult ReaderFailed(LinkScreens& screens) {
+ReaderResult ReaderFailed(LinkScreens& screens) {
   screens.ShowStatus(StatusScreen::ReaderNotConnected);
   screens.GetKey();
-  return kReaderFailed;
+  return ReaderResult::Failed;
 }
 
 }  // namespace
@@ -126,7 +127,7 @@ HandshakeResult Handshake(Connection& c) {
   LinkWait(link, kFlushSettleMs);
 
   SendByte(link, kStx);
-  if (ReceiveByte(link) != kAck) return kLinkNoAnswer;
+  if (ReceiveByte(link) != kAck) return HandshakeResult::NoAnswer;
 
   link.writePermitted = 1;
   if (c.profile.hasExceptionCpu) {
@@ -145,16 +146,18 @@ HandshakeResult Handshake(Connection& c) {
   if (!c.profile.variant2) {
     LinkWait(link, kQueryPauseMs);
     SendByte(link, kCmdModelCode);
-    if (ReceiveByte(link) != c.profile.modelCode) return kLinkRefused;
+    if (ReceiveByte(link) != c.profile.modelCode) return HandshakeResult::Refused;
   }
 
   LinkWait(link, kSelectPauseMs);
   SendByte(link, c.profile.modelCode);
-  switch (ReceiveByte(link)) {
-    case kAck: return kLinkOpen;
-    case kAnsPasswordWanted: return kPasswordWanted;
-    case kAnsLocked: return kLinkLocked;
-    default: return kLinkRefused;
+  const std::optional<uint8_t> answer = ReceiveByte(link);
+  if (!answer) return HandshakeResult::Refused;
+  switch (*answer) {
+    case kAck: return HandshakeResult::Open;
+    case kAnsPasswordWanted: return HandshakeResult::PasswordWanted;
+    case kAnsLocked: return HandshakeResult::Locked;
+    default: return HandshakeResult::Refused;
   }
 }
 
@@ -163,23 +166,23 @@ HandshakeResult ConnectAttempt(Connection& c) {
   c.screens.ShowStatus(StatusScreen::ConnectPager);
   if (c.screens.GetKey() == key::Esc) c.screens.QuitPrompt();
 
-  if (c.link.options.readerMode && ModemDial(c.link, c.screens) == kReaderFailed) {
+  if (c.link.options.readerMode && ModemDial(c.link, c.screens) == ReaderResult::Failed) {
     // Only the read/writer's screen stays up until the next attempt.
     c.screens.CloseTop();
     c.screens.CloseTop();
     c.screens.ShowStatus(StatusScreen::ReaderNotConnected);
-    return kReaderFailed;
+    return HandshakeResult::ReaderFailed;
   }
 
   const HandshakeResult r = Handshake(c);
-  if (r != kPasswordWanted) c.screens.CloseTop();
+  if (r != HandshakeResult::PasswordWanted) c.screens.CloseTop();
   static constexpr struct {
     HandshakeResult result;
     StatusScreen screen;
   } kFailureScreens[] = {
-      {kLinkLocked, StatusScreen::LockedUp},
-      {kLinkNoAnswer, StatusScreen::NotConnected},
-      {kLinkRefused, StatusScreen::NoAccess},
+      {HandshakeResult::Locked, StatusScreen::LockedUp},
+      {HandshakeResult::NoAnswer, StatusScreen::NotConnected},
+      {HandshakeResult::Refused, StatusScreen::NoAccess},
   };
   for (const auto& row : kFailureScreens) {
     if (row.result != r) continue;
@@ -201,7 +204,7 @@ void PrepareConnection(PagerLink& link) {
 
 HandshakeResult ConnectOnce(Connection& c) {
   const HandshakeResult r = ConnectAttempt(c);
-  return r == kPasswordWanted ? EnterPassword(c) : r;
+  return r == HandshakeResult::PasswordWanted ? EnterPassword(c) : r;
 }
 
 void ConnectionOpened(Connection& c) {
@@ -210,7 +213,7 @@ void ConnectionOpened(Connection& c) {
 }
 
 void ConnectLoop(Connection& c) {
-  while (ConnectOnce(c) != kLinkOpen) {
+  while (ConnectOnce(c) != HandshakeResult::Open) {
   }
   ConnectionOpened(c);
 }
@@ -221,7 +224,7 @@ bool ModelPasswordRefused(RomMap& map, const Connection& c) {
   return (map.ModelPasswordState & refused) == refused;
 }
 
-HandshakeResult ModemDial(PagerLink& link, LinkScreens& screens) {
+ReaderResult ModemDial(PagerLink& link, LinkScreens& screens) {
   FlushReceive(link);
   SendBytes(link, kAtReset);
   if (!ExpectAnswer(link, kAnswerOk)) return ReaderFailed(screens);
@@ -231,10 +234,10 @@ HandshakeResult ModemDial(PagerLink& link, LinkScreens& screens) {
   SendBytes(link, dial);
   link.clock.WaitMs(kDialPauseMs);
   if (!ExpectAnswer(link, kAnswerConnect)) return ReaderFailed(screens);
-  return kReaderOk;
+  return ReaderResult::Answered;
 }
 
-HandshakeResult ModemHangUp(PagerLink& link, LinkScreens& screens) {
+ReaderResult ModemHangUp(PagerLink& link, LinkScreens& screens) {
   FlushReceive(link);
   link.clock.WaitMs(kEscapeGuardMs);
   // What arrived during the guard time (the rest of an answer cut short by a failed
@@ -245,7 +248,7 @@ HandshakeResult ModemHangUp(PagerLink& link, LinkScreens& screens) {
   if (!ExpectAnswer(link, kAnswerOk)) return ReaderFailed(screens);
   SendBytes(link, kAtHangUp);
   if (!ExpectAnswer(link, kAnswerOk)) return ReaderFailed(screens);
-  return kReaderOk;
+  return ReaderResult::Answered;
 }
 
 }  // namespace korv

@@ -39,14 +39,20 @@ struct Connection {
   bool modelPasswordRefused = false;  // the pager refused the map's model password
 };
 
-enum HandshakeResult : int {
-  kLinkOpen = 1,
-  kPasswordWanted = 2,
-  kLinkRefused = -1,   // refused, or wrong model
-  kLinkNoAnswer = -2,
-  kLinkLocked = -3,
-  kReaderFailed = -4,  // the read/writer did not connect
-  kReaderOk = 0,       // the read/writer answered (dial, hang-up)
+// How a connection attempt ended; the numbers are the ones these answers are known by.
+enum class [[nodiscard]] HandshakeResult {
+  Open,            // 1
+  PasswordWanted,  // 2
+  Refused,         // -1: refused, or wrong model
+  NoAnswer,        // -2
+  Locked,          // -3
+  ReaderFailed,    // -4: the read/writer did not connect
+};
+
+// What the read/writer answered to a dial or a hang-up.
+enum class [[nodiscard]] ReaderResult {
+  Answered,  // 0
+  Failed,    // -4
 };
 
 // Before a pager's connection step: the port listening, settled and emptied.
@@ -54,8 +60,8 @@ void PrepareConnection(PagerLink& link);
 // Until a connection is open: attempt, password, status screens. Returns when the
 // pager is connected (the technician can leave only through the quit prompt).
 void ConnectLoop(Connection& c);
-// One attempt and, when the pager asks for it, its password. A HandshakeResult:
-// kLinkOpen once the pager is connected.
+// One attempt and, when the pager asks for it, its password: Open once the pager is
+// connected.
 HandshakeResult ConnectOnce(Connection& c);
 // Once connected: the not-permitted window when the pager may not be written, then a
 // clear screen.
@@ -64,7 +70,7 @@ void ConnectionOpened(Connection& c);
 // has happened, on this pager or an earlier one: the program must not go on.
 bool ModelPasswordRefused(RomMap& map, const Connection& c);
 // One attempt: the connect screen, a key, dialling in read/writer mode, the handshake
-// and its status screen. A HandshakeResult.
+// and its status screen.
 HandshakeResult ConnectAttempt(Connection& c);
 HandshakeResult Handshake(Connection& c);
 // What a handshake with this profile takes by its fixed waits, pauses and line time.
@@ -76,9 +82,9 @@ bool IdListed(std::string_view list, std::string_view id);
 // The window that tells the technician this pager may not be written; waits for a key.
 void ShowNotPermitted(LinkScreens& screens);
 
-// Read/writer mode. kReaderOk connected / hung up, kReaderFailed after its status screen
-// (which stays up) and a key.
-HandshakeResult ModemDial(PagerLink& link, LinkScreens& screens);
-HandshakeResult ModemHangUp(PagerLink& link, LinkScreens& screens);
+// Read/writer mode: Answered connected / hung up, Failed after its status screen (which
+// stays up) and a key.
+ReaderResult ModemDial(PagerLink& link, LinkScreens& screens);
+ReaderResult ModemHangUp(PagerLink& link, LinkScreens& screens);
 
 }  // namespace korv

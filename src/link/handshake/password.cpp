@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/keys.h"
@@ -34,7 +35,7 @@ Password PasswordFrom(std::string_view text) {
   return p;
 }
 
-int SendAndAnswer(PagerLink& link, const Password& p) {
+std::optional<uint8_t> SendAndAnswer(PagerLink& link, const Password& p) {
   link.password = p;
   SendPassword(link);
   return ReceiveByte(link);
@@ -81,16 +82,16 @@ HandshakeResult EnterPassword(Connection& c) {
   link.clock.WaitMs(kPasswordPauseMs);
   if (SendAndAnswer(link, PasswordFrom(link.settings.defaultPassword)) == kAck) {
     c.screens.CloseTop();
-    return kLinkOpen;
+    return HandshakeResult::Open;
   }
   if (c.profile.flex3 && SendAndAnswer(link, PasswordFrom(link.settings.flex3Password)) == kAck) {
     c.screens.CloseTop();
-    return kLinkOpen;
+    return HandshakeResult::Open;
   }
   if (c.profile.hasModelPassword) {
     if (SendAndAnswer(link, PasswordFrom(c.profile.modelPassword)) != kAck) c.modelPasswordRefused = true;
     c.screens.CloseTop();
-    return kLinkOpen;
+    return HandshakeResult::Open;
   }
 
   c.screens.OpenPasswordField(kPromptEnter, kFieldPlain);
@@ -112,7 +113,7 @@ HandshakeResult EnterPassword(Connection& c) {
         if (SendAndAnswer(link, field.typed) == kAck) {
           c.screens.CloseTop();  // the password window
           c.screens.CloseTop();  // the connect screen
-          return kLinkOpen;
+          return HandshakeResult::Open;
         }
         RetryWindow(c.screens, kTextPasswordErrorTyped);
       } else {
@@ -123,20 +124,20 @@ HandshakeResult EnterPassword(Connection& c) {
   }
 }
 
-int SendNewPassword(PagerLink& link) {
+NewPasswordResult SendNewPassword(PagerLink& link) {
   FlushReceive(link);
   EnablePortInterrupt(link, 1);
-  int result = -2;
+  NewPasswordResult result = NewPasswordResult::NotConfirmed;
   SendByte(link, kCmdNewPassword);
   if (ReceiveByte(link) != kAck) {
-    result = -1;
+    result = NewPasswordResult::NoAck;
   } else {
     link.clock.WaitMs(kPasswordPauseMs);
     SendPassword(link);
     if (ReceiveByte(link) == kAnsPasswordWanted) {
       link.clock.WaitMs(kPasswordPauseMs);
       SendPassword(link);
-      if (ReceiveByte(link) == kAck) result = 1;
+      if (ReceiveByte(link) == kAck) result = NewPasswordResult::Accepted;
     }
   }
   EnablePortInterrupt(link, 0);
@@ -198,17 +199,17 @@ Typed TypeFour(LinkScreens& screens, Field& field, std::string_view allowed, boo
 
 }  // namespace
 
-int SetPagerPassword(PagerLink& link, LinkScreens& screens, int kind, std::string_view valueText) {
+SetPasswordResult SetPagerPassword(PagerLink& link, LinkScreens& screens, int kind, std::string_view valueText) {
   if (kind == 1) {
     link.password = PasswordFrom(valueText);
-    if (SendNewPassword(link) == 1) {
+    if (SendNewPassword(link) == NewPasswordResult::Accepted) {
       link.sink.Message(kMsgOk, kTextSuccessful);
-      return 1;
+      return SetPasswordResult::Set;
     }
     RetryWindow(screens, kTextWriteFailed);
-    return 0;
+    return SetPasswordResult::NotSet;
   }
-  if (kind != 2) return 0;
+  if (kind != 2) return SetPasswordResult::NotSet;
 
   screens.OpenPasswordField(kPromptEnter, kFieldMarked);
   Field first{screens, kFieldMarked};
@@ -216,7 +217,7 @@ int SetPagerPassword(PagerLink& link, LinkScreens& screens, int kind, std::strin
     bool full = false;
     if (TypeFour(screens, first, valueText, false, &full) == Typed::Escaped) {
       screens.CloseTop();
-      return 0;
+      return SetPasswordResult::NotSet;
     }
     screens.OpenPasswordField(kPromptOnceMore, kFieldMarked);
     Field again{screens, kFieldMarked};
@@ -232,10 +233,10 @@ int SetPagerPassword(PagerLink& link, LinkScreens& screens, int kind, std::strin
       continue;
     }
     link.password = first.typed;
-    if (SendNewPassword(link) == 1) {
+    if (SendNewPassword(link) == NewPasswordResult::Accepted) {
       link.sink.Message(kMsgOk, kTextSuccessful);
       screens.CloseTop();
-      return 1;
+      return SetPasswordResult::Set;
     }
     RetryWindow(screens, kTextWriteFailed);
     first.Clear();

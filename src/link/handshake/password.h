@@ -9,13 +9,19 @@ namespace korv {
 
 // After the pager asked for its password: the default, the FLEX3 second default,
 // the map's model password, and else what the technician types (until the pager takes
-// it). 1 when a password was accepted or the model password was tried (see
-// Connection::modelPasswordRefused): kLinkOpen.
+// it). Open once a password was accepted or the model password was tried (see
+// Connection::modelPasswordRefused); it returns nothing else, but it ends the attempt
+// that ConnectOnce returns.
 HandshakeResult EnterPassword(Connection& c);
 
-// The 'B' exchange with the password buffer: 1 accepted, -1 no ACK to the command,
-// -2 no request for confirmation or no ACK after it.
-int SendNewPassword(PagerLink& link);
+// How the 'B' exchange with the password buffer ended; the numbers are the ones these
+// answers are known by.
+enum class [[nodiscard]] NewPasswordResult {
+  Accepted,      // 1
+  NoAck,         // -1: the command was not acknowledged
+  NotConfirmed,  // -2: no request for confirmation, or no ACK after it
+};
+NewPasswordResult SendNewPassword(PagerLink& link);
 
 // The retry window: the text, "HIT ANY KEY !" and the request to try again; waits
 // for a key.
@@ -26,8 +32,11 @@ void RetryWindow(LinkScreens& screens, std::string_view text);
 bool PasswordCharAllowed(std::string_view allowed, uint8_t c);
 
 // A choice of the [PASSWORD] entry: kind 1 the value text is the password, kind 2 the
-// technician types one twice from the value text's allowed characters. 1 when the pager
-// took the new password, 0 when the technician gave up or a fixed one was refused.
-int SetPagerPassword(PagerLink& link, LinkScreens& screens, int kind, std::string_view valueText);
+// technician types one twice from the value text's allowed characters.
+enum class [[nodiscard]] SetPasswordResult {
+  Set,     // 1: the pager took the new password
+  NotSet,  // 0: the technician gave up, or a fixed one was refused
+};
+SetPasswordResult SetPagerPassword(PagerLink& link, LinkScreens& screens, int kind, std::string_view valueText);
 
 }  // namespace korv

@@ -130,7 +130,7 @@ void CloseLink(PagerLink& link) {
   ClosePort(link.port);
 }
 
-int SendByte(PagerLink& link, uint8_t byte) {
+void SendByte(PagerLink& link, uint8_t byte) {
   PagerLink::SendRun& run = link.sendRun;
   const uint64_t now = link.clock.NowMs();
   // Time spent by the caller in between (a receive that waited, a record delay) starts
@@ -143,32 +143,28 @@ int SendByte(PagerLink& link, uint8_t byte) {
   PutByte(link.port, byte);
   ++run.bytes;
   Count(link);  // inside the pause, which is measured from the run's start
-  if (PortLost(link.port)) return 1;
+  if (PortLost(link.port)) return;
   const uint64_t due = run.startMs + run.bytes * link.options.byteDelayMs;
   const uint64_t after = link.clock.NowMs();
   if (due > after) link.clock.WaitMs(static_cast<uint32_t>(due - after));
   run.lastDoneMs = link.clock.NowMs();
   run.active = true;
-  return 1;
 }
 
-int SendBytes(PagerLink& link, std::span<const uint8_t> bytes) {
+void SendBytes(PagerLink& link, std::span<const uint8_t> bytes) {
   for (uint8_t b : bytes) SendByte(link, b);
-  return 1;
 }
 
-int SendBytes(PagerLink& link, std::string_view text) {
+void SendBytes(PagerLink& link, std::string_view text) {
   for (char c : text) SendByte(link, static_cast<uint8_t>(c));
-  return 1;
 }
 
 namespace {
 
-int Gone(PagerLink& link) {
+void TellGone(PagerLink& link) {
   char text[160];
   std::snprintf(text, sizeof text, kTextPortGone, PortGone(link).c_str());
   link.sink.Message(kMsgOk, text);
-  return -1;
 }
 
 }  // namespace
@@ -177,12 +173,12 @@ std::string PortGone(const PagerLink& link) {
   return PortLost(link.port) ? link.port.device + ": " + link.port.lost : std::string();
 }
 
-int ReceiveByte(PagerLink& link) {
+std::optional<uint8_t> ReceiveByte(PagerLink& link) {
   PagerLink::Meter& m = link.meter;
   for (int tries = 0; tries < link.options.receiveTries; ++tries) {
     if (ReceiveCount(link.port) != 0) {
-      const int b = GetByte(link.port);
-      if (b != -1) {
+      const std::optional<uint8_t> b = GetByte(link.port);
+      if (b) {
         m.answerWaitedMs = 0;
         Count(link);
         return b;
@@ -191,7 +187,8 @@ int ReceiveByte(PagerLink& link) {
     // What arrived before the line went away is still taken.
     if (PortLost(link.port)) {
       m.answerWaitedMs = 0;
-      return Gone(link);
+      TellGone(link);
+      return std::nullopt;
     }
     WaitForInput(link.port, kReceiveTryMs);
     m.answerWaitedMs = static_cast<uint32_t>(tries + 1) * kReceiveTryMs;
@@ -202,16 +199,16 @@ int ReceiveByte(PagerLink& link) {
   TraceEvent(link.port, "time-out after " + std::to_string(link.options.receiveTries) + " tries of " +
                             std::to_string(kReceiveTryMs) + " ms");
   link.sink.Message(kMsgOk, kTextAuxTimeOut);
-  return -1;
+  return std::nullopt;
 }
 
-int ReceiveBytes(PagerLink& link, uint8_t* buffer, size_t n) {
+ReceiveResult ReceiveBytes(PagerLink& link, uint8_t* buffer, size_t n) {
   for (size_t i = 0; i < n; ++i) {
-    const int b = ReceiveByte(link);
-    if (b < 0) return 0;
-    buffer[i] = static_cast<uint8_t>(b);
+    const std::optional<uint8_t> b = ReceiveByte(link);
+    if (!b) return ReceiveResult::TimedOut;
+    buffer[i] = *b;
   }
-  return 1;
+  return ReceiveResult::Received;
 }
 
 void FlushReceive(PagerLink& link) { FlushBuffer(link.port); }
@@ -226,7 +223,7 @@ std::array<uint8_t, kPasswordFrameLength> PasswordFrame(std::span<const uint8_t,
   return frame;
 }
 
-int SendPassword(PagerLink& link) {
+void SendPassword(PagerLink& link) {
   const auto frame = PasswordFrame(link.password);
   // The four password bytes never reach a trace in the clear.
   SendByte(link, frame.front());
@@ -234,7 +231,6 @@ int SendPassword(PagerLink& link) {
   SendBytes(link, std::span<const uint8_t>(frame.data() + 1, kPasswordLength));
   link.port.secret = false;
   SendByte(link, frame.back());
-  return 1;
 }
 
 }  // namespace korv

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -166,22 +167,26 @@ void CloseLink(PagerLink& link);
 
 // PutByte, then the byte delay. A byte sent straight after another continues its run:
 // it waits until the run's next due time, so the run keeps the delay per byte in total
-// (to the clock's millisecond) however late single pauses end. Always 1.
-int SendByte(PagerLink& link, uint8_t byte);
-int SendBytes(PagerLink& link, std::span<const uint8_t> bytes);
-int SendBytes(PagerLink& link, std::string_view text);
-// The next byte, or -1 after options.receiveTries empty tries (the " AUX Time Out
-// Error" box has been shown then). On a port that has gone away -1 at once, after a
+// (to the clock's millisecond) however late single pauses end.
+void SendByte(PagerLink& link, uint8_t byte);
+void SendBytes(PagerLink& link, std::span<const uint8_t> bytes);
+void SendBytes(PagerLink& link, std::string_view text);
+// The next byte, or none after options.receiveTries empty tries (the " AUX Time Out
+// Error" box has been shown then). On a port that has gone away none at once, after a
 // box that says so (PortGone).
-int ReceiveByte(PagerLink& link);
-// 1 when n bytes arrived, 0 at the first time-out.
-int ReceiveBytes(PagerLink& link, uint8_t* buffer, size_t n);
+std::optional<uint8_t> ReceiveByte(PagerLink& link);
+// Whether a run of bytes came in whole; the numbers are the ones it is known by.
+enum class [[nodiscard]] ReceiveResult {
+  Received,  // 1
+  TimedOut,  // 0: at the first byte that did not come (the port gone included)
+};
+ReceiveResult ReceiveBytes(PagerLink& link, uint8_t* buffer, size_t n);
 void FlushReceive(PagerLink& link);
 // "<device>: <why>" once the port has gone away, else "".
 std::string PortGone(const PagerLink& link);
 void EnablePortInterrupt(PagerLink& link, int flag);
 // STX, the four bytes of the password buffer, ETX.
-int SendPassword(PagerLink& link);
+void SendPassword(PagerLink& link);
 // The password frame around four bytes (what SendPassword puts on the wire).
 std::array<uint8_t, kPasswordFrameLength> PasswordFrame(std::span<const uint8_t, kPasswordLength> password);
 

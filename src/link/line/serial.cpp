@@ -102,8 +102,8 @@ PortConfigureResult ConfigurePort(SerialPort& port, const PortSettings& settings
   return PortConfigureResult::Configured;
 }
 
-int ClosePort(SerialPort& port) {
-  if (!port.open) return 0;
+void ClosePort(SerialPort& port) {
+  if (!port.open) return;
   TraceEvent(port, "close");
   port.open = false;
   port.interruptEnabled = false;
@@ -112,7 +112,6 @@ int ClosePort(SerialPort& port) {
   WriteModemControl(port);
   port.line->Purge();
   port.line.reset();
-  return 0;
 }
 
 void ServicePort(SerialPort& port) {
@@ -145,24 +144,24 @@ size_t ReceiveCount(SerialPort& port) {
   return port.count;
 }
 
-int GetByte(SerialPort& port) {
-  if (!port.open) return -1;
+std::optional<uint8_t> GetByte(SerialPort& port) {
+  if (!port.open) return std::nullopt;
   if (port.count == 0) ServicePort(port);
-  if (port.count == 0) return -1;
+  if (port.count == 0) return std::nullopt;
   --port.count;
   const uint8_t b = port.buffer[port.readIndex];
   port.readIndex = (port.readIndex + 1) % port.buffer.size();
-  return b & DataMask(port.settings.dataBits);
+  return static_cast<uint8_t>(b & DataMask(port.settings.dataBits));
 }
 
-int PutByte(SerialPort& port, uint8_t byte) {
-  if (!port.open) return -1;
+std::optional<uint8_t> PutByte(SerialPort& port, uint8_t byte) {
+  if (!port.open) return std::nullopt;
   const auto masked = static_cast<uint8_t>(byte & DataMask(port.settings.dataBits));
   if (port.trace) port.trace->Sent(masked, port.secret);
   if (port.line->Write(masked)) return masked;
   TraceEvent(port, "byte not taken by the device");
   NoteLoss(port);
-  return -1;
+  return std::nullopt;
 }
 
 void SetModemControl(SerialPort& port, int bits) {

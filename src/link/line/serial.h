@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,13 +75,13 @@ enum class [[nodiscard]] PortConfigureResult {
 PortOpenResult OpenPort(SerialPort& port, int slot, size_t bufferSize);
 // Programs the line (DTR and RTS on) and waits kConfigureSettleMs.
 PortConfigureResult ConfigurePort(SerialPort& port, const PortSettings& settings);
-// Releases the line without waiting for unsent output; DTR and RTS off. Always 0.
-int ClosePort(SerialPort& port);
-// The next received byte masked to the data bits, or -1 when none is waiting.
-int GetByte(SerialPort& port);
-// Sends the byte masked to the data bits; returns that value, or -1 when the port is
+// Releases the line without waiting for unsent output; DTR and RTS off.
+void ClosePort(SerialPort& port);
+// The next received byte masked to the data bits, or none when none is waiting.
+std::optional<uint8_t> GetByte(SerialPort& port);
+// Sends the byte masked to the data bits; returns that value, or none when the port is
 // closed or the device refused it.
-int PutByte(SerialPort& port, uint8_t byte);
+std::optional<uint8_t> PutByte(SerialPort& port, uint8_t byte);
 // Bit 0 DTR, bit 1 RTS; OUT2 is always kept on.
 void SetModemControl(SerialPort& port, int bits);
 // Unread bytes after taking in what has arrived.

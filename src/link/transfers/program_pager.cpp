@@ -70,10 +70,10 @@ ProgramResult WriteFailure(std::string_view failure, bool readFirstFailed) {
 
 ProgramResult ConnectionFailure(HandshakeResult r) {
   switch (r) {
-    case kLinkNoAnswer: return ProgramResult::NoAnswer;
-    case kLinkLocked: return ProgramResult::Locked;
-    case kReaderFailed: return ProgramResult::ReaderFailed;
-    case kPasswordWanted: return ProgramResult::PasswordRefused;
+    case HandshakeResult::NoAnswer: return ProgramResult::NoAnswer;
+    case HandshakeResult::Locked: return ProgramResult::Locked;
+    case HandshakeResult::ReaderFailed: return ProgramResult::ReaderFailed;
+    case HandshakeResult::PasswordWanted: return ProgramResult::PasswordRefused;
     default: return ProgramResult::Refused;
   }
 }
@@ -84,16 +84,16 @@ ProgramResult Connect(PagerJob& job, bool* dialled) {
   const PagerProfile profile = ProfileOfModel(job.map, job.model);
   Connection c{job.link, job.screens, profile};
   PrepareConnection(job.link);
-  HandshakeResult r = kLinkRefused;
+  HandshakeResult r = HandshakeResult::Refused;
   try {
     r = ConnectOnce(c);
   } catch (const ConnectionEnded&) {
     // Only the password field leads here: the pager is still waiting for a password.
-    r = kPasswordWanted;
+    r = HandshakeResult::PasswordWanted;
   }
   EnablePortInterrupt(job.link, 0);
-  *dialled = job.link.options.readerMode && r != kReaderFailed;
-  if (r != kLinkOpen) return ConnectionFailure(r);
+  *dialled = job.link.options.readerMode && r != HandshakeResult::ReaderFailed;
+  if (r != HandshakeResult::Open) return ConnectionFailure(r);
 
   ConnectionOpened(c);
   if (ModelPasswordRefused(job.map, c)) {
@@ -135,7 +135,7 @@ ProgramResult ProgramPager(PagerJob& job, ProgramOutcome* outcome) {
     bool readFirstFailed = false;
     t.beforeSend = [&](const RomImage& image) {
       if (job.readFirst) {
-        if (!ReadBeforeWrite(t, job.settings, job.model, &o.heldBackup, &o.held)) {
+        if (ReadBeforeWrite(t, job.settings, job.model, &o.heldBackup, &o.held) != OperationResult::Done) {
           readFirstFailed = true;
           return false;
         }
@@ -146,15 +146,15 @@ ProgramResult ProgramPager(PagerJob& job, ProgramOutcome* outcome) {
       if (job.beforeFirstByte) job.beforeFirstByte(o);
       return true;
     };
-    using Operation = int (*)(Transfer&);
+    using Operation = OperationResult (*)(Transfer&);
     const Operation op = job.encode ? (job.functionOnly ? WriteFunctionData : WriteAllData)
                                     : (job.functionOnly ? SendFunctionArea : SendAllAreas);
-    if (!WithPortEnabled(t, op)) result = WriteFailure(t.failure, readFirstFailed);
+    if (WithPortEnabled(t, op) != OperationResult::Done) result = WriteFailure(t.failure, readFirstFailed);
   }
 
   if (dialled) {
     EnablePortInterrupt(job.link, 1);
-    ModemHangUp(job.link, job.screens);
+    (void)ModemHangUp(job.link, job.screens);  // a failure has shown its own screen
     EnablePortInterrupt(job.link, 0);
   }
   return result;

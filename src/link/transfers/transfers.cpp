@@ -1,6 +1,7 @@
 #include "link/transfers/transfers.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,9 @@ void FailureWindow(Transfer& t, std::string_view text) {
 }
 
 // The failure text of a receive result other than success.
-std::string_view ReceiveFailureText(TransferResult r) { return r == kTransferBadChecksum ? kTextChecksumError : kTextReadingError; }
+std::string_view ReceiveFailureText(TransferResult r) {
+  return r == TransferResult::BadChecksum ? kTextChecksumError : kTextReadingError;
+}
 
 // A scratch image none of whose bytes equals the image's in `area`: a byte the pager
 // does not send back can never pass the comparison.
@@ -104,7 +107,7 @@ std::string_view WriteArea(Transfer& t, uint8_t command, uint8_t verifyCommand, 
     r = SendArea(t.link, command, t.image, area.first, area.last, kRecordDelayMs);
   }
   sink.EndWait();
-  if (r != kTransferOk) return kTextCannotWrite;
+  if (r != TransferResult::Ok) return kTextCannotWrite;
   if (verifyCommand == 0) return {};
 
   sink.BeginWait(verifyingText);
@@ -114,7 +117,7 @@ std::string_view WriteArea(Transfer& t, uint8_t command, uint8_t verifyCommand, 
     r = ReceiveRecords(t.link, verifyCommand, scratch, kWholeImage);
   }
   sink.EndWait();
-  if (r != kTransferOk) return ReceiveFailureText(r);
+  if (r != TransferResult::Ok) return ReceiveFailureText(r);
   if (!SameBytes(scratch, t.image, area)) return mismatchText;
   return {};
 }
@@ -133,47 +136,47 @@ bool BeforeSend(Transfer& t) {
   return t.beforeSend(t.image);
 }
 
-int Finish(Transfer& t, std::string_view failure) {
+OperationResult Finish(Transfer& t, std::string_view failure) {
   if (!failure.empty()) {
     FailureWindow(t, failure);
-    return 0;
+    return OperationResult::Failed;
   }
   t.link.sink.Message(kMsgOk, kTextWriteCompleted);
-  return 1;
+  return OperationResult::Done;
 }
 
 }  // namespace
 
 TransferResult ReceiveRecords(PagerLink& link, uint8_t command, std::array<uint8_t, kRomSize>& target,
-                   const ImageArea& allowed) {
+                              const ImageArea& allowed) {
   SendByte(link, command);
-  if (ReceiveByte(link) != kAck) return kTransferNoAck;
+  if (ReceiveByte(link) != kAck) return TransferResult::NoAck;
 
   ImageArea inside = ClipToImage(allowed.first, allowed.last, allowed.defined);
   RecordReader reader;
   int dataRecords = 0;
   for (;;) {
-    int c = ReceiveByte(link);
-    if (c < 0) return kTransferBadRecord;
-    switch (reader.Feed(static_cast<uint8_t>(c))) {
+    const std::optional<uint8_t> c = ReceiveByte(link);
+    if (!c) return TransferResult::BadRecord;
+    switch (reader.Feed(*c)) {
       case RecordReader::kNeedMore: continue;
-      case RecordReader::kBadCharacter: return kTransferBadRecord;
-      case RecordReader::kBadChecksum: return kTransferBadChecksum;
+      case RecordReader::kBadCharacter: return TransferResult::BadRecord;
+      case RecordReader::kBadChecksum: return TransferResult::BadChecksum;
       case RecordReader::kComplete: break;
     }
     const Record& rec = reader.record();
-    if (rec.type != kRecordData) return kTransferOk;
-    if (++dataRecords > kMaxDataRecords) return kTransferBadRecord;
-    if (rec.count > 0 && !rec.FitsIn(inside.first, inside.last)) return kTransferBadRecord;
+    if (rec.type != kRecordData) return TransferResult::Ok;
+    if (++dataRecords > kMaxDataRecords) return TransferResult::BadRecord;
+    if (rec.count > 0 && !rec.FitsIn(inside.first, inside.last)) return TransferResult::BadRecord;
     for (size_t i = 0; i < rec.count; ++i)
       target[rec.address + i] = Scramble(rec.wire[i], link.settings.scrambleMask);
   }
 }
 
 TransferResult SendArea(PagerLink& link, uint8_t command, RomImage& image, int first, int last, uint32_t recordDelayMs) {
-  if (first < 0 || last >= kRomSize || first > last) return kTransferBadRecord;
+  if (first < 0 || last >= kRomSize || first > last) return TransferResult::BadRecord;
   SendByte(link, command);
-  if (ReceiveByte(link) != kAck) return kTransferNoAck;
+  if (ReceiveByte(link) != kAck) return TransferResult::NoAck;
   LinkWait(link, kAfterCommandAckMs);
 
   // 'E' always carries the function area, whose last byte is its checksum.
@@ -184,7 +187,7 @@ TransferResult SendArea(PagerLink& link, uint8_t command, RomImage& image, int f
   }
   SendBytes(link, kEndRecord);
   LinkWait(link, kAfterEndRecordMs);
-  return ReceiveByte(link) == kAck ? kTransferOk : kTransferBadRecord;
+  return ReceiveByte(link) == kAck ? TransferResult::Ok : TransferResult::BadRecord;
 }
 
 namespace {
@@ -208,73 +211,73 @@ std::string_view ReceivePasses(Transfer& t, const ImageAreas& areas, std::array<
       r = ReceiveRecords(t.link, command, target, areas.rom);
     }
     sink.EndWait();
-    if (r != kTransferOk) return ReceiveFailureText(r);
+    if (r != TransferResult::Ok) return ReceiveFailureText(r);
   }
   return {};
 }
 
 }  // namespace
 
-int ReceivePagerImage(Transfer& t) {
+OperationResult ReceivePagerImage(Transfer& t) {
   t.image.areas = AreasFromMap(t.map);
   ClearRomArea(t.image);
   const std::string_view failure = ReceivePasses(t, t.image.areas, t.image.rom);
   if (!failure.empty()) {
     FailureWindow(t, failure);
-    return 0;
+    return OperationResult::Failed;
   }
   t.received = true;
-  return 1;
+  return OperationResult::Done;
 }
 
-int ReceiveAll(Transfer& t) {
-  if (!ReceivePagerImage(t)) return 0;
+OperationResult ReceiveAll(Transfer& t) {
+  if (ReceivePagerImage(t) != OperationResult::Done) return OperationResult::Failed;
   t.link.sink.Message(kMsgOk, kTextSuccessful);
-  return 1;
+  return OperationResult::Done;
 }
 
-int ReadBeforeWrite(Transfer& t, const Settings& settings, std::string_view model, std::string* backup,
-                    RomImage* heldOut) {
+OperationResult ReadBeforeWrite(Transfer& t, const Settings& settings, std::string_view model, std::string* backup,
+                                RomImage* heldOut) {
   RomImage held = t.image;
   Transfer read{t.link, t.screens, t.map, held, t.codec, t.multiGroup};
-  if (!ReceivePagerImage(read)) {
+  if (ReceivePagerImage(read) != OperationResult::Done) {
     t.failure = read.failure;
     t.link.sink.Message(kMsgOk, kTextNotReadFirst);
-    return 0;
+    return OperationResult::Failed;
   }
   *backup = KeepBackup(settings, model, BackupKind::Read, held, t.link.sink);
   if (heldOut) *heldOut = held;
-  return 1;
+  return OperationResult::Done;
 }
 
-int ReadAll(Transfer& t) {
-  if (!ReceiveAll(t)) return 0;
-  return DecodeReceivedImage(t.map, t.image, t.codec, t.link.sink);
+OperationResult ReadAll(Transfer& t) {
+  if (ReceiveAll(t) != OperationResult::Done) return OperationResult::Failed;
+  return DecodeReceivedImage(t.map, t.image, t.codec, t.link.sink) ? OperationResult::Done : OperationResult::Failed;
 }
 
-int VerifyImage(Transfer& t, const RomImage& expected, std::vector<ImageDifference>* differences) {
+OperationResult VerifyImage(Transfer& t, const RomImage& expected, std::vector<ImageDifference>* differences) {
   const ImageAreas areas = AreasFromMap(t.map);
   std::array<uint8_t, kRomSize> got = VerificationScratch(expected);
   const std::string_view failure = ReceivePasses(t, areas, got);
   if (!failure.empty()) {
     FailureWindow(t, failure);
-    return 0;
+    return OperationResult::Failed;
   }
   const ImageArea rom = ClipToImage(areas.rom.first, areas.rom.last, areas.rom.defined);
   if (SameBytes(got, expected, rom)) {
     t.link.sink.Message(kMsgOk, kTextSuccessful);
-    return 1;
+    return OperationResult::Done;
   }
   for (int a = rom.first; a <= rom.last && differences; ++a) {
     const uint8_t want = expected.rom[static_cast<size_t>(a)], held = got[static_cast<size_t>(a)];
     if (held != want) differences->push_back({a, want, held});
   }
   FailureWindow(t, kTextVerifyAll);
-  return 0;
+  return OperationResult::Failed;
 }
 
-int SendFunctionArea(Transfer& t) {
-  if (!BeforeSend(t)) return 0;
+OperationResult SendFunctionArea(Transfer& t) {
+  if (!BeforeSend(t)) return OperationResult::Failed;
   const ImageArea& function = t.image.areas.function;
   if (!function.defined || function.Size() == 0) {
     t.link.sink.BeginWait(kTextProgrammingFunction);
@@ -286,8 +289,8 @@ int SendFunctionArea(Transfer& t) {
                              kTextVerifyingFunction, kTextVerifyFunction));
 }
 
-int SendAllAreas(Transfer& t) {
-  if (!BeforeSend(t)) return 0;
+OperationResult SendAllAreas(Transfer& t) {
+  if (!BeforeSend(t)) return OperationResult::Failed;
   const struct {
     const ImageArea& area;
     uint8_t command;
@@ -310,13 +313,13 @@ int SendAllAreas(Transfer& t) {
   return Finish(t, {});
 }
 
-int WriteFunctionData(Transfer& t) {
-  if (!EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink)) return 0;
+OperationResult WriteFunctionData(Transfer& t) {
+  if (!EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink)) return OperationResult::Failed;
   return SendFunctionArea(t);
 }
 
-int WriteAllData(Transfer& t) {
-  if (!EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink)) return 0;
+OperationResult WriteAllData(Transfer& t) {
+  if (!EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink)) return OperationResult::Failed;
   return SendAllAreas(t);
 }
 

@@ -35,25 +35,26 @@ inline constexpr std::string_view kTextVerifyFunction = "Data Verify Error !!";
 inline constexpr std::string_view kTextVerifyAll = "FAILED !! Data Verify error";
 inline constexpr std::string_view kTextWriteCompleted = "ROM Write completed";
 
-enum TransferResult : int {
-  kTransferOk = 1,
-  kTransferNoAck = -1,       // the command was not acknowledged
-  kTransferBadRecord = -2,   // a bad or missing character, a record outside the allowed range,
-                             // a time-out, or (sending) no ACK after the end record
-  kTransferBadChecksum = -3,
+// How one exchange of records ended; the numbers are the ones these answers are known by.
+enum class [[nodiscard]] TransferResult {
+  Ok,           // 1
+  NoAck,        // -1: the command was not acknowledged
+  BadRecord,    // -2: a bad or missing character, a record outside the allowed range,
+                //     a time-out, or (sending) no ACK after the end record
+  BadChecksum,  // -3
 };
 
 // Sends `command` and takes the pager's records into `target` until the end record.
 // Every data byte must land inside `allowed` (clipped to the image); one that does not
-// ends the transfer as a bad record. A TransferResult.
+// ends the transfer as a bad record.
 TransferResult ReceiveRecords(PagerLink& link, uint8_t command, std::array<uint8_t, kRomSize>& target,
-                   const ImageArea& allowed);
+                              const ImageArea& allowed);
 // Sends `command`, then image[first..last] as records with `recordDelayMs` after each,
 // then the end record. For 'E' the function area's last byte becomes its checksum first.
-// A TransferResult (-2: no ACK after the end record, or a range outside the image,
-// when nothing is sent). 'E' sends image.areas.function.
+// BadRecord also for a range outside the image, when nothing is sent. 'E' sends
+// image.areas.function.
 TransferResult SendArea(PagerLink& link, uint8_t command, RomImage& image, int first, int last,
-             uint32_t recordDelayMs);
+                        uint32_t recordDelayMs);
 
 // What one receive (the command, its ACK and the records of `area`) or one send of
 // `area` takes, and the step that shows it on the link's progress watcher (inside a job,
@@ -73,7 +74,7 @@ struct Transfer {
   int multiGroup = 0;    // MultiGroupEnabled() of the map (POCSAG address encoding)
   // Called with the image exactly as a write is about to send it (function checksum
   // byte included), before the first command of the write goes out; null: nothing.
-  // False ends the write with 0 and nothing sent (the reason has been shown).
+  // False ends the write as Failed with nothing sent (the reason has been shown).
   std::function<bool(const RomImage&)> beforeSend;
   // Set by ReadAll once every pass has come in whole (decoding may still fail).
   bool received = false;
@@ -81,30 +82,35 @@ struct Transfer {
   std::string_view failure;
 };
 
-// 1 success, 0 failure (shown).
-int ReadAll(Transfer& t);
-int WriteFunctionData(Transfer& t);
-int WriteAllData(Transfer& t);
+// How an operation ended; a failure has been shown.
+enum class [[nodiscard]] OperationResult {
+  Done,    // 1
+  Failed,  // 0
+};
+
+OperationResult ReadAll(Transfer& t);
+OperationResult WriteFunctionData(Transfer& t);
+OperationResult WriteAllData(Transfer& t);
 
 // The halves of the operations above, for callers that hold the image themselves.
 // ReceiveAll: Read's passes into t.image (areas from the map, ROM_AREA filled first)
 // up to "Successful", without decoding. SendFunctionArea / SendAllAreas: a write of
 // t.image as it stands (nothing encoded), verified, up to "ROM Write completed".
-int ReceiveAll(Transfer& t);
-int SendFunctionArea(Transfer& t);
-int SendAllAreas(Transfer& t);
+OperationResult ReceiveAll(Transfer& t);
+OperationResult SendFunctionArea(Transfer& t);
+OperationResult SendAllAreas(Transfer& t);
 
-// ReceiveAll without "Successful": the passes in whole, or 0 after the failure window.
-int ReceivePagerImage(Transfer& t);
+// ReceiveAll without "Successful": the passes in whole, or Failed after the failure window.
+OperationResult ReceivePagerImage(Transfer& t);
 
 // What a write can take first (from beforeSend) so that the pager's old content is
 // never lost: Read's passes into a copy (t.image stays as it is), kept as a Read backup
 // whose path goes to *backup ("" when it could not be kept, which the sink has been
-// told), and to *held when given. 0 when the read failed (t.failure says why): after
-// the failure window the sink is told that nothing was written, and the write must
-// not go ahead.
-int ReadBeforeWrite(Transfer& t, const Settings& settings, std::string_view model, std::string* backup,
-                    RomImage* held = nullptr);
+// told), and to *held when given. Failed when the read failed (t.failure says why):
+// after the failure window the sink is told that nothing was written, and the write
+// must not go ahead.
+OperationResult ReadBeforeWrite(Transfer& t, const Settings& settings, std::string_view model, std::string* backup,
+                                RomImage* held = nullptr);
 
 // A byte of ROM_AREA the pager holds otherwise than expected.
 struct ImageDifference {
@@ -114,16 +120,16 @@ struct ImageDifference {
 };
 
 // Reads the pager's image as Read does, without touching t.image, and compares its
-// ROM_AREA with `expected`. 1 when every byte is the same; 0 after the failure window
-// ("FAILED !! Data Verify error" for a difference, listed in *differences).
-int VerifyImage(Transfer& t, const RomImage& expected, std::vector<ImageDifference>* differences);
+// ROM_AREA with `expected`. Done when every byte is the same; Failed after the failure
+// window ("FAILED !! Data Verify error" for a difference, listed in *differences).
+OperationResult VerifyImage(Transfer& t, const RomImage& expected, std::vector<ImageDifference>* differences);
 
 // Runs an operation (a callable over the Transfer) with the port listening for its
 // length, as every transfer runs.
 template <typename Operation>
-int WithPortEnabled(Transfer& t, Operation&& operation) {
+OperationResult WithPortEnabled(Transfer& t, Operation&& operation) {
   EnablePortInterrupt(t.link, 1);
-  const int r = operation(t);
+  const OperationResult r = operation(t);
   EnablePortInterrupt(t.link, 0);
   return r;
 }

@@ -143,7 +143,7 @@ TEST(LinkProgress, ReadReportsBothPassesAsOneJob) {
   WatchedRig r;
   ASSERT_TRUE(r.Connected());
   Transfer t = r.Make();
-  ASSERT_EQ(ReadAll(t), 1);
+  ASSERT_EQ(ReadAll(t), OperationResult::Done);
   ASSERT_EQ(r.progress.steps.size(), 2u);
   // 'D': ROM_AREA 0x00..0x7F, 8 records of 13 + 32 characters, the end record of 13,
   // the command and its ACK: 375 bytes. 'H': 0x50..0x70, 33 bytes in records of 16, 16
@@ -160,7 +160,7 @@ TEST(LinkProgress, WriteAllReportsEverySendAndVerificationAsOneJob) {
   WatchedRig r;
   ASSERT_TRUE(r.Connected());
   Transfer t = r.Make();
-  ASSERT_EQ(WriteAllData(t), 1);
+  ASSERT_EQ(WriteAllData(t), OperationResult::Done);
   // E, F, N, G, H.
   ASSERT_EQ(r.progress.steps.size(), 5u);
   // 'E' (0x20..0x2F): the command, one record of 45 characters, the end record, two
@@ -180,7 +180,7 @@ TEST(LinkProgress, WriteFunctionIsItsSendAndItsVerification) {
   WatchedRig r;
   ASSERT_TRUE(r.Connected());
   Transfer t = r.Make();
-  ASSERT_EQ(WriteFunctionData(t), 1);
+  ASSERT_EQ(WriteFunctionData(t), OperationResult::Done);
   ASSERT_EQ(r.progress.steps.size(), 2u);
   // 'E' and 'F' as in Write-All: 61 + 60 bytes, 1250 + 61.46 ms.
   EXPECT_EQ(r.progress.steps[0].begin.totalBytes, 121u);
@@ -196,7 +196,7 @@ TEST(LinkProgress, AFailedReceiveStillEndsItsStep) {
   const ImageArea area{0, 0x0F, true};
   {
     const ProgressScope watch = WatchReceive(*r.rig->link, area);
-    EXPECT_EQ(ReceiveRecords(*r.rig->link, 'Q', target, area), kTransferNoAck);
+    EXPECT_EQ(ReceiveRecords(*r.rig->link, 'Q', target, area), TransferResult::NoAck);
   }
   ASSERT_EQ(r.progress.steps.size(), 1u);
   EXPECT_TRUE(r.progress.steps[0].ended);

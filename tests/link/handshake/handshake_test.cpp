@@ -17,27 +17,27 @@ struct HandshakeCase {
   const char* fault;                 // a pagersim fault, or null
   void (*pager)(PagerSimConfig&);    // or null
   void (*profile)(PagerProfile&);    // or null
-  int expected;
+  HandshakeResult expected;
   bool timeOut;  // the pager fell silent somewhere: " AUX Time Out Error" was shown
 };
 
 const HandshakeCase kHandshakeCases[] = {
-    {"open", nullptr, nullptr, nullptr, kLinkOpen, false},
+    {"open", nullptr, nullptr, nullptr, HandshakeResult::Open, false},
     {"password wanted", nullptr, [](PagerSimConfig& c) { c.hasPassword = true, c.password = {'1', '2', '3', '4'}; },
-     nullptr, kPasswordWanted, false},
-    {"locked", nullptr, [](PagerSimConfig& c) { c.locked = true; }, nullptr, kLinkLocked, false},
-    {"pager reports another model", "model", nullptr, nullptr, kLinkRefused, false},
+     nullptr, HandshakeResult::PasswordWanted, false},
+    {"locked", nullptr, [](PagerSimConfig& c) { c.locked = true; }, nullptr, HandshakeResult::Locked, false},
+    {"pager reports another model", "model", nullptr, nullptr, HandshakeResult::Refused, false},
     {"variant2 model code refused", nullptr, nullptr, [](PagerProfile& p) { p.variant2 = true, p.modelCode = 0x32; },
-     kLinkRefused, false},
-    {"silent pager", "silent@STX", nullptr, nullptr, kLinkNoAnswer, true},
-    {"NAK to STX", "nak@STX", nullptr, nullptr, kLinkNoAnswer, false},
-    {"noise to STX", "garbage@STX", nullptr, nullptr, kLinkNoAnswer, false},
-    {"silent after the model query", "silent@A", nullptr, nullptr, kLinkRefused, true},
-    {"noise to the model query", "garbage@A", nullptr, nullptr, kLinkRefused, false},
-    {"silent after the model code", "silent@MODEL", nullptr, nullptr, kLinkRefused, true},
-    {"NAK to the model code", "nak@MODEL", nullptr, nullptr, kLinkRefused, false},
-    {"STX lost on the way", "lose@1", nullptr, nullptr, kLinkNoAnswer, true},
-    {"model code lost on the way", "lose@3", nullptr, nullptr, kLinkRefused, true},
+     HandshakeResult::Refused, false},
+    {"silent pager", "silent@STX", nullptr, nullptr, HandshakeResult::NoAnswer, true},
+    {"NAK to STX", "nak@STX", nullptr, nullptr, HandshakeResult::NoAnswer, false},
+    {"noise to STX", "garbage@STX", nullptr, nullptr, HandshakeResult::NoAnswer, false},
+    {"silent after the model query", "silent@A", nullptr, nullptr, HandshakeResult::Refused, true},
+    {"noise to the model query", "garbage@A", nullptr, nullptr, HandshakeResult::Refused, false},
+    {"silent after the model code", "silent@MODEL", nullptr, nullptr, HandshakeResult::Refused, true},
+    {"NAK to the model code", "nak@MODEL", nullptr, nullptr, HandshakeResult::Refused, false},
+    {"STX lost on the way", "lose@1", nullptr, nullptr, HandshakeResult::NoAnswer, true},
+    {"model code lost on the way", "lose@3", nullptr, nullptr, HandshakeResult::Refused, true},
 };
 
 TEST(Handshake, EachOutcome) {
@@ -66,7 +66,7 @@ TEST(Handshake, Variant2SkipsTheModelQuery) {
   PagerProfile profile = TestProfile();
   profile.variant2 = true;
   Connection c{*rig.link, rig.screens, profile};
-  EXPECT_EQ(Handshake(c), kLinkOpen);
+  EXPECT_EQ(Handshake(c), HandshakeResult::Open);
   EXPECT_FALSE(Saw(rig.sim.Commands(), "A"));
   EXPECT_TRUE(rig.sim.Connected());
 }
@@ -112,7 +112,7 @@ TEST(Handshake, IdListsDecideWritePermissionAndTheWarning) {
       rig.link->partIdListed = true;  // as at program start
       Connection c{*rig.link, rig.screens, profile};
       // A pager cut short or silent says nothing more: the model query then fails too.
-      EXPECT_EQ(Handshake(c), std::string_view(tc.fault).empty() ? kLinkOpen : kLinkRefused);
+      EXPECT_EQ(Handshake(c), std::string_view(tc.fault).empty() ? HandshakeResult::Open : HandshakeResult::Refused);
       EXPECT_EQ(rig.link->writePermitted, cpu && tc.listed ? 0 : 1);
       EXPECT_EQ(rig.link->partIdListed, !cpu && tc.listed);
       EXPECT_EQ(Saw(rig.sim.Commands(), cpu ? "M" : "O"), tc.hasList);
@@ -128,7 +128,7 @@ TEST(Handshake, FullIdentificationKeepsTheMandatedWaits) {
   profile.exceptionCpu = profile.receiptPart = "ZZZZ";
   Connection c{*rig.link, rig.screens, profile};
   const uint64_t start = rig.clock.NowMs();
-  EXPECT_EQ(Handshake(c), kLinkOpen);
+  EXPECT_EQ(Handshake(c), HandshakeResult::Open);
   EXPECT_GE(rig.clock.NowMs() - start, 7700u);
   EXPECT_EQ(rig.sim.Commands(), (std::vector<std::string>{"STX", "M", "O", "A", "MODEL"}));
 }
@@ -274,7 +274,7 @@ TEST(Reader, DialsThenHandshakesThenHangsUp) {
   ConnectLoop(rig.c);
   EXPECT_TRUE(rig.sim.Connected());
   const uint64_t beforeHangUp = rig.clock.NowMs();
-  EXPECT_EQ(ModemHangUp(*rig.link, rig.screens), 0);
+  EXPECT_EQ(ModemHangUp(*rig.link, rig.screens), ReaderResult::Answered);
   EXPECT_GE(rig.clock.NowMs() - beforeHangUp, 1500u + 1500u);  // the guard times around "+++"
   // Byte for byte: the reset and the dial first, the escape and the hang-up last.
   const std::string sent(rig.bench.Sent().begin(), rig.bench.Sent().end());
@@ -294,7 +294,7 @@ TEST(Reader, AnythingButConnectStopsTheAttemptOnTheReaderScreen) {
   ReaderRig rig(config);
   ASSERT_TRUE(rig.Open());
   rig.screens.keys = ScriptedKeys{key::Enter, key::Enter};
-  EXPECT_EQ(ConnectAttempt(rig.c), kReaderFailed);
+  EXPECT_EQ(ConnectAttempt(rig.c), HandshakeResult::ReaderFailed);
   EXPECT_EQ(rig.screens.events, (std::vector<std::string>{"close", "status ConnectPager", "status ReaderNotConnected",
                                                           "close", "close", "status ReaderNotConnected"}));
   EXPECT_EQ(rig.screens.depth, 1);
@@ -311,7 +311,7 @@ TEST(Reader, HangUpAfterATransferCutShort) {
   SendByte(*rig.link, kCmdReadAll);
   ASSERT_EQ(ReceiveByte(*rig.link), kAck);
   for (int i = 0; i < 45; ++i) ReceiveByte(*rig.link);  // the damaged first record; the rest follows
-  EXPECT_EQ(ModemHangUp(*rig.link, rig.screens), 0);
+  EXPECT_EQ(ModemHangUp(*rig.link, rig.screens), ReaderResult::Answered);
   EXPECT_EQ(rig.sim.Commands().back(), "HANGUP");
 }
 
@@ -320,7 +320,7 @@ TEST(Reader, SilentReaderFailsTheHangUp) {
   ASSERT_TRUE(rig.Open());
   rig.screens.keys = ScriptedKeys{key::Enter, key::Enter};
   ConnectLoop(rig.c);
-  EXPECT_EQ(ModemHangUp(*rig.link, rig.screens), kReaderFailed);
+  EXPECT_EQ(ModemHangUp(*rig.link, rig.screens), ReaderResult::Failed);
   EXPECT_EQ(rig.screens.Starting("status ").back(), "ReaderNotConnected");
   EXPECT_GT(rig.AuxTimeOuts(), 0);
 }

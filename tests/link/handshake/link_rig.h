@@ -103,7 +103,7 @@ struct LinkRig {
   // Brings the pager to the connected state with the handshake itself.
   bool Connect(const PagerProfile& profile) {
     Connection c{*link, screens, profile};
-    return Handshake(c) == kLinkOpen;
+    return Handshake(c) == HandshakeResult::Open;
   }
   int AuxTimeOuts() const {
     int n = 0;

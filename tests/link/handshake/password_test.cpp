@@ -161,20 +161,20 @@ TEST(SendNewPassword, ResultsAndPagerState) {
   struct Case {
     const char* name;
     const char* fault;  // a pagersim fault, or null
-    int expected;
+    NewPasswordResult expected;
   };
   const Case cases[] = {
-      {"accepted", nullptr, 1},
-      {"no ACK to B", "nak@B", -1},
-      {"no request for confirmation", "nak@NEWPASS", -2},
-      {"silent after B", "silent@B", -1},
+      {"accepted", nullptr, NewPasswordResult::Accepted},
+      {"no ACK to B", "nak@B", NewPasswordResult::NoAck},
+      {"no request for confirmation", "nak@NEWPASS", NewPasswordResult::NotConfirmed},
+      {"silent after B", "silent@B", NewPasswordResult::NoAck},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
     NewPasswordRig r(tc.fault ? TestPagerWith(tc.fault) : TestPager());
     r.rig.link->password = Bytes("A1B2");
     EXPECT_EQ(SendNewPassword(*r.rig.link), tc.expected);
-    EXPECT_EQ(r.rig.sim.HasPassword(), tc.expected == 1);
+    EXPECT_EQ(r.rig.sim.HasPassword(), tc.expected == NewPasswordResult::Accepted);
     EXPECT_FALSE(r.rig.port->interruptEnabled);
   }
 }
@@ -190,14 +190,14 @@ TEST(SendNewPassword, BytesAndWaits) {
   const struct {
     const char* name;
     std::vector<uint8_t> answers;  // one after 'B', one after each frame
-    int expected;
+    NewPasswordResult expected;
     std::vector<uint8_t> sent;
     uint64_t minMs;
   } cases[] = {
-      {"accepted", {kAck, kAnsPasswordWanted, kAck}, 1, twice, 400},
-      {"ACK instead of the request for confirmation", {kAck, kAck}, -2, once, 200},
-      {"no ACK after the second frame", {kAck, kAnsPasswordWanted, kNak}, -2, twice, 400},
-      {"command refused", {kNak}, -1, {kCmdNewPassword}, 0},
+      {"accepted", {kAck, kAnsPasswordWanted, kAck}, NewPasswordResult::Accepted, twice, 400},
+      {"ACK instead of the request for confirmation", {kAck, kAck}, NewPasswordResult::NotConfirmed, once, 200},
+      {"no ACK after the second frame", {kAck, kAnsPasswordWanted, kNak}, NewPasswordResult::NotConfirmed, twice, 400},
+      {"command refused", {kNak}, NewPasswordResult::NoAck, {kCmdNewPassword}, 0},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.name);
@@ -234,7 +234,7 @@ TEST(SetPagerPassword, EveryFaultEndsInTheWriteFailure) {
     SCOPED_TRACE(tc.fault);
     NewPasswordRig r(TestPagerWith(tc.fault));
     const uint64_t start = r.rig.clock.NowMs();
-    EXPECT_EQ(SetPagerPassword(*r.rig.link, r.rig.screens, 1, "4321"), 0);
+    EXPECT_EQ(SetPagerPassword(*r.rig.link, r.rig.screens, 1, "4321"), SetPasswordResult::NotSet);
     EXPECT_LE(r.rig.clock.NowMs() - start, 3u * 3000u + 400u);
     EXPECT_EQ(r.rig.screens.notices,
               (std::vector<std::vector<std::string>>{
@@ -249,18 +249,18 @@ TEST(SetPagerPassword, EveryFaultEndsInTheWriteFailure) {
 TEST(SendNewPassword, FourFFBytesClearThePassword) {
   NewPasswordRig r(LockedWith("0000"));
   r.rig.link->password = {0xFF, 0xFF, 0xFF, 0xFF};
-  EXPECT_EQ(SendNewPassword(*r.rig.link), 1);
+  EXPECT_EQ(SendNewPassword(*r.rig.link), NewPasswordResult::Accepted);
   EXPECT_FALSE(r.rig.sim.HasPassword());
 }
 
 TEST(SetPagerPassword, FixedChoice) {
   NewPasswordRig ok;
-  EXPECT_EQ(SetPagerPassword(*ok.rig.link, ok.rig.screens, 1, "4321XY"), 1);
+  EXPECT_EQ(SetPagerPassword(*ok.rig.link, ok.rig.screens, 1, "4321XY"), SetPasswordResult::Set);
   EXPECT_EQ(ok.rig.sim.Password(), Bytes("4321"));
   EXPECT_EQ(ok.rig.sink.messages.back(), "Successful");
 
   NewPasswordRig refused(TestPagerWith("nak@B"));
-  EXPECT_EQ(SetPagerPassword(*refused.rig.link, refused.rig.screens, 1, "4321"), 0);
+  EXPECT_EQ(SetPagerPassword(*refused.rig.link, refused.rig.screens, 1, "4321"), SetPasswordResult::NotSet);
   EXPECT_EQ(refused.rig.screens.Starting("notice "), std::vector<std::string>{"FAILED !! Writeing Data error"});
   EXPECT_FALSE(refused.rig.sim.HasPassword());
 }
@@ -271,24 +271,24 @@ TEST(SetPagerPassword, TypedTwice) {
   struct Case {
     const char* name;
     std::vector<uint16_t> keys;
-    int expected;
+    SetPasswordResult expected;
     std::vector<std::string> notices;
   };
   const std::vector<uint16_t> twice = {'A', '1', 'B', '2', key::Enter, 'A', '1', 'B', '2', key::Enter};
   const Case cases[] = {
-      {"same twice", twice, 1, {}},
+      {"same twice", twice, SetPasswordResult::Set, {}},
       {"characters outside the list are ignored",
-       {'a', 'A', '1', '-', 'B', '2', key::Enter, 'A', '1', 'B', '2', key::Enter}, 1, {}},
+       {'a', 'A', '1', '-', 'B', '2', key::Enter, 'A', '1', 'B', '2', key::Enter}, SetPasswordResult::Set, {}},
       {"mismatch, then the same twice",
        {'A', '1', 'B', '2', key::Enter, 'A', '1', 'B', '3', key::Enter, 'A', '1', 'B', '2', key::Enter, 'A', '1', 'B',
         '2', key::Enter},
-       1, {"Password Error"}},
+       SetPasswordResult::Set, {"Password Error"}},
       {"short confirmation is a mismatch",
-       {'A', '1', 'B', '2', key::Enter, 'A', '1', key::Enter, key::Esc}, 0, {"Password Error"}},
-      {"Esc on the empty field gives up", {key::Esc}, 0, {}},
+       {'A', '1', 'B', '2', key::Enter, 'A', '1', key::Enter, key::Esc}, SetPasswordResult::NotSet, {"Password Error"}},
+      {"Esc on the empty field gives up", {key::Esc}, SetPasswordResult::NotSet, {}},
       {"Esc on an empty confirmation discards the first input",
-       {'A', '1', 'B', '2', key::Enter, key::Esc, key::Enter, key::Esc}, 0, {"Input Error"}},
-      {"a fifth character", {'A', '1', 'B', '2', 'C', key::Esc}, 0, {"Input Error"}},
+       {'A', '1', 'B', '2', key::Enter, key::Esc, key::Enter, key::Esc}, SetPasswordResult::NotSet, {"Input Error"}},
+      {"a fifth character", {'A', '1', 'B', '2', 'C', key::Esc}, SetPasswordResult::NotSet, {"Input Error"}},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
@@ -296,8 +296,8 @@ TEST(SetPagerPassword, TypedTwice) {
     for (uint16_t k : tc.keys) r.rig.screens.keys.Push(k);
     EXPECT_EQ(SetPagerPassword(*r.rig.link, r.rig.screens, 2, kDigitsAndCapitals), tc.expected);
     EXPECT_EQ(r.rig.screens.Starting("notice "), tc.notices);
-    EXPECT_EQ(r.rig.sim.HasPassword(), tc.expected == 1);
-    if (tc.expected == 1) {
+    EXPECT_EQ(r.rig.sim.HasPassword(), tc.expected == SetPasswordResult::Set);
+    if (tc.expected == SetPasswordResult::Set) {
       EXPECT_EQ(r.rig.sim.Password(), Bytes("A1B2"));
       EXPECT_EQ(r.rig.screens.cells, "****") << "the confirmation as it stood at Enter";
     }
@@ -312,7 +312,7 @@ TEST(SetPagerPassword, MistypedConfirmationNeverReachesThePager) {
   for (uint16_t k : std::initializer_list<uint16_t>{'A', '1', 'B', '2', key::Enter, 'A', '1', 'B', '3', key::Enter, key::Esc})
     r.rig.screens.keys.Push(k);
   const size_t before = r.rig.sim.Commands().size();
-  EXPECT_EQ(SetPagerPassword(*r.rig.link, r.rig.screens, 2, kDigitsAndCapitals), 0);
+  EXPECT_EQ(SetPagerPassword(*r.rig.link, r.rig.screens, 2, kDigitsAndCapitals), SetPasswordResult::NotSet);
   EXPECT_EQ(r.rig.sim.Commands().size(), before);
 }
 
@@ -321,7 +321,7 @@ TEST(SetPagerPassword, RefusedTypedPasswordLeadsBackToTheInput) {
   for (uint16_t k : std::initializer_list<uint16_t>{'A', '1', 'B', '2', key::Enter, 'A', '1', 'B', '2', key::Enter,  // refused once
                      'A', '1', 'B', '2', key::Enter, 'A', '1', 'B', '2', key::Enter})
     r.rig.screens.keys.Push(k);
-  EXPECT_EQ(SetPagerPassword(*r.rig.link, r.rig.screens, 2, kDigitsAndCapitals), 1);
+  EXPECT_EQ(SetPagerPassword(*r.rig.link, r.rig.screens, 2, kDigitsAndCapitals), SetPasswordResult::Set);
   EXPECT_EQ(r.rig.screens.Starting("notice "), std::vector<std::string>{"FAILED !! Writeing Data error"});
   EXPECT_EQ(r.rig.sim.Password(), Bytes("A1B2"));
 }

@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,7 +96,7 @@ inline PagerSimConfig SmallPager() {
 inline std::vector<int> Exchange(PagerLink& link, const std::vector<uint8_t>& send, size_t n) {
   SendBytes(link, send);
   std::vector<int> got;
-  for (int b; got.size() < n && (b = ReceiveByte(link)) >= 0;) got.push_back(b);
+  for (std::optional<uint8_t> b; got.size() < n && (b = ReceiveByte(link));) got.push_back(*b);
   return got;
 }
 
@@ -131,7 +132,7 @@ struct SimRig {
 
 // What a read command brought back, taken apart as the tool's reader does.
 struct Readback {
-  int ack = -1;                     // first byte after the command
+  std::optional<uint8_t> ack;       // first byte after the command
   std::vector<Record> records;      // good data records
   RecordReader::Result failure = RecordReader::kNeedMore;  // the first bad record, if any
   bool timedOut = false;
@@ -145,12 +146,12 @@ inline Readback ReadArea(PagerLink& link, uint8_t command, size_t recordLimit = 
   if (r.ack != kAck) return r;
   RecordReader reader;
   while (r.records.size() < recordLimit) {
-    const int b = ReceiveByte(link);
-    if (b < 0) {
+    const std::optional<uint8_t> b = ReceiveByte(link);
+    if (!b) {
       r.timedOut = true;
       return r;
     }
-    const RecordReader::Result res = reader.Feed(static_cast<uint8_t>(b));
+    const RecordReader::Result res = reader.Feed(*b);
     if (res == RecordReader::kNeedMore) continue;
     if (res != RecordReader::kComplete) {
       r.failure = res;
@@ -167,10 +168,10 @@ inline Readback ReadArea(PagerLink& link, uint8_t command, size_t recordLimit = 
 
 // Sends image[first..last] as a writing command does, end record included; the
 // pager's final answer.
-inline int WriteArea(PagerLink& link, uint8_t command, const std::array<uint8_t, kRomSize>& image, int first,
-                     int last, uint8_t mask) {
+inline std::optional<uint8_t> WriteArea(PagerLink& link, uint8_t command, const std::array<uint8_t, kRomSize>& image,
+                                        int first, int last, uint8_t mask) {
   SendByte(link, command);
-  if (ReceiveByte(link) != kAck) return -1;
+  if (ReceiveByte(link) != kAck) return std::nullopt;
   for (const std::string& rec : EncodeAreaRecords(image, first, last, mask)) SendBytes(link, rec);
   SendBytes(link, kEndRecord);
   return ReceiveByte(link);

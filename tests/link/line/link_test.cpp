@@ -62,10 +62,10 @@ TEST_F(LinkFixture, SendByteWaitsTheByteDelayAfterEachByte) {
   Ready();
   link.options.byteDelayMs = 15;
   const uint64_t t0 = clock.NowMs();
-  EXPECT_EQ(SendBytes(link, std::string_view("ATD")), 1);
+  SendBytes(link, std::string_view("ATD"));
   EXPECT_EQ(clock.NowMs() - t0, 45u);
   link.options.byteDelayMs = 0;
-  EXPECT_EQ(SendByte(link, 'x'), 1);
+  SendByte(link, 'x');
   EXPECT_EQ(clock.NowMs() - t0, 45u);
   EXPECT_EQ(std::string(wire->output.begin(), wire->output.end()), "ATDx");
 }
@@ -120,7 +120,7 @@ TEST_F(LinkFixture, ReceiveTimesOutAfterTheTriesWithTheMessage) {
     sink.messages.clear();
     link.options.receiveTries = c.tries;
     const uint64_t t0 = clock.NowMs();
-    EXPECT_EQ(ReceiveByte(link), -1);
+    EXPECT_EQ(ReceiveByte(link), std::nullopt);
     EXPECT_EQ(clock.NowMs() - t0, c.ms) << c.tries;
     EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(kTextAuxTimeOut)});
     EXPECT_EQ(sink.kinds, std::vector<int>{kMsgOk});
@@ -133,7 +133,7 @@ TEST_F(LinkFixture, ReceiveTakesWaitingBytesAtOnce) {
   wire->input = {0x41, 0x42};
   const uint64_t t0 = clock.NowMs();
   uint8_t got[2] = {};
-  EXPECT_EQ(ReceiveBytes(link, got, 2), 1);
+  EXPECT_EQ(ReceiveBytes(link, got, 2), ReceiveResult::Received);
   EXPECT_EQ(clock.NowMs(), t0);
   EXPECT_EQ(got[0], 0x41);
   EXPECT_EQ(got[1], 0x42);
@@ -144,7 +144,7 @@ TEST_F(LinkFixture, ReceiveBytesStopsAtTheFirstTimeOut) {
   link.options.receiveTries = 5;
   wire->input = {1};
   uint8_t got[3] = {};
-  EXPECT_EQ(ReceiveBytes(link, got, 3), 0);
+  EXPECT_EQ(ReceiveBytes(link, got, 3), ReceiveResult::TimedOut);
   EXPECT_EQ(sink.messages.size(), 1u);
 }
 
@@ -154,7 +154,7 @@ TEST_F(LinkFixture, FlushReceiveForgetsWhatCame) {
   wire->input = {1, 2, 3};
   ASSERT_EQ(ReceiveCount(port), 3u);
   FlushReceive(link);
-  EXPECT_EQ(ReceiveByte(link), -1);
+  EXPECT_EQ(ReceiveByte(link), std::nullopt);
 }
 
 TEST_F(LinkFixture, SendPasswordFramesTheBuffer) {
@@ -170,7 +170,7 @@ TEST_F(LinkFixture, CloseLinkReleasesTheLine) {
   Ready();
   CloseLink(link);
   EXPECT_FALSE(wire->open);
-  EXPECT_EQ(SendByte(link, 1), 1);  // the byte goes nowhere, the pause still holds
+  SendByte(link, 1);  // the byte goes nowhere, the pause still holds
   EXPECT_TRUE(wire->output.empty());
 }
 

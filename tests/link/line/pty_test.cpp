@@ -141,8 +141,8 @@ TEST_F(Pty, ClosedPeerIsSeenAtOnceAndStaysGone) {
   EXPECT_EQ(PortGone(link), "");
   pty.reset();  // the other end closes
   const uint64_t t0 = clock.NowMs();
-  EXPECT_EQ(ReceiveByte(link), -1);
-  EXPECT_EQ(ReceiveByte(link), -1);
+  EXPECT_EQ(ReceiveByte(link), std::nullopt);
+  EXPECT_EQ(ReceiveByte(link), std::nullopt);
   // Nor are byte pauses kept on a dead line: 100 of 15 ms would be 1.5 s.
   for (int i = 0; i < 100; ++i) SendByte(link, 'x');
   EXPECT_LT(clock.NowMs() - t0, 1000u);

@@ -23,7 +23,7 @@ struct PortFixture : ::testing::Test {
 
 TEST_F(PortFixture, EmptyBufferGivesMinusOneAndChangesNothing) {
   OpenReady();
-  EXPECT_EQ(GetByte(port), -1);
+  EXPECT_EQ(GetByte(port), std::nullopt);
   EXPECT_EQ(port.count, 0u);
   EXPECT_EQ(port.readIndex, 0u);
 }
@@ -34,7 +34,7 @@ TEST_F(PortFixture, The513thUnreadByteIsDropped) {
   EXPECT_EQ(ReceiveCount(port), 512u);
   EXPECT_EQ(port.dropped, 1u);
   for (int i = 0; i < 512; ++i) ASSERT_EQ(GetByte(port), i & 0xFF) << i;
-  EXPECT_EQ(GetByte(port), -1);
+  EXPECT_EQ(GetByte(port), std::nullopt);
 }
 
 TEST_F(PortFixture, RingWrapsAroundInOrder) {
@@ -70,7 +70,7 @@ TEST_F(PortFixture, BytesArrivingWhileTheInterruptIsOffAreDiscarded) {
   EnablePortInterrupt(port, 1);
   Arrive({5});
   EXPECT_EQ(GetByte(port), 5);
-  EXPECT_EQ(GetByte(port), -1);
+  EXPECT_EQ(GetByte(port), std::nullopt);
 }
 
 TEST_F(PortFixture, DisablingKeepsWhatArrivedWhileEnabled) {
@@ -127,9 +127,9 @@ TEST_F(PortFixture, SlotsOutsideTheTableAndClosedPortsAreRefused) {
   EXPECT_EQ(OpenPort(port, 3, kReceiveBufferSize), PortOpenResult::NoSuchSlot);
   EXPECT_EQ(OpenPort(port, -1, kReceiveBufferSize), PortOpenResult::NoSuchSlot);
   EXPECT_EQ(ConfigurePort(port, PortSettings{}), PortConfigureResult::NotOpen);
-  EXPECT_EQ(GetByte(port), -1);
-  EXPECT_EQ(PutByte(port, 'x'), -1);
-  EXPECT_EQ(ClosePort(port), 0);
+  EXPECT_EQ(GetByte(port), std::nullopt);
+  EXPECT_EQ(PutByte(port, 'x'), std::nullopt);
+  ClosePort(port);
   EXPECT_TRUE(wire->output.empty());
 }
 

@@ -59,7 +59,7 @@ TEST(SerialTrace, AShortExchangeLineByLine) {
   EXPECT_EQ(ReceiveByte(link), kAck);
   link.password = {'1', '2', '3', '4'};
   SendPassword(link);
-  EXPECT_EQ(ReceiveByte(link), -1);  // three tries of 10 ms
+  EXPECT_EQ(ReceiveByte(link), std::nullopt);  // three tries of 10 ms
   wire->Answer("ok");
   FlushReceive(link);
   CloseLink(link);
@@ -158,7 +158,7 @@ TEST(SerialTrace, ThePortTracesAReceivedRecordMasked) {
   ASSERT_EQ(OpenLink(link, PortSettings{9600, 1, kParityNone, 8}), LinkOpenResult::Opened);
   EnablePortInterrupt(link, 1);
   wire->Answer(":0100100000EF\r\n");
-  for (int i = 0; i < 15; ++i) EXPECT_GE(ReceiveByte(link), 0);
+  for (int i = 0; i < 15; ++i) EXPECT_NE(ReceiveByte(link), std::nullopt);
   CloseLink(link);
   trace.reset();
   const auto lines = ReadLines(file);

@@ -29,7 +29,7 @@ struct ScriptRig {
     EnablePortInterrupt(*link, 1);
     target.fill(0xEE);
   }
-  int Receive(const ImageArea& allowed = {0, kRomSize - 1, true}) {
+  TransferResult Receive(const ImageArea& allowed = {0, kRomSize - 1, true}) {
     return ReceiveRecords(*link, kCmdReadAll, target, allowed);
   }
   // The lines the PC sent after its command letter.
@@ -56,11 +56,11 @@ struct ScriptRig {
 TEST(ReceiveRecords, WorkedRecordPassesAndAnyOtherChecksumFails) {
   const struct {
     const char* record;
-    int expected;
+    TransferResult expected;
   } cases[] = {
-      {":0100100000EF\r\n", kTransferOk},  {":0100100000ef\r\n", kTransferOk},
-      {":0100100000EE\r\n", kTransferBadChecksum}, {":0100100000F0\r\n", kTransferBadChecksum},
-      {":0100100000FF\r\n", kTransferBadChecksum}, {":010010000000\r\n", kTransferBadChecksum},
+      {":0100100000EF\r\n", TransferResult::Ok},  {":0100100000ef\r\n", TransferResult::Ok},
+      {":0100100000EE\r\n", TransferResult::BadChecksum}, {":0100100000F0\r\n", TransferResult::BadChecksum},
+      {":0100100000FF\r\n", TransferResult::BadChecksum}, {":010010000000\r\n", TransferResult::BadChecksum},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.record);
@@ -69,7 +69,7 @@ TEST(ReceiveRecords, WorkedRecordPassesAndAnyOtherChecksumFails) {
     r.script.Answer(tc.record);
     r.script.Answer(kEndRecord);
     EXPECT_EQ(r.Receive(), tc.expected);
-    if (tc.expected == kTransferOk) {
+    if (tc.expected == TransferResult::Ok) {
       EXPECT_EQ(r.target[0x10], 0x00 ^ kMask);
       EXPECT_EQ(r.target[0x11], 0xEE);
     }
@@ -81,7 +81,7 @@ TEST(ReceiveRecords, EndRecordAloneChangesNothing) {
   ScriptRig r;
   r.script.Answer(kAck);
   r.script.Answer(kEndRecord);
-  EXPECT_EQ(r.Receive(), kTransferOk);
+  EXPECT_EQ(r.Receive(), TransferResult::Ok);
   EXPECT_TRUE(std::all_of(r.target.begin(), r.target.end(), [](uint8_t b) { return b == 0xEE; }));
 }
 
@@ -100,19 +100,22 @@ TEST(ReceiveRecords, BadAnswersAreReadingErrors) {
     bool ack;
     std::string answer;
     ImageArea allowed;
-    int expected;
+    TransferResult expected;
     bool timeOut;
   } cases[] = {
-      {"no ACK", false, "", {0, 511, true}, kTransferNoAck, true},
-      {"NAK", false, std::string(1, char(kNak)), {0, 511, true}, kTransferNoAck, false},
-      {"no start mark", true, "X" + good, {0, 511, true}, kTransferBadRecord, false},
-      {"a bad digit", true, badDigit, {0, 511, true}, kTransferBadRecord, false},
-      {"a dropped character", true, dropped + std::string(kEndRecord), {0, 511, true}, kTransferBadRecord, false},
-      {"no line feed", true, noLf + ":", {0, 511, true}, kTransferBadRecord, false},
-      {"silence inside a record", true, good.substr(0, 7), {0, 511, true}, kTransferBadRecord, true},
-      {"silence before the end record", true, good, {0, 511, true}, kTransferBadRecord, true},
-      {"a record past the image", true, outside + std::string(kEndRecord), {0, 511, true}, kTransferBadRecord, false},
-      {"a record past ROM_AREA", true, pastRomArea + std::string(kEndRecord), {0, 0x7F, true}, kTransferBadRecord, false},
+      {"no ACK", false, "", {0, 511, true}, TransferResult::NoAck, true},
+      {"NAK", false, std::string(1, char(kNak)), {0, 511, true}, TransferResult::NoAck, false},
+      {"no start mark", true, "X" + good, {0, 511, true}, TransferResult::BadRecord, false},
+      {"a bad digit", true, badDigit, {0, 511, true}, TransferResult::BadRecord, false},
+      {"a dropped character", true, dropped + std::string(kEndRecord), {0, 511, true}, TransferResult::BadRecord,
+       false},
+      {"no line feed", true, noLf + ":", {0, 511, true}, TransferResult::BadRecord, false},
+      {"silence inside a record", true, good.substr(0, 7), {0, 511, true}, TransferResult::BadRecord, true},
+      {"silence before the end record", true, good, {0, 511, true}, TransferResult::BadRecord, true},
+      {"a record past the image", true, outside + std::string(kEndRecord), {0, 511, true}, TransferResult::BadRecord,
+       false},
+      {"a record past ROM_AREA", true, pastRomArea + std::string(kEndRecord), {0, 0x7F, true},
+       TransferResult::BadRecord, false},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.name);
@@ -131,7 +134,7 @@ TEST(ReceiveRecords, EndlessRecordsEndAsAReadingError) {
   r.script.Answer(kAck);
   const std::string rec = EncodeDataRecord(0x00, std::vector<uint8_t>{1}, kMask);
   for (int i = 0; i <= kRomSize; ++i) r.script.Answer(rec);
-  EXPECT_EQ(r.Receive(), kTransferBadRecord);
+  EXPECT_EQ(r.Receive(), TransferResult::BadRecord);
 }
 
 TEST(SendArea, FunctionAreaGetsItsChecksumByte) {
@@ -143,7 +146,7 @@ TEST(SendArea, FunctionAreaGetsItsChecksumByte) {
   // 0x20..0x2E sum to 0x634.
   for (int a = 0x20; a < 0x2F; ++a) image.rom[static_cast<size_t>(a)] = 0x6A;
   image.rom[0x2E] = 0x634 - 14 * 0x6A;
-  EXPECT_EQ(SendArea(*r.link, kCmdWriteFunction, image, 0x20, 0x2F, kRecordDelayMs), kTransferOk);
+  EXPECT_EQ(SendArea(*r.link, kCmdWriteFunction, image, 0x20, 0x2F, kRecordDelayMs), TransferResult::Ok);
   EXPECT_EQ(image.rom[0x2F], 0xCC);
   const std::vector<std::string> lines = r.SentLines();
   ASSERT_EQ(lines.size(), 2u);
@@ -161,7 +164,7 @@ TEST(SendArea, ThirtyThreeBytesGoOutAsSixteenSixteenAndOne) {
   for (size_t i = 0; i < image.rom.size(); ++i) image.rom[i] = static_cast<uint8_t>(i);
   r.link->options.byteDelayMs = 15;
   const uint64_t start = r.clock.NowMs();
-  EXPECT_EQ(SendArea(*r.link, kCmdWriteUser, image, 0x40, 0x60, kRecordDelayMs), kTransferOk);
+  EXPECT_EQ(SendArea(*r.link, kCmdWriteUser, image, 0x40, 0x60, kRecordDelayMs), TransferResult::Ok);
   const std::vector<std::string> lines = r.SentLines();
   ASSERT_EQ(lines.size(), 4u);
   const int counts[] = {16, 16, 1};
@@ -189,7 +192,7 @@ TEST(SendArea, Refusals) {
     ScriptRig r;
     r.script.Answer(kNak);
     RomImage image;
-    EXPECT_EQ(SendArea(*r.link, kCmdWriteUser, image, 0x40, 0x4F, kRecordDelayMs), kTransferNoAck);
+    EXPECT_EQ(SendArea(*r.link, kCmdWriteUser, image, 0x40, 0x4F, kRecordDelayMs), TransferResult::NoAck);
     EXPECT_EQ(r.script.output.size(), 1u);  // no record after a refused command
   }
   {
@@ -197,12 +200,12 @@ TEST(SendArea, Refusals) {
     r.script.Answer(kAck);
     r.script.Answer(kNak);
     RomImage image;
-    EXPECT_EQ(SendArea(*r.link, kCmdWriteUser, image, 0x40, 0x4F, kRecordDelayMs), kTransferBadRecord);
+    EXPECT_EQ(SendArea(*r.link, kCmdWriteUser, image, 0x40, 0x4F, kRecordDelayMs), TransferResult::BadRecord);
   }
   {
     ScriptRig r;
     RomImage image;
-    EXPECT_EQ(SendArea(*r.link, kCmdWriteUser, image, 0x1F0, 0x200, kRecordDelayMs), kTransferBadRecord);
+    EXPECT_EQ(SendArea(*r.link, kCmdWriteUser, image, 0x1F0, 0x200, kRecordDelayMs), TransferResult::BadRecord);
     EXPECT_TRUE(r.script.output.empty());
   }
 }
@@ -249,7 +252,7 @@ struct OpRig {
 TEST(ReadAll, ReadsBothPassesAndDecodes) {
   OpRig r;
   ASSERT_TRUE(r.ok) << (r.mapSink.messages.empty() ? "" : r.mapSink.messages.back());
-  EXPECT_EQ(ReadAll(*r.transfer), 1);
+  EXPECT_EQ(ReadAll(*r.transfer), OperationResult::Done);
   EXPECT_EQ(r.CommandsAfterConnect(), (std::vector<std::string>{"D", "H"}));
   for (int a = 0; a <= 0x7F; ++a) EXPECT_EQ(r.image.rom[static_cast<size_t>(a)], r.rig->sim.Memory()[static_cast<size_t>(a)]);
   EXPECT_EQ(r.rig->sink.messages, std::vector<std::string>{"Successful"});
@@ -264,7 +267,7 @@ TEST(ReadAll, ReadsBothPassesAndDecodes) {
 TEST(ReadAll, WithoutPresetAreaOnePass) {
   OpRig r(MapAreas{true, true, false});
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(ReadAll(*r.transfer), 1);
+  EXPECT_EQ(ReadAll(*r.transfer), OperationResult::Done);
   EXPECT_EQ(r.CommandsAfterConnect(), std::vector<std::string>{"D"});
 }
 
@@ -302,7 +305,7 @@ TEST(ReadAll, EveryFaultEndsInItsFailureTextAndLeavesTheValuesAlone) {
     r.map.sections[kSlotFirstMenu].entries[1].value = "0";
     const std::vector<std::string> edited = AllValues(r.map);
     const uint64_t start = r.rig->clock.NowMs();
-    EXPECT_EQ(ReadAll(*r.transfer), 0);
+    EXPECT_EQ(ReadAll(*r.transfer), OperationResult::Failed);
     EXPECT_EQ(AllValues(r.map), edited);
     EXPECT_LE(r.rig->clock.NowMs() - start, kGivesUpWithinMs);
     ASSERT_EQ(r.rig->screens.notices.size(), 1u);
@@ -318,7 +321,7 @@ TEST(WriteFunctionData, WritesVerifiesAndStores) {
   OpRig r;
   ASSERT_TRUE(r.ok);
   r.map.sections[kSlotFirstMenu].entries[0].value = "0X0C";  // TONE_LEVEL
-  EXPECT_EQ(WriteFunctionData(*r.transfer), 1);
+  EXPECT_EQ(WriteFunctionData(*r.transfer), OperationResult::Done);
   EXPECT_EQ(r.CommandsAfterConnect(), (std::vector<std::string>{"E", "F"}));
   EXPECT_EQ(r.rig->sim.Stored(), std::vector<char>{'E'});
   EXPECT_EQ(r.rig->sim.Memory()[0x21], 0x0C);
@@ -333,7 +336,7 @@ TEST(WriteFunctionData, WritesVerifiesAndStores) {
 TEST(WriteFunctionData, NoFunctionAreaSendsNothing) {
   OpRig r(MapAreas{false, true, true});
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(WriteFunctionData(*r.transfer), 0);
+  EXPECT_EQ(WriteFunctionData(*r.transfer), OperationResult::Failed);
   EXPECT_TRUE(r.CommandsAfterConnect().empty());
   ASSERT_EQ(r.rig->screens.notices.size(), 1u);
   EXPECT_EQ(r.rig->screens.notices[0][0], "There Is No Section");
@@ -344,7 +347,7 @@ TEST(Writes, AnEncodingErrorSendsNothing) {
     OpRig r;
     ASSERT_TRUE(r.ok);
     r.map.sections[kSlotFirstMenu].entries[0].valueSize = 0;  // no value buffer: the encoder refuses it
-    EXPECT_EQ(op(*r.transfer), 0);
+    EXPECT_EQ(op(*r.transfer), OperationResult::Failed);
     EXPECT_TRUE(r.CommandsAfterConnect().empty());
     EXPECT_TRUE(r.rig->screens.notices.empty());  // no failure window, only the encoder's message
     EXPECT_FALSE(r.rig->sink.messages.empty());
@@ -388,7 +391,7 @@ TEST(Writes, FaultsGiveTheirFailureTexts) {
       OpRig r({}, tc.fault);
       ASSERT_TRUE(r.ok);
       const uint64_t start = r.rig->clock.NowMs();
-      EXPECT_EQ((all ? WriteAllData : WriteFunctionData)(*r.transfer), 0);
+      EXPECT_EQ((all ? WriteAllData : WriteFunctionData)(*r.transfer), OperationResult::Failed);
       EXPECT_LE(r.rig->clock.NowMs() - start, kGivesUpWithinMs);
       EXPECT_EQ(r.rig->AuxTimeOuts() > 0, tc.timeOut);
       ASSERT_EQ(r.rig->screens.notices.size(), 1u);
@@ -403,7 +406,7 @@ TEST(Writes, FaultsGiveTheirFailureTexts) {
 TEST(WriteAllData, SendsEveryAreaVerifyingFunctionAndPresetMessages) {
   OpRig r;
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(WriteAllData(*r.transfer), 1);
+  EXPECT_EQ(WriteAllData(*r.transfer), OperationResult::Done);
   EXPECT_EQ(r.CommandsAfterConnect(), (std::vector<std::string>{"E", "F", "N", "G", "H"}));
   EXPECT_EQ(r.rig->sim.Stored(), (std::vector<char>{'E', 'N', 'G'}));
   for (auto [first, last] : {std::pair{0x20, 0x2F}, std::pair{0x40, 0x4F}, std::pair{0x50, 0x70}})
@@ -416,7 +419,7 @@ TEST(WriteAllData, SendsEveryAreaVerifyingFunctionAndPresetMessages) {
 TEST(WriteAllData, OnlyDefinedAreas) {
   OpRig r(MapAreas{true, false, false});
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(WriteAllData(*r.transfer), 1);
+  EXPECT_EQ(WriteAllData(*r.transfer), OperationResult::Done);
   EXPECT_EQ(r.CommandsAfterConnect(), (std::vector<std::string>{"E", "F"}));
 }
 
@@ -426,14 +429,14 @@ TEST(WriteAllData, OnlyDefinedAreas) {
 TEST(Verification, OnlyBytesThePagerSentBackPass) {
   const struct {
     const char* name;
-    int (*op)(Transfer&);
+    OperationResult (*op)(Transfer&);
     int sentBack;  // bytes of the function area in the answer to 'F'
-    int expected;
+    OperationResult expected;
     const char* text;
   } cases[] = {
-      {"write-function, whole area", WriteFunctionData, 16, 1, ""},
-      {"write-function, half", WriteFunctionData, 8, 0, "Data Verify Error !!"},
-      {"write-all, half", WriteAllData, 8, 0, "FAILED !! Data Verify error"},
+      {"write-function, whole area", WriteFunctionData, 16, OperationResult::Done, ""},
+      {"write-function, half", WriteFunctionData, 8, OperationResult::Failed, "Data Verify Error !!"},
+      {"write-all, half", WriteAllData, 8, OperationResult::Failed, "FAILED !! Data Verify error"},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.name);
@@ -451,7 +454,7 @@ TEST(Verification, OnlyBytesThePagerSentBackPass) {
       s.script.Answer(rec);
     s.script.Answer(kEndRecord);
     EXPECT_EQ(tc.op(t), tc.expected);
-    if (tc.expected == 1) {
+    if (tc.expected == OperationResult::Done) {
       EXPECT_TRUE(r.rig->screens.notices.empty());
     } else {
       ASSERT_EQ(r.rig->screens.notices.size(), 1u);
@@ -468,12 +471,12 @@ TEST(VerifyImage, ReadsOnlyAndListsEachDifference) {
     const char* name;
     int changed;   // address where the file differs from the pager, -1 none
     int sentLast;  // last address the pager sends back
-    int expected;
+    OperationResult expected;
     size_t differences;
   } cases[] = {
-      {"same", -1, 0x7F, 1, 0},
-      {"one byte", 0x41, 0x7F, 0, 1},
-      {"first half only", -1, 0x3F, 0, 0x40},
+      {"same", -1, 0x7F, OperationResult::Done, 0},
+      {"one byte", 0x41, 0x7F, OperationResult::Failed, 1},
+      {"first half only", -1, 0x3F, OperationResult::Failed, 0x40},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.name);
@@ -498,7 +501,7 @@ TEST(VerifyImage, ReadsOnlyAndListsEachDifference) {
       EXPECT_EQ(differences[0].expected, static_cast<uint8_t>((tc.changed * 5 + 1) ^ 0x10));
       EXPECT_EQ(differences[0].pager, static_cast<uint8_t>(tc.changed * 5 + 1));
     }
-    if (tc.expected == 1) {
+    if (tc.expected == OperationResult::Done) {
       EXPECT_TRUE(r.rig->screens.notices.empty());
       EXPECT_EQ(s.sink.messages, std::vector<std::string>{"Successful"});
     } else {

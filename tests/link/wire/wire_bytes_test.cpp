@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "link/handshake/handshake.h"
@@ -108,7 +109,7 @@ struct ToolEnd {
     image.areas = WirePager().areas;
     target.fill(0xEE);
   }
-  int Handshake() {
+  HandshakeResult Handshake() {
     Connection c{*link, screens, profile};
     return korv::Handshake(c);
   }
@@ -125,15 +126,21 @@ struct ToolEnd {
   std::array<uint8_t, kRomSize> target{};
 };
 
-int Then(int first, const std::function<int()>& next) { return first == 1 ? next() : first; }
+// What a dialogue ends with: the result of its last step, or nothing when it went astray
+// before that step.
+using Outcome = std::variant<std::monostate, HandshakeResult, TransferResult, NewPasswordResult, ReaderResult>;
+
+Outcome Then(HandshakeResult first, const std::function<Outcome()>& next) {
+  return first == HandshakeResult::Open ? next() : Outcome(first);
+}
 
 struct Dialogue {
   const char* name;
   std::vector<Step> steps;
   void (*pager)(PagerSimConfig&);             // the simulator's set-up, or null
   void (*tool)(ToolEnd&);                     // the tool's set-up, or null
-  std::function<int(ToolEnd&)> run;           // what the tool does
-  int expected;                               // its result
+  std::function<Outcome(ToolEnd&)> run;       // what the tool does
+  Outcome expected;                           // its result
   std::function<void(const ToolEnd&)> toolAfter;    // checks of the tool's state, or null
   std::function<void(const PagerSim&)> pagerAfter;  // checks of the simulator's state, or null
 };
@@ -161,7 +168,7 @@ const Dialogue kDialogues[] = {
        t.profile.hasExceptionCpu = true, t.profile.exceptionCpu = "CPU1";
        t.profile.hasReceiptPart = true, t.profile.receiptPart = "XXXX,PAR1";
      },
-     [](ToolEnd& t) { return t.Handshake(); }, 1,
+     [](ToolEnd& t) { return t.Handshake(); }, HandshakeResult::Open,
      [](const ToolEnd& t) {
        EXPECT_EQ(t.link->writePermitted, 0);
        EXPECT_TRUE(t.link->partIdListed);
@@ -169,31 +176,34 @@ const Dialogue kDialogues[] = {
      [](const PagerSim& s) { EXPECT_TRUE(s.Connected()); }},
     {"locked pager answers 'K'",
      {{B({0x02}), B({0x06})}, {B({0x41}), B({0x31})}, {B({0x31}), B({0x4B})}},
-     [](PagerSimConfig& c) { c.locked = true; }, nullptr, [](ToolEnd& t) { return t.Handshake(); }, -3, nullptr,
-     [](const PagerSim& s) { EXPECT_FALSE(s.Connected()); }},
+     [](PagerSimConfig& c) { c.locked = true; }, nullptr, [](ToolEnd& t) { return t.Handshake(); },
+     HandshakeResult::Locked, nullptr, [](const PagerSim& s) { EXPECT_FALSE(s.Connected()); }},
     {"another model: no model code is sent",
      {{B({0x02}), B({0x06})}, {B({0x41}), B({0x31})}},
-     nullptr, [](ToolEnd& t) { t.profile.modelCode = 0x32; }, [](ToolEnd& t) { return t.Handshake(); }, -1,
-     nullptr, [](const PagerSim& s) { EXPECT_FALSE(s.Connected()); }},
+     nullptr, [](ToolEnd& t) { t.profile.modelCode = 0x32; }, [](ToolEnd& t) { return t.Handshake(); },
+     HandshakeResult::Refused, nullptr, [](const PagerSim& s) { EXPECT_FALSE(s.Connected()); }},
     {"abandoned at the model query, then a new connection",
      {{B({0x02}), B({0x06})}, {B({0x41}), B({0x31})}, {B({0x02}), B({0x06})}, {B({0x41}), B({0x31})},
       {B({0x31}), B({0x06})}},
      nullptr, [](ToolEnd& t) { t.profile.modelCode = 0x32; },
-     [](ToolEnd& t) {
-       if (t.Handshake() != -1) return -10;  // not the model it expects: it sends nothing more
-       t.profile.modelCode = 0x31;            // the technician chose the right model
+     [](ToolEnd& t) -> Outcome {
+       // Not the model it expects: it sends nothing more.
+       if (t.Handshake() != HandshakeResult::Refused) return {};
+       t.profile.modelCode = 0x31;  // the technician chose the right model
        return t.Handshake();
      },
-     1, nullptr, [](const PagerSim& s) { EXPECT_TRUE(s.Connected()); }},
+     HandshakeResult::Open, nullptr, [](const PagerSim& s) { EXPECT_TRUE(s.Connected()); }},
     {"model without the model query",
      {{B({0x02}), B({0x06})}, {B({0x31}), B({0x06})}},
      [](PagerSimConfig& c) { c.modelQuery = false; }, [](ToolEnd& t) { t.profile.variant2 = true; },
-     [](ToolEnd& t) { return t.Handshake(); }, 1, nullptr, [](const PagerSim& s) { EXPECT_TRUE(s.Connected()); }},
+     [](ToolEnd& t) { return t.Handshake(); }, HandshakeResult::Open, nullptr,
+     [](const PagerSim& s) { EXPECT_TRUE(s.Connected()); }},
     {"wrong model code refused with NAK",
      {{B({0x02}), B({0x06})}, {B({0x33}), B({0x15})}},
      [](PagerSimConfig& c) { c.modelQuery = false; },
      [](ToolEnd& t) { t.profile.variant2 = true, t.profile.modelCode = 0x33; },
-     [](ToolEnd& t) { return t.Handshake(); }, -1, nullptr, [](const PagerSim& s) { EXPECT_FALSE(s.Connected()); }},
+     [](ToolEnd& t) { return t.Handshake(); }, HandshakeResult::Refused, nullptr,
+     [](const PagerSim& s) { EXPECT_FALSE(s.Connected()); }},
     {"password: 'J', the default refused, the second default taken",
      {{B({0x02}), B({0x06})},
       {B({0x41}), B({0x31})},
@@ -202,12 +212,12 @@ const Dialogue kDialogues[] = {
       {B({0x02, 0x39, 0x39, 0x39, 0x39, 0x03}), B({0x06})}},  // STX "9999" ETX
      [](PagerSimConfig& c) { c.hasPassword = true, c.password = {0x39, 0x39, 0x39, 0x39}; },
      [](ToolEnd& t) { t.profile.flex3 = true; },
-     [](ToolEnd& t) {
+     [](ToolEnd& t) -> Outcome {
        Connection c{*t.link, t.screens, t.profile};
-       const int r = korv::Handshake(c);
-       return r == 2 ? EnterPassword(c) : -100 + r;
+       if (korv::Handshake(c) != HandshakeResult::PasswordWanted) return {};
+       return EnterPassword(c);
      },
-     1, nullptr, [](const PagerSim& s) { EXPECT_TRUE(s.Connected()); }},
+     HandshakeResult::Open, nullptr, [](const PagerSim& s) { EXPECT_TRUE(s.Connected()); }},
     {"new password: 'B', the frame twice",
      Connected({{B({0x42}), B({0x06})},
                 {B({0x02, 0x34, 0x33, 0x32, 0x31, 0x03}), B({0x4A})},  // STX "4321" ETX
@@ -219,7 +229,7 @@ const Dialogue kDialogues[] = {
          return SendNewPassword(*t.link);
        });
      },
-     1, nullptr,
+     NewPasswordResult::Accepted, nullptr,
      [](const PagerSim& s) {
        EXPECT_TRUE(s.HasPassword());
        EXPECT_EQ(s.Password(), (std::array<uint8_t, 4>{0x34, 0x33, 0x32, 0x31}));
@@ -230,7 +240,7 @@ const Dialogue kDialogues[] = {
      [](ToolEnd& t) {
        return Then(t.Handshake(), [&] { return ReceiveRecords(*t.link, 0x44, t.target, t.image.areas.rom); });
      },
-     1,
+     TransferResult::Ok,
      [](const ToolEnd& t) {
        ExpectRange(t.target, 0x7C, Counting(0x7C, 0x8C));
        EXPECT_EQ(t.target[0x7B], 0xEE);
@@ -244,7 +254,7 @@ const Dialogue kDialogues[] = {
        return Then(t.Handshake(),
                    [&] { return ReceiveRecords(*t.link, 0x48, t.target, ImageArea{0, kRomSize - 1, true}); });
      },
-     1, [](const ToolEnd& t) { ExpectRange(t.target, 0x1F0, Counting(0xF0, 0xFF)); }, nullptr},
+     TransferResult::Ok, [](const ToolEnd& t) { ExpectRange(t.target, 0x1F0, Counting(0xF0, 0xFF)); }, nullptr},
     {"read back 'F': the function area",
      Connected({{B({0x46}), Cat({B({0x06}), kRec0180, kEnd})}}),
      [](PagerSimConfig& c) { c.memory = PatternMemory(); }, nullptr,
@@ -252,27 +262,27 @@ const Dialogue kDialogues[] = {
        return Then(t.Handshake(),
                    [&] { return ReceiveRecords(*t.link, 0x46, t.target, ImageArea{0, kRomSize - 1, true}); });
      },
-     1, [](const ToolEnd& t) { ExpectRange(t.target, 0x180, B({0x10, 0x20, 0x30, 0xA0})); }, nullptr},
+     TransferResult::Ok, [](const ToolEnd& t) { ExpectRange(t.target, 0x180, B({0x10, 0x20, 0x30, 0xA0})); }, nullptr},
     {"write 'E': the function area with its checksum byte",
      Connected({{B({0x45}), B({0x06})}, {Cat({kRec0180, kEnd}), B({0x06})}}),
      nullptr, nullptr,
      [](ToolEnd& t) {
        return Then(t.Handshake(), [&] { return SendArea(*t.link, 0x45, t.image, 0x180, 0x183, 0); });
      },
-     1, [](const ToolEnd& t) { EXPECT_EQ(t.image.rom[0x183], 0xA0); },
+     TransferResult::Ok, [](const ToolEnd& t) { EXPECT_EQ(t.image.rom[0x183], 0xA0); },
      [](const PagerSim& s) { ExpectRange(s.Memory(), 0x180, B({0x10, 0x20, 0x30, 0xA0})); }},
     {"write 'N': sixteen bytes, then the rest",
      Connected({{B({0x4E}), B({0x06})}, {Cat({kRec007C, kRec008C, kEnd}), B({0x06})}}),
      nullptr, nullptr,
      [](ToolEnd& t) { return Then(t.Handshake(), [&] { return SendArea(*t.link, 0x4E, t.image, 0x7C, 0x8C, 0); }); },
-     1, nullptr, [](const PagerSim& s) { ExpectRange(s.Memory(), 0x7C, Counting(0x7C, 0x8C)); }},
+     TransferResult::Ok, nullptr, [](const PagerSim& s) { ExpectRange(s.Memory(), 0x7C, Counting(0x7C, 0x8C)); }},
     {"write 'G': the top of the image",
      Connected({{B({0x47}), B({0x06})}, {Cat({kRec01F0, kEnd}), B({0x06})}}),
      nullptr, nullptr,
      [](ToolEnd& t) {
        return Then(t.Handshake(), [&] { return SendArea(*t.link, 0x47, t.image, 0x1F0, 0x1FF, 0); });
      },
-     1, nullptr, [](const PagerSim& s) { ExpectRange(s.Memory(), 0x1F0, Counting(0xF0, 0xFF)); }},
+     TransferResult::Ok, nullptr, [](const PagerSim& s) { ExpectRange(s.Memory(), 0x1F0, Counting(0xF0, 0xFF)); }},
     {"read/writer: reset, dial, the handshake, escape, hang up",
      {{T("AT&F\r"), T("\r\nOK\r\n")},
       {T("ATD246810\r"), T("\r\nCONNECT\r\n")},
@@ -283,10 +293,10 @@ const Dialogue kDialogues[] = {
       {T("ATH0\r"), T("\r\nOK\r\n")}},
      [](PagerSimConfig& c) { c.reader = true; }, nullptr,
      [](ToolEnd& t) {
-       if (ModemDial(*t.link, t.screens) != 0) return -10;
-       return Then(t.Handshake(), [&] { return ModemHangUp(*t.link, t.screens) == 0 ? 1 : -20; });
+       if (ModemDial(*t.link, t.screens) != ReaderResult::Answered) return Outcome();
+       return Then(t.Handshake(), [&] { return ModemHangUp(*t.link, t.screens); });
      },
-     1, nullptr, nullptr},
+     ReaderResult::Answered, nullptr, nullptr},
 };
 
 // The tool sends exactly the PC's bytes of the dialogue, given the pager's as answers.
@@ -362,18 +372,20 @@ TEST(WireBytes, RecordsTheToolReceives) {
     const char* name;
     uint8_t mask;
     const char* line;
-    int expected;
+    TransferResult expected;
     uint16_t address;
     Bytes image;
   } cases[] = {
-      {"low address byte 0x80", 0x5A, ":020080005A5BC9\r\n", 1, 0x80, B({0x00, 0x01})},
-      {"lower case", 0x5A, ":020080005a5bc9\r\n", 1, 0x80, B({0x00, 0x01})},
-      {"checksum without bit 7 of the address", 0x5A, ":020080005A5B49\r\n", -3, 0x80, B({0xEE, 0xEE})},
-      {"top of the image", 0x5A, ":1001F000AAABA8A9AEAFACADA2A3A0A1A6A7A4A587\r\n", 1, 0x1F0, Counting(0xF0, 0xFF)},
-      {"one byte past the image", 0x5A, ":1001F100AAABA8A9AEAFACADA2A3A0A1A6A7A4A586\r\n", -2, 0x1F1,
-       Bytes(15, 0xEE)},
-      {"mask 0xFF", 0xFF, ":0100FF00FF01\r\n", 1, 0xFF, B({0x00})},
-      {"mask 0x00", 0x00, ":0100FF000000\r\n", 1, 0xFF, B({0x00})},
+      {"low address byte 0x80", 0x5A, ":020080005A5BC9\r\n", TransferResult::Ok, 0x80, B({0x00, 0x01})},
+      {"lower case", 0x5A, ":020080005a5bc9\r\n", TransferResult::Ok, 0x80, B({0x00, 0x01})},
+      {"checksum without bit 7 of the address", 0x5A, ":020080005A5B49\r\n", TransferResult::BadChecksum, 0x80,
+       B({0xEE, 0xEE})},
+      {"top of the image", 0x5A, ":1001F000AAABA8A9AEAFACADA2A3A0A1A6A7A4A587\r\n", TransferResult::Ok, 0x1F0,
+       Counting(0xF0, 0xFF)},
+      {"one byte past the image", 0x5A, ":1001F100AAABA8A9AEAFACADA2A3A0A1A6A7A4A586\r\n", TransferResult::BadRecord,
+       0x1F1, Bytes(15, 0xEE)},
+      {"mask 0xFF", 0xFF, ":0100FF00FF01\r\n", TransferResult::Ok, 0xFF, B({0x00})},
+      {"mask 0x00", 0x00, ":0100FF000000\r\n", TransferResult::Ok, 0xFF, B({0x00})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -192,17 +192,17 @@ TEST_F(Sim, AnswersWhileThePortIsClosedAreLost) {
   rig->clock.WaitMs(2000);
   ASSERT_TRUE(rig->Open());
   rig->link.options.receiveTries = 10;
-  EXPECT_EQ(ReceiveByte(rig->link), -1);
+  EXPECT_EQ(ReceiveByte(rig->link), std::nullopt);
   EXPECT_EQ(rig->Exchange({kStx}, 1), std::vector<int>{kAck});
 }
 
 TEST_F(Sim, ReadCommandsNeedAConnection) {
   Start(SmallPager());
   rig->link.options.receiveTries = 20;
-  EXPECT_EQ(ReadArea(rig->link, kCmdReadAll).ack, -1);
+  EXPECT_EQ(ReadArea(rig->link, kCmdReadAll).ack, std::nullopt);
   rig->Exchange({kStx}, 1);
   EXPECT_EQ(rig->Exchange({0x32}, 1), std::vector<int>{kNak});
-  EXPECT_EQ(ReadArea(rig->link, kCmdReadAll).ack, -1);
+  EXPECT_EQ(ReadArea(rig->link, kCmdReadAll).ack, std::nullopt);
 }
 
 // 15 bytes summing to 0x634 need 0xCC in the function area's last byte.
@@ -330,7 +330,7 @@ TEST_F(Sim, ReaderDialogue) {
   SendBytes(rig->link, std::string_view("+++"));
   rig->clock.WaitMs(1500);
   uint8_t ok[6] = {};
-  ASSERT_EQ(ReceiveBytes(rig->link, ok, 6), 1);
+  ASSERT_EQ(ReceiveBytes(rig->link, ok, 6), ReceiveResult::Received);
   EXPECT_EQ(std::string(ok, ok + 6), "\r\nOK\r\n");
   EXPECT_EQ(rig->Exchange(Send("ATH0\r"), 6), Bytes("\r\nOK\r\n"));
   EXPECT_TRUE(rig->sink.messages.empty());
@@ -388,7 +388,7 @@ TEST_F(Sim, SilentPagerTimesOutEveryReceive) {
   Start(With({"silent@D"}));
   rig->link.options.receiveTries = 100;
   ASSERT_TRUE(rig->Connect());
-  EXPECT_EQ(ReadArea(rig->link, kCmdReadAll).ack, -1);
+  EXPECT_EQ(ReadArea(rig->link, kCmdReadAll).ack, std::nullopt);
   EXPECT_EQ(rig->Exchange({kStx}, 1), std::vector<int>{});
   EXPECT_EQ(rig->sink.messages, (std::vector<std::string>(2, std::string(kTextAuxTimeOut))));
 }
@@ -464,7 +464,7 @@ TEST_F(Sim, GarbageAndEndlessAnswersEndOnThePcSide) {
   ASSERT_TRUE(rig->Connect());
   const Readback g = ReadArea(rig->link, kCmdReadAll);
   EXPECT_NE(g.ack, kAck);
-  EXPECT_NE(g.ack, -1);
+  EXPECT_NE(g.ack, std::nullopt);
 
   Start(With({"flood@D"}));
   ASSERT_TRUE(rig->Connect());
