@@ -152,6 +152,11 @@ class LayerCheck(unittest.TestCase):
             ("a folder includes a lower rank and its own", {"top/b/b2.cpp": '#include "top/b/b.h"\n#include "top/low/kit.h"\n'}),
             ("one rank's folders include each other one way", {"top/a/a2.cpp": '#include "top/b/b.h"\n'}),
             ("an include that is no file of src/", {"base/hook.cpp": '#include "base/hook.h"\n#include "gtest/gtest.h"\n'}),
+            # left's a and b one way, top's a and b the other: two layers' folders, no loop.
+            ("folders of the same names in two ranked layers",
+             {"layers.txt": TABLE + "rank left part a b\n",
+              "left/a/x.h": '#pragma once\n#include "base/hook.h"\n',
+              "left/b/y.h": '#pragma once\n#include "left/a/x.h"\n'}),
         ]
         for what, files in cases:
             with self.subTest(what):
