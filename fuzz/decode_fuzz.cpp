@@ -10,7 +10,7 @@
 #include "fuzz_support.h"
 #include "model/codec/decode.h"
 #include "model/codec/encode.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "model/lint/start_checks.h"
 #include "model/rommap/reader.h"
 #include "platform/sink.h"

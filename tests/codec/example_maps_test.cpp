@@ -8,8 +8,8 @@
 #include <set>
 
 #include "codec/model_builder.h"
-#include "model/codec/bit_walk.h"
-#include "model/codec/codec_items.h"
+#include "model/image/bit_walk.h"
+#include "model/image/codec_items.h"
 #include "model/codec/decode.h"
 #include "model/codec/encode.h"
 #include "model/ermes/ermes_addresses.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/model_builder.h"
-#include "model/codec/codec_messages.h"
+#include "model/image/codec_messages.h"
 #include "model/codec/decode.h"
 #include "model/codec/encode.h"
 #include "platform/sink.h"

@@ -8,7 +8,7 @@
 #include "datafile/round_trip.h"
 #include "model/codec/decode.h"
 #include "model/codec/encode.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "model/datafile/data_file.h"
 #include "model/lint/start_checks.h"
 #include "model/rommap/reader.h"

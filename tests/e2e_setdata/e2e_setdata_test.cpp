@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "model/codec/encode.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "model/lint/start_checks.h"
 #include "model/rommap/reader.h"
 #include "platform/sink.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "fixtures.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "model/rommap/reader.h"
 #include "model/rommap/rommap.h"
 

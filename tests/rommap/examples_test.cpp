@@ -9,7 +9,7 @@
 
 #include "model/codec/decode.h"
 #include "model/codec/encode.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "model/lint/map_lint.h"
 #include "model/lint/start_checks.h"
 #include "model/rommap/dump.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/codec/decode.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "model/rommap/reader.h"
 #include "platform/files.h"
 #include "platform/settings.h"

@@ -3,8 +3,9 @@
 
 #include "commands.h"
 #include "model/codec/encode.h"
-#include "model/protocols.h"
+#include "model/protocols/protocols.h"
 #include "model/rommap/dump.h"
+#include "model/rommap/protocol_traits.h"
 
 namespace korv::romtool {
 namespace {
@@ -43,7 +44,7 @@ int RunDecode(const Args& args, Context& context) {
   if (status == kNotDecoded) return 1;
   // Values a read would refuse are still listed, after the message that says why.
   std::fputs(DumpRomMap(l.map, true).c_str(), stdout);
-  if (RulesOf(l.map).capcodes) std::fputs(FlexListing(l.map, l.tables.flex).c_str(), stdout);
+  if (TraitsOf(l.map).capcodes) std::fputs(FlexListing(l.map, l.tables.flex).c_str(), stdout);
   return status == kDecoded ? 0 : 1;
 }
 

@@ -3,7 +3,7 @@
 #include "app/files/file_picker.h"
 #include "app/kit/session.h"
 #include "link/line/link_screens.h"
-#include "model/protocols.h"
+#include "model/rommap/protocol_traits.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "ui/ui.h"
@@ -17,7 +17,7 @@ constexpr std::string_view kEnterFileName = "Enter file name";
 constexpr std::string_view kIncludingPath = "Including pathname in input parameter";
 
 FlexTables* FlexTablesOf(Session& session) {
-  return RulesOf(*session.map).capcodes && session.codec != nullptr ? &session.codec->flex : nullptr;
+  return TraitsOf(*session.map).capcodes && session.codec != nullptr ? &session.codec->flex : nullptr;
 }
 
 DataFileModel ModelOf(Session& session) { return {*session.map, session.run.modelName, FlexTablesOf(session)}; }

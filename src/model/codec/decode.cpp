@@ -4,12 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "model/codec/bit_walk.h"
-#include "model/codec/codec_items.h"
-#include "model/codec/codec_messages.h"
-#include "model/frequency/frequency_values.h"
+#include "model/image/bit_walk.h"
+#include "model/image/codec_items.h"
+#include "model/image/codec_messages.h"
 #include "model/pocsag/pocsag_codeword.h"
-#include "model/protocols.h"
+#include "model/protocols/protocols.h"
+#include "model/rommap/frequency_values.h"
+#include "model/rommap/protocol_traits.h"
 #include "model/rommap/reader.h"
 #include "platform/sink.h"
 
@@ -243,7 +244,7 @@ struct Decoder {
       if (!b) return Fail(msg::kGroupMissing, e.display, Reference(e, 1));
       if (b->address != a->address) return Fail(msg::kGroupUnusual, e.display, Reference(e, 1));
       const unsigned v = ReadField(image, FieldBetween(a->address, a->bit, b->bit));
-      if (RulesOf(map).groupAddresses && tables.groupFrames.count < kGroupFrameRows) {
+      if (TraitsOf(map).groupAddresses && tables.groupFrames.count < kGroupFrameRows) {
         tables.groupFrames.rows[static_cast<size_t>(tables.groupFrames.count++)] =
             GroupFrameRecord{static_cast<uint16_t>(v), EntryRef{kSlotAddress, static_cast<int16_t>(idx)}};
       }
@@ -373,10 +374,10 @@ struct Decoder {
         ++displaySlot;
         continue;
       }
-      const ProtocolRules& rules = RulesOf(map);
-      if (rules.groupAddresses) PocsagAddress(e, *item);
-      else if (rules.capcodes) FlexAddress(e, *item, flexSlot);
-      else if (rules.batchAddresses) ErmesAddress(e, *item, ++ermesOrdinal);
+      const ProtocolTraits& traits = TraitsOf(map);
+      if (traits.groupAddresses) PocsagAddress(e, *item);
+      else if (traits.capcodes) FlexAddress(e, *item, flexSlot);
+      else if (traits.batchAddresses) ErmesAddress(e, *item, ++ermesOrdinal);
     }
     return true;
   }
@@ -388,7 +389,7 @@ int DecodeImage(RomMap& map, const RomImage& image, CodecTables& tables, Message
   Decoder d{map, image, tables, sink};
   tables.groupFrames = GroupFrameTable{};
   if (!d.Stage1()) return 0;
-  if (RulesOf(map).capcodes) {
+  if (TraitsOf(map).capcodes) {
     if (!d.Stage2()) return 0;
     RenumberFlexTypes(map, tables.flex);
   }

@@ -4,12 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "model/codec/bit_walk.h"
-#include "model/codec/codec_items.h"
-#include "model/codec/codec_messages.h"
 #include "model/ermes/ermes_addresses.h"
+#include "model/image/bit_walk.h"
+#include "model/image/codec_items.h"
+#include "model/image/codec_messages.h"
 #include "model/pocsag/pocsag_addresses.h"
-#include "model/protocols.h"
+#include "model/protocols/protocols.h"
+#include "model/rommap/protocol_traits.h"
 #include "model/rommap/reader.h"
 #include "platform/integer_literal.h"
 #include "platform/sink.h"
@@ -210,7 +211,7 @@ int EncodeImage(RomMap& map, RomImage& image, FlexTables& flex, MessageSink& sin
   image.areas = AreasFromMap(map);
   ClearRomArea(image);
   Encoder enc{map, image, flex, sink};
-  const int firstSlot = RulesOf(map).capcodes ? kSlotAddress : kSlotFirstMenu;
+  const int firstSlot = TraitsOf(map).capcodes ? kSlotAddress : kSlotFirstMenu;
   for (int slot = firstSlot; slot <= kSlotFrequency; ++slot) {
     FunctionSection& s = map.sections[static_cast<size_t>(slot)];
     if (s.kind != kSlotKindListed) continue;

@@ -3,8 +3,8 @@
 // entries back into a freshly cleared image. The protocol's address encoder runs
 // right after it (EncodeProtocolAddresses).
 #include "model/codec/decode.h"
-#include "model/codec/display_digits.h"
-#include "model/codec/image.h"
+#include "model/image/display_digits.h"
+#include "model/image/image.h"
 #include "model/rommap/rommap.h"
 
 namespace korv {

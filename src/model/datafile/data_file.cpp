@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/flex/flex_rules.h"
-#include "model/protocols.h"
+#include "model/rommap/protocol_traits.h"
 #include "model/rommap/reader.h"
 #include "model/rommap/rommap.h"
 #include "platform/files.h"
@@ -193,8 +193,8 @@ std::optional<std::vector<std::string>> DataFileLines(const DataFileModel& m, Me
   w.Line(HeaderText(Section::ModelName));
   w.Line("MODELNAME :" + std::string(m.modelName));
 
-  if (const ProtocolRules& rules = RulesOf(map); rules.Known())
-    w.Line(HeaderText(rules.capcodes ? Section::Capcode : Section::Address));
+  if (const ProtocolTraits& traits = TraitsOf(map); traits.Known())
+    w.Line(HeaderText(traits.capcodes ? Section::Capcode : Section::Address));
   for (const FunctionEntry& e : map.sections[kSlotAddress].entries) w.Line(e.key + ":" + AddressLineText(m, e, k));
 
   w.Line(HeaderText(Section::Data));
@@ -512,7 +512,7 @@ class LoadUndo {
 // With [CAPCODE_E] the data file keeps each slot's BSC; the groups' values travel in
 // the slots and come back from them after a load.
 bool CapcodeEGroups(const DataFileModel& model) {
-  return model.flex != nullptr && RulesOf(model.map).capcodes && model.map.CapcodeE;
+  return model.flex != nullptr && TraitsOf(model.map).capcodes && model.map.CapcodeE;
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "model/codec/bit_walk.h"
-#include "model/codec/codec_items.h"
-#include "model/codec/codec_messages.h"
+#include "model/image/bit_walk.h"
+#include "model/image/codec_items.h"
+#include "model/image/codec_messages.h"
 #include "model/pocsag/pocsag_addresses.h"
 #include "model/rommap/reader.h"
 #include "platform/sink.h"

@@ -1,13 +1,13 @@
 #pragma once
 // ERMES address rules: value parsing in the model's form, address ranges, the
 // batch check and the address words in the image. Model logic only.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "model/codec/decode.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "model/rommap/reader.h"  // ErmesDecimalValues, ParseErmesText
 #include "model/rommap/rommap.h"
 
@@ -16,6 +16,13 @@ namespace korv {
 class MessageSink;
 
 inline constexpr long kErmesAddressMax = 0x3FFFFF;
+
+// Batch of each address slot; slot 0 is also the BATCH value.
+inline constexpr int kErmesSlots = 12;
+struct ErmesBatchState {
+  std::array<uint16_t, kErmesSlots> BatchTable{};
+  uint16_t SlotValid = 0;  // bit k: slot k holds an address that passed the batch rule
+};
 
 long ParseErmesValue(const RomMap& map, std::string_view text);
 // v as a value text in the map's radix: decimal, or lower-case hexadecimal, no leading zeros.

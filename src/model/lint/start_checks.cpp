@@ -1,6 +1,6 @@
 #include "model/lint/start_checks.h"
 
-#include "model/protocols.h"
+#include "model/protocols/protocols.h"
 
 namespace korv {
 

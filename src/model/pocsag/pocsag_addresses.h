@@ -1,12 +1,13 @@
 #pragma once
 // POCSAG address rules: codewords and group fields in the image, the address
 // range of an entry, Inc/Dec propagation. Model logic only; messages go to the sink.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "model/pocsag/pocsag_codeword.h"
 #include "model/rommap/rommap.h"
 
@@ -16,6 +17,17 @@ class MessageSink;
 
 inline constexpr long kPocsagAddressMin = 8;
 inline constexpr long kPocsagAddressMax = 2097151;
+
+// The group value of each GROUP entry, in address-list order, as decoding finds them.
+inline constexpr int kGroupFrameRows = 40;
+struct GroupFrameRecord {
+  uint16_t value = 0;
+  EntryRef group;
+};
+struct GroupFrameTable {
+  std::array<GroupFrameRecord, kGroupFrameRows> rows{};
+  int count = 0;
+};
 
 struct AddressRange {
   long lo = kPocsagAddressMin;

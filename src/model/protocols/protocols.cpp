@@ -1,4 +1,4 @@
-#include "model/protocols.h"
+#include "model/protocols/protocols.h"
 
 #include <array>
 
@@ -43,15 +43,12 @@ StartCheckResult StartErmes(RomMap& map, RomImage&, CodecTables& tables, int, Me
 void DecodeFlex(RomMap& map, CodecTables& tables) { DecodeFlexAddresses(map, tables.flex); }
 
 constexpr std::array<ProtocolRules, 3> kProtocols{{
-    {kPocsag, "POCSAG", "                     KORVANDEL          [POCSAG MODE]   Ver.%s  %12s  ", true, false, false,
-     EncodePocsag, StartPocsag, nullptr},
-    {kFlex, "FLEX", "                     KORVANDEL          [FLEX MODE]     Ver.%s  %12s  ", false, true, false,
-     EncodeFlex, StartFlex, DecodeFlex},
-    {kErmes, "ERMES", "                     KORVANDEL          [ERMES MODE]    Ver.%s  %12s  ", false, false, true,
-     EncodeErmes, StartErmes, nullptr},
+    {kPocsag, "                     KORVANDEL          [POCSAG MODE]   Ver.%s  %12s  ", EncodePocsag, StartPocsag, nullptr},
+    {kFlex, "                     KORVANDEL          [FLEX MODE]     Ver.%s  %12s  ", EncodeFlex, StartFlex, DecodeFlex},
+    {kErmes, "                     KORVANDEL          [ERMES MODE]    Ver.%s  %12s  ", EncodeErmes, StartErmes, nullptr},
 }};
 
-constexpr ProtocolRules kNoProtocol{kProtocolNone, "NONE", nullptr, false, false, false, nullptr, nullptr, nullptr};
+constexpr ProtocolRules kNoProtocol{kProtocolNone, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 
