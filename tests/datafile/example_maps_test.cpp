@@ -28,11 +28,11 @@ struct Pager {
     if (LoadRomMap(path, options, sink, map) != MapLoad::Loaded) return false;
     image.areas = AreasFromMap(map);
     image.rom.fill(0xFF);
-    return RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink) == kStartChecksPassed;
+    return RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink) == StartCheckResult::Passed;
   }
   bool Encode() {
     if (map.CapcodeE) PropagateGroupBsc(map, tables.flex);
-    if (!EncodeForWrite(map, image, tables, MultiGroupEnabled(map), sink)) return false;
+    if (EncodeForWrite(map, image, tables, MultiGroupEnabled(map), sink) != EncodeResult::Encoded) return false;
     StoreFunctionAreaChecksum(image);
     return true;
   }
@@ -58,7 +58,7 @@ TEST(DataFileExamples, SaveLoadRoundTripForEveryExampleMap) {
     ASSERT_TRUE(source.Load(path)) << (source.sink.messages.empty() ? "" : source.sink.messages.back());
     ASSERT_TRUE(source.Encode());
     const RomImage written = source.image;
-    ASSERT_EQ(DecodeReceivedImage(source.map, source.image, source.tables, source.sink), 1);
+    ASSERT_EQ(DecodeReceivedImage(source.map, source.image, source.tables, source.sink), DecodeResult::Decoded);
     if (source.map.CapcodeE) PropagateGroupBsc(source.map, source.tables.flex);
     ASSERT_EQ(SaveDataFile(source.Model(), dir.File("x.dat"), source.sink), 1);
 

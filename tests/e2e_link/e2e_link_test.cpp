@@ -45,7 +45,7 @@ bool ExpectedImage(const std::string& mapPath, std::array<uint8_t, kRomSize>* ou
   RomImage image;
   image.rom.fill(0xFF);
   CodecTables tables;
-  if (EncodeForWrite(map, image, tables, MultiGroupEnabled(map), sink) != 1) return false;
+  if (EncodeForWrite(map, image, tables, MultiGroupEnabled(map), sink) != EncodeResult::Encoded) return false;
   StoreFunctionAreaChecksum(image);
   *out = image.rom;
   return true;

@@ -110,7 +110,8 @@ bool LoadBase(const std::string& path, Context& context, LoadedModel& m) {
     GroupBscIntoSlots(model);
     return true;
   }
-  return ReadImageFile(path, m.image) && DecodeReceivedImage(m.map, m.image, m.tables, context.sink);
+  return ReadImageFile(path, m.image) &&
+         DecodeReceivedImage(m.map, m.image, m.tables, context.sink) == DecodeResult::Decoded;
 }
 
 int PlanStatusExit(PlanStatus status) { return status == PlanStatus::UnknownName ? kStatusUsage : kStatusFailed; }

@@ -34,7 +34,7 @@ bool LoadModel(const std::string& mapPath, const std::string& model, Context& co
 }
 
 bool PassesStartChecks(RomMap& map, RomImage& image, CodecTables& tables, Context& context) {
-  return RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), context.sink) == kStartChecksPassed;
+  return RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), context.sink) == StartCheckResult::Passed;
 }
 
 bool LoadCheckedModel(const std::string& mapPath, const std::string& model, Context& context, LoadedModel& out) {

@@ -136,7 +136,8 @@ void ReloadDefaults(Session& s) {
     s.sink.Message(kMsgOk, FormatText(kTextReloadFailed, ScreenText(s.run.romMapPath, s.ui.doubleByte).c_str()));
     ExitProgram(s);
   }
-  if (TraitsOf(*s.map).batchAddresses && s.codec) CheckErmesAddresses(*s.map, s.codec->ermes, s.sink);
+  if (TraitsOf(*s.map).batchAddresses && s.codec)
+    static_cast<void>(CheckErmesAddresses(*s.map, s.codec->ermes, s.sink));
 }
 
 }  // namespace korv

@@ -249,7 +249,7 @@ int ReadBeforeWrite(Transfer& t, const Settings& settings, std::string_view mode
 
 int ReadAll(Transfer& t) {
   if (!ReceiveAll(t)) return 0;
-  return DecodeReceivedImage(t.map, t.image, t.codec, t.link.sink);
+  return DecodeReceivedImage(t.map, t.image, t.codec, t.link.sink) == DecodeResult::Decoded ? 1 : 0;
 }
 
 int VerifyImage(Transfer& t, const RomImage& expected, std::vector<ImageDifference>* differences) {
@@ -311,12 +311,12 @@ int SendAllAreas(Transfer& t) {
 }
 
 int WriteFunctionData(Transfer& t) {
-  if (!EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink)) return 0;
+  if (EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink) != EncodeResult::Encoded) return 0;
   return SendFunctionArea(t);
 }
 
 int WriteAllData(Transfer& t) {
-  if (!EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink)) return 0;
+  if (EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink) != EncodeResult::Encoded) return 0;
   return SendAllAreas(t);
 }
 

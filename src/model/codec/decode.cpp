@@ -385,28 +385,30 @@ struct Decoder {
 
 }  // namespace
 
-int DecodeImage(RomMap& map, const RomImage& image, CodecTables& tables, MessageSink& sink) {
+DecodeResult DecodeImage(RomMap& map, const RomImage& image, CodecTables& tables, MessageSink& sink) {
   Decoder d{map, image, tables, sink};
   tables.groupFrames = GroupFrameTable{};
-  if (!d.Stage1()) return 0;
+  if (!d.Stage1()) return DecodeResult::Stopped;
   if (TraitsOf(map).capcodes) {
-    if (!d.Stage2()) return 0;
+    if (!d.Stage2()) return DecodeResult::Stopped;
     RenumberFlexTypes(map, tables.flex);
   }
-  if (!d.Stage3()) return 0;
-  if (!d.Stage4And5()) return 0;
-  return 1;
+  if (!d.Stage3()) return DecodeResult::Stopped;
+  if (!d.Stage4And5()) return DecodeResult::Stopped;
+  return DecodeResult::Decoded;
 }
 
-int CheckDecodedValues(RomMap& map, MessageSink& sink) {
-  return CheckAddressDisplay(map, 1, sink) == MapCheck::Passed && CheckFrequencyDisplay(map, sink) == MapCheck::Passed &&
-         FrequencyCheck(map, sink) == FrequencyCheckResult::Passed;
+MapCheck CheckDecodedValues(RomMap& map, MessageSink& sink) {
+  const bool passed = CheckAddressDisplay(map, 1, sink) == MapCheck::Passed &&
+                      CheckFrequencyDisplay(map, sink) == MapCheck::Passed &&
+                      FrequencyCheck(map, sink) == FrequencyCheckResult::Passed;
+  return passed ? MapCheck::Passed : MapCheck::Failed;
 }
 
-int DecodeReceivedImage(RomMap& map, const RomImage& image, CodecTables& tables, MessageSink& sink) {
-  if (!DecodeImage(map, image, tables, sink)) return 0;
+DecodeResult DecodeReceivedImage(RomMap& map, const RomImage& image, CodecTables& tables, MessageSink& sink) {
+  if (DecodeImage(map, image, tables, sink) != DecodeResult::Decoded) return DecodeResult::Stopped;
   if (const auto after = RulesOf(map).afterDecode) after(map, tables);
-  return CheckDecodedValues(map, sink);
+  return CheckDecodedValues(map, sink) == MapCheck::Passed ? DecodeResult::Decoded : DecodeResult::Stopped;
 }
 
 }  // namespace korv

@@ -207,7 +207,7 @@ struct Encoder {
 
 }  // namespace
 
-int EncodeImage(RomMap& map, RomImage& image, FlexTables& flex, MessageSink& sink) {
+EncodeResult EncodeImage(RomMap& map, RomImage& image, FlexTables& flex, MessageSink& sink) {
   image.areas = AreasFromMap(map);
   ClearRomArea(image);
   Encoder enc{map, image, flex, sink};
@@ -216,19 +216,21 @@ int EncodeImage(RomMap& map, RomImage& image, FlexTables& flex, MessageSink& sin
     FunctionSection& s = map.sections[static_cast<size_t>(slot)];
     if (s.kind != kSlotKindListed) continue;
     for (FunctionEntry& e : s.entries) {
-      if (!enc.Entry(e)) return 0;
+      if (!enc.Entry(e)) return EncodeResult::Stopped;
     }
   }
-  return 1;
+  return EncodeResult::Encoded;
 }
 
-int EncodeProtocolAddresses(RomMap& map, RomImage& image, CodecTables& tables, int multiGroup, MessageSink& sink) {
+EncodeResult EncodeProtocolAddresses(RomMap& map, RomImage& image, CodecTables& tables, bool multiGroup,
+                                     MessageSink& sink) {
   const ProtocolRules& rules = RulesOf(map);
-  return rules.encodeAddresses != nullptr ? rules.encodeAddresses(map, image, tables, multiGroup, sink) : 1;
+  return rules.encodeAddresses != nullptr ? rules.encodeAddresses(map, image, tables, multiGroup, sink)
+                                          : EncodeResult::Encoded;
 }
 
-int EncodeForWrite(RomMap& map, RomImage& image, CodecTables& tables, int multiGroup, MessageSink& sink) {
-  if (!EncodeImage(map, image, tables.flex, sink)) return 0;
+EncodeResult EncodeForWrite(RomMap& map, RomImage& image, CodecTables& tables, bool multiGroup, MessageSink& sink) {
+  if (EncodeImage(map, image, tables.flex, sink) != EncodeResult::Encoded) return EncodeResult::Stopped;
   return EncodeProtocolAddresses(map, image, tables, multiGroup, sink);
 }
 

@@ -87,7 +87,7 @@ PlanCheck PlanRow(const BatchPlan& plan, size_t row, const PlanBase& base, Plann
     }
   }
   RecordingSink said;
-  if (!EncodeForWrite(m.map, m.image, m.tables, MultiGroupEnabled(m.map), said))
+  if (EncodeForWrite(m.map, m.image, m.tables, MultiGroupEnabled(m.map), said) != EncodeResult::Encoded)
     return {PlanStatus::Refused, RowPlace(plan, row) + ": " + (said.messages.empty() ? "the image does not encode"
                                                                                      : said.messages.back())};
   StoreFunctionAreaChecksum(m.image);

@@ -117,7 +117,7 @@ SettingResult SetPocsagAddress(SettingModel& m, EntryRef ref, FunctionEntry& e, 
   RomImage scratch;
   scratch.areas = AreasFromMap(m.map);
   RecordingSink said;
-  if (EncodePocsagAddresses(m.map, scratch, MultiGroupEnabled(m.map), said) == 0) {
+  if (EncodePocsagAddresses(m.map, scratch, MultiGroupEnabled(m.map), said) == EncodeResult::Stopped) {
     if (FunctionEntry* back = EntryAt(m.map, ref)) {
       back->value = oldValue;
       back->flags = oldFlags;

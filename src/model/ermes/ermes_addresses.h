@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/image/encode_result.h"
 #include "model/image/image.h"
 #include "model/rommap/reader.h"  // ErmesDecimalValues, ParseErmesText
 #include "model/rommap/rommap.h"
@@ -75,11 +76,11 @@ bool StoreErmesAddress(RomMap& map, ErmesBatchState& batch, const std::vector<En
 // model's form (the shown value in "%07lx" or "%08ld"), else empty ("No Function").
 std::string ErmesAddressCell(const RomMap& map, const FunctionEntry& entry);
 
-// Start-up and Default check (multi-address models only): 0 all right, 1 after
-// "No %d Address Over Flow !" or "Batch No. is Mismatch !!".
-int CheckErmesAddresses(RomMap& map, ErmesBatchState& batch, MessageSink& sink);
+// Start-up and Default check (multi-address models only): Passed (0), or Failed (1)
+// after "No %d Address Over Flow !" or "Batch No. is Mismatch !!".
+MapCheck CheckErmesAddresses(RomMap& map, ErmesBatchState& batch, MessageSink& sink);
 
-// Address words and the BATCH field into the image: 1 done, 0 after a message.
-int EncodeErmesAddresses(RomMap& map, RomImage& image, const ErmesBatchState& batch, MessageSink& sink);
+// Address words and the BATCH field into the image.
+EncodeResult EncodeErmesAddresses(RomMap& map, RomImage& image, const ErmesBatchState& batch, MessageSink& sink);
 
 }  // namespace korv

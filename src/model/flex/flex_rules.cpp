@@ -194,7 +194,7 @@ bool LongFits(int w, int count) { return w + 1 < count; }
 
 }  // namespace
 
-int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink& sink) {
+EncodeResult EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink& sink) {
   const SlotView slots(map);
   const int count = FlexWordCount(map);
   const bool longCaps = map.LongCapcodes;
@@ -234,7 +234,7 @@ int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink
     const RomMapItem* item = EntryItem(map, e, 0);
     if (!item || item->kind != kItemByte) {
       sink.Message(kMsgOk, msg::kRomMapError74);
-      return 0;
+      return EncodeResult::Stopped;
     }
     const int words = FlexCapcodeWords(map);
     for (int k = 0; k < words && wi + k < count; ++k) {
@@ -262,7 +262,7 @@ int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink
     const RomMapItem* b = EntryItem(map, e, 1);
     if (!a || !b || a->kind != kItemBit || b->kind != kItemBit || a->address != b->address) {
       sink.Message(kMsgOk, msg::kRomMapError77);
-      return 0;
+      return EncodeResult::Stopped;
     }
     const size_t slot = (*k)++;
     if (table && slot >= table->size()) continue;  // more fields than slots: nothing to put there
@@ -272,7 +272,7 @@ int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink
 
   // 4. Display codes.
   WriteAddressDisplays(map, image);
-  return 1;
+  return EncodeResult::Encoded;
 }
 
 void DecodeFlexAddresses(RomMap& map, FlexTables& t) {
@@ -377,7 +377,7 @@ void TakeFlexEntryValues(const RomMap& map, FlexTables& t) {
     if (!capcodeText(k)) t.GRP_F[U(k)] = 0;
 }
 
-int CheckFlexDefaults(RomMap& map, FlexTables& t, MessageSink& sink) {
+FlexDefaultsCheck CheckFlexDefaults(RomMap& map, FlexTables& t, MessageSink& sink) {
   PrepareFlexTables(map, t, sink);
   const SlotView slots(map);
   for (int j = 0; j < slots.count(); ++j) {
@@ -391,17 +391,17 @@ int CheckFlexDefaults(RomMap& map, FlexTables& t, MessageSink& sink) {
     const int64_t v = slots.Value(j);
     if (ClassifyCapcode(v, range.lo, range.hi) == kCapcodeInvalid) {
       sink.Message(kMsgOk, FormatText(msg::kCapcodeOverflow, j));
-      return 1;
+      return FlexDefaultsCheck::Capcode;
     }
     if (t.PHASE[U(j)] > 6) {
       sink.Message(kMsgOk, FormatText(msg::kPhaseOverflow, j));
-      return 2;
+      return FlexDefaultsCheck::Phase;
     }
     if (map.CapcodeE) {
       const int frame = DeriveFrame(map, t, j, j + 1);
       if (frame < 0 || frame > 127) {
         sink.Message(kMsgOk, msg::kFrameOverflow);
-        return 3;
+        return FlexDefaultsCheck::Frame;
       }
     }
   }
@@ -409,10 +409,10 @@ int CheckFlexDefaults(RomMap& map, FlexTables& t, MessageSink& sink) {
     const int frame = DeriveFrame(map, t, 0, 4);
     if (frame < 0 || frame > 127) {
       sink.Message(kMsgOk, msg::kFrameOverflow);
-      return 3;
+      return FlexDefaultsCheck::Frame;
     }
   }
-  return 0;
+  return FlexDefaultsCheck::Passed;
 }
 
 CapcodeBounds CapcodeRange(const FunctionEntry& e) {

@@ -11,7 +11,7 @@ class MessageSink;
 
 // POCSAG: the group-code check (its result does not stop start-up). FLEX: the
 // defaults check. ERMES: the batch check.
-StartCheckResult RunProtocolStartChecks(RomMap& map, RomImage& image, CodecTables& tables, int multiGroup,
-                           MessageSink& sink);
+StartCheckResult RunProtocolStartChecks(RomMap& map, RomImage& image, CodecTables& tables, bool multiGroup,
+                                        MessageSink& sink);
 
 }  // namespace korv

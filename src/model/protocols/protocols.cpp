@@ -9,35 +9,36 @@
 namespace korv {
 namespace {
 
-int EncodePocsag(RomMap& map, RomImage& image, CodecTables&, int multiGroup, MessageSink& sink) {
-  return EncodePocsagAddresses(map, image, multiGroup, sink) != 0 ? 1 : 0;
+EncodeResult EncodePocsag(RomMap& map, RomImage& image, CodecTables&, bool multiGroup, MessageSink& sink) {
+  return EncodePocsagAddresses(map, image, multiGroup, sink);
 }
 
-int EncodeFlex(RomMap& map, RomImage& image, CodecTables& tables, int, MessageSink& sink) {
+EncodeResult EncodeFlex(RomMap& map, RomImage& image, CodecTables& tables, bool, MessageSink& sink) {
   return EncodeFlexAddresses(map, image, tables.flex, sink);
 }
 
-int EncodeErmes(RomMap& map, RomImage& image, CodecTables& tables, int, MessageSink& sink) {
+EncodeResult EncodeErmes(RomMap& map, RomImage& image, CodecTables& tables, bool, MessageSink& sink) {
   return EncodeErmesAddresses(map, image, tables.ermes, sink);
 }
 
-StartCheckResult StartPocsag(RomMap& map, RomImage& image, CodecTables&, int multiGroup, MessageSink& sink) {
+StartCheckResult StartPocsag(RomMap& map, RomImage& image, CodecTables&, bool multiGroup, MessageSink& sink) {
   // The group-code check only informs; start-up goes on either way.
   image.areas = AreasFromMap(map);
-  EncodePocsagAddresses(map, image, multiGroup, sink);
-  return kStartChecksPassed;
+  static_cast<void>(EncodePocsagAddresses(map, image, multiGroup, sink));
+  return StartCheckResult::Passed;
 }
 
-StartCheckResult StartFlex(RomMap& map, RomImage&, CodecTables& tables, int, MessageSink& sink) {
-  if (CheckFlexDefaults(map, tables.flex, sink) != 0) return kStartChecksExit;
+StartCheckResult StartFlex(RomMap& map, RomImage&, CodecTables& tables, bool, MessageSink& sink) {
+  if (CheckFlexDefaults(map, tables.flex, sink) != FlexDefaultsCheck::Passed) return StartCheckResult::Exit;
   // The tables as the FLEX screen first shows them, so that whatever is written
   // from the defaults holds each slot's frame, group and BSC.
   TakeFlexEntryValues(map, tables.flex);
-  return kStartChecksPassed;
+  return StartCheckResult::Passed;
 }
 
-StartCheckResult StartErmes(RomMap& map, RomImage&, CodecTables& tables, int, MessageSink& sink) {
-  return CheckErmesAddresses(map, tables.ermes, sink) != 0 ? kStartChecksExit : kStartChecksPassed;
+StartCheckResult StartErmes(RomMap& map, RomImage&, CodecTables& tables, bool, MessageSink& sink) {
+  return CheckErmesAddresses(map, tables.ermes, sink) == MapCheck::Passed ? StartCheckResult::Passed
+                                                                          : StartCheckResult::Exit;
 }
 
 void DecodeFlex(RomMap& map, CodecTables& tables) { DecodeFlexAddresses(map, tables.flex); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "model/image/encode_result.h"
 #include "model/image/image.h"
 #include "model/protocols/codec_tables.h"
 #include "model/rommap/rommap.h"
@@ -12,18 +13,19 @@
 
 namespace korv {
 
-enum StartCheckResult : int {
-  kStartChecksPassed = 0,  // go on with start-up
-  kStartChecksExit = 1,    // the message was shown; the caller ends the program (ExitProgram)
+enum class [[nodiscard]] StartCheckResult {
+  Passed,  // 0: go on with start-up
+  Exit,    // 1: the message was shown; the caller ends the program (ExitProgram)
 };
 
 struct ProtocolRules {
   uint16_t protocol;             // ProtocolKind; kProtocolNone in the row of a map without one
   const char* titleFormat;       // the title line, from the version and the map file name; null: a blank line
-  // The address section into the image before a write: 1 written, 0 refused (the message was shown).
-  int (*encodeAddresses)(RomMap& map, RomImage& image, CodecTables& tables, int multiGroup, MessageSink& sink);
+  // The address section into the image before a write.
+  EncodeResult (*encodeAddresses)(RomMap& map, RomImage& image, CodecTables& tables, bool multiGroup,
+                                  MessageSink& sink);
   // What start-up checks once the map and its defaults are loaded.
-  StartCheckResult (*startCheck)(RomMap& map, RomImage& image, CodecTables& tables, int multiGroup,
+  StartCheckResult (*startCheck)(RomMap& map, RomImage& image, CodecTables& tables, bool multiGroup,
                                  MessageSink& sink);
   // What a read runs on the decoded address section before its values are checked; null: nothing.
   void (*afterDecode)(RomMap& map, CodecTables& tables);
