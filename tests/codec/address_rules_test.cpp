@@ -577,7 +577,7 @@ TEST(FlexAddresses, PerSlotFieldsOfSixteenSlotModels) {
 TEST(FlexRules, TypeCheckAndPairs) {
   Flex f;
   f.Set(3, "2101249");
-  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 3, f.sink), kFlexLong);
+  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 3, f.sink), FlexTypeResult::Long);
   // A notice that waits for a key, not a message box.
   EXPECT_EQ(f.sink.notices, std::vector<std::string>{"Cann't set long type CAPCODE ! \n HIT ANY KEY"});
   EXPECT_TRUE(f.sink.messages.empty());
@@ -585,13 +585,13 @@ TEST(FlexRules, TypeCheckAndPairs) {
 
   f.sink.messages.clear();
   f.Set(1, "2101249");
-  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 1, f.sink), kFlexLong);
+  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 1, f.sink), FlexTypeResult::Long);
   EXPECT_EQ(f.tables.flex.TYPE[1], 2);
   EXPECT_EQ(f.tables.flex.TYPE[2], 2);
   EXPECT_EQ(f.C(2).flags, kEntryAddressSet);
   // Slot 0 long takes slot 1 as partner and breaks the pair 1-2.
   f.Set(0, "2101300");
-  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 0, f.sink), kFlexLong);
+  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 0, f.sink), FlexTypeResult::Long);
   EXPECT_EQ(f.tables.flex.TYPE[0], 1);
   EXPECT_EQ(f.tables.flex.TYPE[1], 1);
   EXPECT_EQ(f.tables.flex.TYPE[2], 0);
@@ -599,11 +599,11 @@ TEST(FlexRules, TypeCheckAndPairs) {
   EXPECT_EQ(f.C(2).value, "");
   // A short capcode dissolves the pair.
   f.Set(0, "5");
-  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 0, f.sink), kFlexPairDissolved);
+  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 0, f.sink), FlexTypeResult::PairDissolved);
   EXPECT_EQ(f.tables.flex.TYPE[1], 0);
   EXPECT_EQ(f.C(1).flags, kEntryAddressUnset);
   f.Set(0, "2050000");
-  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 0, f.sink), kFlexNotCapcode);
+  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 0, f.sink), FlexTypeResult::NotCapcode);
 }
 
 TEST(FlexRules, PreparationTakesTheDefaults) {
@@ -667,7 +667,7 @@ TEST(FlexRules, PhaseFrameAndSameFrame) {
   // A long pair's second slot gives no frame: slot 0 edited again has no reference.
   Flex pair;
   pair.Set(0, "2101249");
-  ASSERT_EQ(CheckFlexType(pair.b.map, pair.tables.flex, 0, pair.sink), kFlexLong);
+  ASSERT_EQ(CheckFlexType(pair.b.map, pair.tables.flex, 0, pair.sink), FlexTypeResult::Long);
   ASSERT_EQ(pair.C(1).flags, kEntryAddressSet);
   EXPECT_TRUE(SameFrameAccepted(pair.b.map, pair.tables.flex, 0, 1234567, true));
 }

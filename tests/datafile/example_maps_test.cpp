@@ -60,12 +60,12 @@ TEST(DataFileExamples, SaveLoadRoundTripForEveryExampleMap) {
     const RomImage written = source.image;
     ASSERT_EQ(DecodeReceivedImage(source.map, source.image, source.tables, source.sink), DecodeResult::Decoded);
     if (source.map.CapcodeE) PropagateGroupBsc(source.map, source.tables.flex);
-    ASSERT_EQ(SaveDataFile(source.Model(), dir.File("x.dat"), source.sink), 1);
+    ASSERT_EQ(SaveDataFile(source.Model(), dir.File("x.dat"), source.sink), DataFileResult::Done);
 
     Pager target;
     ASSERT_TRUE(target.Load(path));
     DataFileModel in = target.Model();
-    ASSERT_EQ(LoadDataFile(in, dir.File("x.dat"), target.sink), 1) << target.sink.messages.back();
+    ASSERT_EQ(LoadDataFile(in, dir.File("x.dat"), target.sink), DataFileResult::Done) << target.sink.messages.back();
     EXPECT_EQ(target.sink.messages.back(), "Successful");
     if (target.map.CapcodeE) TakeGroupBscFromSlots(target.map, target.tables.flex);
     EXPECT_EQ(test::RoundTripDifferences(source.map, &source.tables.flex, target.map, &target.tables.flex), "");

@@ -41,8 +41,8 @@ bool LoadCheckedModel(const std::string& mapPath, const std::string& model, Cont
   return LoadModel(mapPath, model, context, out) && PassesStartChecks(out.map, out.image, out.tables, context);
 }
 
-int ReportedDataFile(int result, const std::string& path, const std::string& reason, Context& context) {
-  if (result != kDataFileCannotOpen) return result;
+DataFileResult ReportedDataFile(DataFileResult result, const std::string& path, const std::string& reason, Context& context) {
+  if (result != DataFileResult::CannotOpen) return result;
   context.sink.Message(kMsgOk, kTextCannotOpenInputFile);
   std::fprintf(stderr, "romtool: %s: %s\n", path.c_str(), reason.c_str());
   return result;

@@ -254,7 +254,7 @@ int RunWrite(const Args& args, Context& context) {
     DataFileModel model{m.map, m.modelName, &m.tables.flex};
     std::string reason;
     if (ReportedDataFile(LoadSettingsFile(model, a.files[2], context.sink, &reason), a.files[2], reason, context) !=
-        kDataFileDone)
+        DataFileResult::Done)
       return kStatusFailed;
     GroupBscIntoSlots(model);
   } else {

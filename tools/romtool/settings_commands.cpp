@@ -117,7 +117,7 @@ PagerStatus LoadSource(const SourceArgs& a, const Source& source, Context& conte
     DataFileModel model{m.map, m.modelName, &m.tables.flex};
     std::string reason;
     return ReportedDataFile(LoadSettingsFile(model, source.name, context.sink, &reason), source.name, reason,
-                            context) == kDataFileDone
+                            context) == DataFileResult::Done
                ? kStatusDone
                : kStatusFailed;
   }

@@ -527,10 +527,10 @@ DataFileResult LoadDataFileBytes(DataFileModel& model, std::string_view bytes, M
   const LoadUndo undo(model);
   if (Loader(model, bytes, sink).Run() != 1) {
     undo.Restore(model);
-    return kDataFileStopped;
+    return DataFileResult::Stopped;
   }
   sink.Message(kMsgOk, kTextSuccessful);
-  return kDataFileDone;
+  return DataFileResult::Done;
 }
 
 DataFileResult LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink, std::string* reason) {
@@ -538,7 +538,7 @@ DataFileResult LoadDataFile(DataFileModel& model, const std::string& path, Messa
   std::optional<std::string> bytes = ReadWholeFile(path, &error);
   if (!bytes) {
     if (reason) *reason = ReasonWithoutPath(error, path);
-    return kDataFileCannotOpen;
+    return DataFileResult::CannotOpen;
   }
   return LoadDataFileBytes(model, *bytes, sink);
 }
@@ -546,7 +546,7 @@ DataFileResult LoadDataFile(DataFileModel& model, const std::string& path, Messa
 DataFileResult LoadSettingsFile(DataFileModel& model, const std::string& path, MessageSink& sink,
                                 std::string* reason) {
   const DataFileResult r = LoadDataFile(model, path, sink, reason);
-  if (r == kDataFileDone && CapcodeEGroups(model)) TakeGroupBscFromSlots(model.map, *model.flex);
+  if (r == DataFileResult::Done && CapcodeEGroups(model)) TakeGroupBscFromSlots(model.map, *model.flex);
   return r;
 }
 
@@ -557,14 +557,14 @@ void GroupBscIntoSlots(const DataFileModel& model) {
 DataFileResult SaveDataFile(const DataFileModel& model, const std::string& path, MessageSink& sink,
                             std::string* reason) {
   std::optional<std::string> data = BuildDataFile(model, sink);
-  if (!data) return kDataFileStopped;
+  if (!data) return DataFileResult::Stopped;
   std::string error;
   if (!WriteFileAtomic(path, *data, &error)) {
     if (reason) *reason = ReasonWithoutPath(error, path);
-    return kDataFileCannotOpen;
+    return DataFileResult::CannotOpen;
   }
   sink.Message(kMsgOk, kTextSuccessful);
-  return kDataFileDone;
+  return DataFileResult::Done;
 }
 
 }  // namespace korv

@@ -92,7 +92,7 @@ int DeriveFrame(const RomMap& map, FlexTables& t, int a, int b) {
 FlexTypeResult CheckFlexType(RomMap& map, FlexTables& t, int i, MessageSink& sink) {
   const SlotView slots(map);
   if (i < 0 || i >= slots.count() || i >= kFlexSlotsMax || !FlexSlotHasText(map, slots.refs[U(i)])) {
-    return kFlexNotCapcode;
+    return FlexTypeResult::NotCapcode;
   }
   const int64_t v = slots.Value(i);
   FunctionEntry* self = EntryAt(map, slots.refs[U(i)]);
@@ -104,11 +104,11 @@ FlexTypeResult CheckFlexType(RomMap& map, FlexTables& t, int i, MessageSink& sin
     if (wasLong && !map.LongCapcodes) {
       if (i + 1 < kFlexSlotsMax) t.TYPE[U(i + 1)] = 0;
       if (next) next->flags = kEntryAddressUnset;
-      return kFlexPairDissolved;
+      return FlexTypeResult::PairDissolved;
     }
-    return kFlexShort;
+    return FlexTypeResult::Short;
   }
-  if (v < kFlexLongMin || v > kFlexLongMax) return kFlexNotCapcode;
+  if (v < kFlexLongMin || v > kFlexLongMax) return FlexTypeResult::NotCapcode;
 
   self->flags = kEntryAddressSet;
   if (!map.LongCapcodes) {
@@ -127,11 +127,11 @@ FlexTypeResult CheckFlexType(RomMap& map, FlexTables& t, int i, MessageSink& sin
   if (i <= 2 || (i == 3 && map.LongCapcodes) || map.CapcodeE) pair = static_cast<uint16_t>(i + 1);
   if (pair == 0) {
     sink.Notice(msg::kLongTypeNotAllowed);
-    return kFlexLong;
+    return FlexTypeResult::Long;
   }
   t.TYPE[U(i)] = pair;
   if (i <= 2 && !map.LongCapcodes) t.TYPE[U(i + 1)] = pair;
-  return kFlexLong;
+  return FlexTypeResult::Long;
 }
 
 bool IsFlexPartner(const RomMap& map, const FlexTables& t, int i) {
@@ -301,9 +301,9 @@ void PrepareFlexTables(RomMap& map, FlexTables& t, MessageSink& sink) {
   if (map.CapcodeE) t.groupBSC.fill(4);
   const int count = static_cast<int>(FlexSlots(map).size());
   for (int i = 0; i < count; ++i) {
-    const int type = CheckFlexType(map, t, i, sink);
+    const FlexTypeResult type = CheckFlexType(map, t, i, sink);
     const int phase = DerivePhase(map, t, i);
-    if (type == kFlexLong && phase == 2 && !map.LongCapcodes) ++i;  // the partner
+    if (type == FlexTypeResult::Long && phase == 2 && !map.LongCapcodes) ++i;  // the partner
   }
   // After the type check: defaults arrive with their DEFAULT flags, and only a checked
   // capcode counts as set for the frame.
@@ -477,7 +477,7 @@ void StoreFlexCapcode(RomMap& map, FlexTables& t, int slot, const FlexFieldNumbe
 }
 
 void FollowCapcodeEdit(RomMap& map, FlexTables& t, int slot, MessageSink& sink) {
-  CheckFlexType(map, t, slot, sink);
+  static_cast<void>(CheckFlexType(map, t, slot, sink));
   // Only a model without long capcode room pairs two slots; the partner keeps no
   // letter of its own.
   if (slot >= 0 && slot + 1 < kFlexSlotsMax && t.TYPE[static_cast<size_t>(slot)] != 0 && !map.LongCapcodes)

@@ -56,7 +56,12 @@ int DerivePhase(RomMap& map, FlexTables& t, int i);
 // returns t.frame.
 int DeriveFrame(const RomMap& map, FlexTables& t, int a, int b);
 
-enum FlexTypeResult : int { kFlexNotCapcode = 0, kFlexShort = 1, kFlexLong = 2, kFlexPairDissolved = 3 };
+enum class [[nodiscard]] FlexTypeResult {
+  NotCapcode,     // 0
+  Short,          // 1
+  Long,           // 2
+  PairDissolved,  // 3
+};
 // Type check for slot i after its capcode changed; the long-in-last-slot notice goes
 // to the sink.
 FlexTypeResult CheckFlexType(RomMap& map, FlexTables& t, int i, MessageSink& sink);
