@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     korv::FlexTables flex;
     korv::DataFileModel model{map, map.models.empty() ? std::string_view() : std::string_view(map.models.front().name),
                               &flex};
-    if (korv::LoadDataFileBytes(model, bytes, sink) != korv::kDataFileDone && !Unchanged(loaded, map, flex))
+    if (korv::LoadDataFileBytes(model, bytes, sink) != korv::DataFileResult::Done && !Unchanged(loaded, map, flex))
       std::abort();
     if (map.CapcodeE) korv::TakeGroupBscFromSlots(map, flex);
   }

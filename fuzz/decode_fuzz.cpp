@@ -10,7 +10,7 @@
 #include "fuzz_support.h"
 #include "model/codec/decode.h"
 #include "model/codec/encode.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "model/lint/start_checks.h"
 #include "model/rommap/reader.h"
 #include "platform/sink.h"
@@ -67,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size && i < image.rom.size(); ++i) image.rom[i] = data[i];
     AlternatingSink sink;
     korv::RomImage startImage;
-    korv::RunProtocolStartChecks(map, startImage, tables, korv::MultiGroupEnabled(map), sink);
-    korv::DecodeReceivedImage(map, image, tables, sink);
+    static_cast<void>(korv::RunProtocolStartChecks(map, startImage, tables, korv::MultiGroupEnabled(map), sink));
+    static_cast<void>(korv::DecodeReceivedImage(map, image, tables, sink));
     korv::RomImage out;
-    korv::EncodeForWrite(map, out, tables, korv::MultiGroupEnabled(map), sink);
+    static_cast<void>(korv::EncodeForWrite(map, out, tables, korv::MultiGroupEnabled(map), sink));
     korv::StoreFunctionAreaChecksum(out);
   }
   return 0;

@@ -15,7 +15,7 @@
 #include "link/line/records.h"
 #include "link/line/serial.h"
 #include "link/transfers/transfers.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "platform/clock.h"
 #include "platform/sink.h"
 

@@ -2,7 +2,7 @@
 """Holds the #include lines of src/ against the layer graph of src/layers.txt.
 
 A file's layer is its top folder under src/. src/layers.txt says, for each layer, the
-layers it may include ("layer NAME over LAYER..."); for one layer, the ranks of its
+layers it may include ("layer NAME over LAYER..."); for any layer, the ranks of its
 subject folders ("rank LAYER FOLDER...", lowest first): a folder includes folders of its
 own rank and of lower ranks, and folders of one rank never include each other in a loop;
 and the ways back up ("up FILE NAME"), each a name its file declares. Each layer's
@@ -156,7 +156,7 @@ def check(root):
     src = root / "src"
     known = {rel.as_posix() for rel in files}
     used = {layer: set() for layer in table.layers}
-    folder_edges = {}  # (layer, folder) -> {(layer, folder)}: includes between ranked folders
+    folder_edges = {layer: {} for layer in table.ranks}  # layer -> {folder: {folder}}: includes between its ranked folders
     for layer, ranks in table.ranks.items():
         for rel in files:
             if rel.parts[0] == layer and folder_of(rel) is None:
@@ -187,14 +187,13 @@ def check(root):
             if ranks[theirs] > ranks[mine]:
                 errors.append(f"src/{me} ({layer}/{mine}) includes {target} of {layer}/{theirs}, "
                               f"a higher rank")
-            folder_edges.setdefault(mine, set()).add(theirs)
-            folder_edges.setdefault(theirs, set())
+            folder_edges[layer].setdefault(mine, set()).add(theirs)
+            folder_edges[layer].setdefault(theirs, set())
 
-    for layers_ranked, ranks in table.ranks.items():
-        edges = {f: {t for t in ts if ranks.get(t) == ranks.get(f)} for f, ts in folder_edges.items()
-                 if f in ranks}
+    for layer, ranks in table.ranks.items():
+        edges = {f: {t for t in ts if ranks[t] == ranks[f]} for f, ts in folder_edges[layer].items()}
         for loop in find_loops(edges):
-            errors.append(f"src/{layers_ranked}: the folders {', '.join(loop)} include each other in a loop")
+            errors.append(f"src/{layer}: the folders {', '.join(loop)} include each other in a loop")
 
     for layer in table.layers:
         if layer not in deps:

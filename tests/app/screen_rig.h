@@ -11,7 +11,7 @@
 #include "app/kit/session.h"
 #include "app/main/main_screen.h"
 #include "model/codec/decode.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "model/rommap/reader.h"
 #include "model/rommap/rommap.h"
 #include "platform/clock.h"

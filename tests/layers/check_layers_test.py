@@ -152,6 +152,11 @@ class LayerCheck(unittest.TestCase):
             ("a folder includes a lower rank and its own", {"top/b/b2.cpp": '#include "top/b/b.h"\n#include "top/low/kit.h"\n'}),
             ("one rank's folders include each other one way", {"top/a/a2.cpp": '#include "top/b/b.h"\n'}),
             ("an include that is no file of src/", {"base/hook.cpp": '#include "base/hook.h"\n#include "gtest/gtest.h"\n'}),
+            # left's a and b one way, top's a and b the other: two layers' folders, no loop.
+            ("folders of the same names in two ranked layers",
+             {"layers.txt": TABLE + "rank left part a b\n",
+              "left/a/x.h": '#pragma once\n#include "base/hook.h"\n',
+              "left/b/y.h": '#pragma once\n#include "left/a/x.h"\n'}),
         ]
         for what, files in cases:
             with self.subTest(what):
@@ -161,12 +166,15 @@ class LayerCheck(unittest.TestCase):
 class RealTree(unittest.TestCase):
     """The real src/ and its table: a clean copy passes, and each planted include fails."""
 
-    def planted(self, path, include):
+    def planted(self, path, include, *more):
+        """The check over a copy of src/ with `include` added to `path`, and each further
+        (path, include) of `more`."""
         with tempfile.TemporaryDirectory() as root:
             shutil.copytree(SOURCE / "src", pathlib.Path(root, "src"))
-            if path is not None:
-                f = pathlib.Path(root, "src", path)
-                f.write_text(f.read_text() + f'#include "{include}"\n')
+            for at, what in ((path, include), *more):
+                if at is not None:
+                    f = pathlib.Path(root, "src", at)
+                    f.write_text(f.read_text() + f'#include "{what}"\n')
             return run(root)
 
     def test_a_clean_copy_passes(self):
@@ -186,6 +194,30 @@ class RealTree(unittest.TestCase):
         for path, include, reason in cases:
             with self.subTest(f"{path} includes {include}"):
                 code, err = self.planted(path, include)
+                self.assertEqual(code, 1, err)
+                self.assertIn(reason, err)
+
+
+    def test_each_planted_model_include_fails(self):
+        cases = [
+            ([("model/rommap/reader.cpp", "model/codec/decode.h")],
+             "src/model/rommap/reader.cpp (model/rommap) includes model/codec/decode.h of model/codec, a higher rank"),
+            ([("model/rommap/frequency_values.cpp", "model/protocols/protocols.h")],
+             "src/model/rommap/frequency_values.cpp (model/rommap) includes model/protocols/protocols.h of "
+             "model/protocols, a higher rank"),
+            ([("model/image/codec_items.cpp", "model/pocsag/pocsag_addresses.h")],
+             "src/model/image/codec_items.cpp (model/image) includes model/pocsag/pocsag_addresses.h of "
+             "model/pocsag, a higher rank"),
+            ([("model/flex/flex_rules.cpp", "model/protocols/codec_tables.h")],
+             "src/model/flex/flex_rules.cpp (model/flex) includes model/protocols/codec_tables.h of "
+             "model/protocols, a higher rank"),
+            ([("model/pocsag/pocsag_addresses.cpp", "model/flex/flex_rules.h"),
+              ("model/flex/flex_rules.cpp", "model/pocsag/pocsag_addresses.h")],
+             "src/model: the folders flex, pocsag include each other in a loop"),
+        ]
+        for plants, reason in cases:
+            with self.subTest(" and ".join(f"{path} includes {include}" for path, include in plants)):
+                code, err = self.planted(*plants[0], *plants[1:])
                 self.assertEqual(code, 1, err)
                 self.assertIn(reason, err)
 

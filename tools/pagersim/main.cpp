@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "link/line/serial_trace.h"
-#include "model/codec/codec_items.h"
+#include "model/image/codec_items.h"
 #include "model/rommap/reader.h"
 #include "model/rommap/rommap.h"
 #include "pagersim/pagersim.h"

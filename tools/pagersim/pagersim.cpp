@@ -137,11 +137,11 @@ bool MapDefaultMemory(RomMap& map, std::array<uint8_t, kRomSize>* memory, std::s
   CodecTables tables;
   // As the tool's start-up leaves them: a multi-address ERMES map's batch comes from
   // its checked addresses.
-  if (RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink) != kStartChecksPassed) {
+  if (RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink) != StartCheckResult::Passed) {
     if (why) *why = sink.messages.empty() ? "the map's defaults fail its start-up check" : sink.messages.back();
     return false;
   }
-  if (EncodeForWrite(map, image, tables, MultiGroupEnabled(map), sink) != 1) {
+  if (EncodeForWrite(map, image, tables, MultiGroupEnabled(map), sink) != EncodeResult::Encoded) {
     if (why) *why = sink.messages.empty() ? "the map's defaults do not encode" : sink.messages.back();
     return false;
   }

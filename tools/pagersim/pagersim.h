@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "link/line/serial.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 #include "platform/settings.h"

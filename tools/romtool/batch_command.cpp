@@ -105,12 +105,13 @@ bool LoadBase(const std::string& path, Context& context, LoadedModel& m) {
   if (look.kind == FileKind::DataFile) {
     DataFileModel model{m.map, m.modelName, &m.tables.flex};
     std::string reason;
-    if (ReportedDataFile(LoadSettingsFile(model, path, context.sink, &reason), path, reason, context) != kDataFileDone)
+    if (ReportedDataFile(LoadSettingsFile(model, path, context.sink, &reason), path, reason, context) != DataFileResult::Done)
       return false;
     GroupBscIntoSlots(model);
     return true;
   }
-  return ReadImageFile(path, m.image) && DecodeReceivedImage(m.map, m.image, m.tables, context.sink);
+  return ReadImageFile(path, m.image) &&
+         DecodeReceivedImage(m.map, m.image, m.tables, context.sink) == DecodeResult::Decoded;
 }
 
 int PlanStatusExit(PlanStatus status) { return status == PlanStatus::UnknownName ? kStatusUsage : kStatusFailed; }

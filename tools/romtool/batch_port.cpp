@@ -285,7 +285,7 @@ struct PortWorker::Impl {
   std::string OldAddresses(const RomImage& held) {
     LoadedModel m = *job.model;
     RecordingSink quiet;
-    if (!DecodeReceivedImage(m.map, held, m.tables, quiet)) return {};
+    if (DecodeReceivedImage(m.map, held, m.tables, quiet) != DecodeResult::Decoded) return {};
     std::vector<std::pair<std::string, std::string>> addresses;
     for (const SettingName& n : SetNames(m.map))
       if (n.entry.slot == kSlotAddress) addresses.emplace_back(n.key, SettingText(m.map, m.tables, n.entry));

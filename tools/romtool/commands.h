@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "model/codec/decode.h"
-#include "model/codec/image.h"
+#include "model/datafile/data_file.h"
+#include "model/image/image.h"
 #include "model/rommap/reader.h"
 #include "platform/files.h"
 #include "platform/settings.h"
@@ -68,7 +69,7 @@ bool LoadModel(const std::string& mapPath, const std::string& model, Context& co
 bool PassesStartChecks(RomMap& map, RomImage& image, CodecTables& tables, Context& context);
 // The result of a data-file save or load of path, its open failure told as the screen
 // tells it, then with the system's reason.
-int ReportedDataFile(int result, const std::string& path, const std::string& reason, Context& context);
+DataFileResult ReportedDataFile(DataFileResult result, const std::string& path, const std::string& reason, Context& context);
 // LoadModel, then the start checks.
 bool LoadCheckedModel(const std::string& mapPath, const std::string& model, Context& context, LoadedModel& out);
 // Whole files in and out; false/none after romtool's own message on standard error.

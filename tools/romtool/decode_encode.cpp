@@ -3,8 +3,9 @@
 
 #include "commands.h"
 #include "model/codec/encode.h"
-#include "model/protocols.h"
+#include "model/protocols/protocols.h"
 #include "model/rommap/dump.h"
+#include "model/rommap/protocol_traits.h"
 
 namespace korv::romtool {
 namespace {
@@ -17,9 +18,9 @@ enum DecodeStatus { kDecoded = 0, kNotDecoded = 1, kChecksFailed = 3 };
 int LoadAndDecode(const std::string& mapPath, const std::string& model, const std::string& imagePath,
                   Context& context, LoadedModel& out) {
   if (!LoadModel(mapPath, model, context, out) || !ReadImageFile(imagePath, out.image)) return kNotDecoded;
-  if (!DecodeImage(out.map, out.image, out.tables, context.sink)) return kNotDecoded;
+  if (DecodeImage(out.map, out.image, out.tables, context.sink) != DecodeResult::Decoded) return kNotDecoded;
   if (const auto after = RulesOf(out.map).afterDecode) after(out.map, out.tables);
-  return CheckDecodedValues(out.map, context.sink) ? kDecoded : kChecksFailed;
+  return CheckDecodedValues(out.map, context.sink) == MapCheck::Passed ? kDecoded : kChecksFailed;
 }
 
 std::string FlexListing(const RomMap& map, const FlexTables& t) {
@@ -43,7 +44,7 @@ int RunDecode(const Args& args, Context& context) {
   if (status == kNotDecoded) return 1;
   // Values a read would refuse are still listed, after the message that says why.
   std::fputs(DumpRomMap(l.map, true).c_str(), stdout);
-  if (RulesOf(l.map).capcodes) std::fputs(FlexListing(l.map, l.tables.flex).c_str(), stdout);
+  if (TraitsOf(l.map).capcodes) std::fputs(FlexListing(l.map, l.tables.flex).c_str(), stdout);
   return status == kDecoded ? 0 : 1;
 }
 
@@ -51,7 +52,7 @@ int RunEncode(const Args& args, Context& context) {
   if (args.size() != 4) return kUsageStatus;
   LoadedModel l;
   if (LoadAndDecode(args[0], args[1], args[2], context, l) != kDecoded) return 1;
-  if (!EncodeForWrite(l.map, l.image, l.tables, MultiGroupEnabled(l.map), context.sink)) return 1;
+  if (EncodeForWrite(l.map, l.image, l.tables, MultiGroupEnabled(l.map), context.sink) != EncodeResult::Encoded) return 1;
   // The function area as the pager holds it after a write: with its checksum byte.
   StoreFunctionAreaChecksum(l.image);
   return WriteImageFile(args[3], l.image) ? 0 : 1;

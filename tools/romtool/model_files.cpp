@@ -34,15 +34,15 @@ bool LoadModel(const std::string& mapPath, const std::string& model, Context& co
 }
 
 bool PassesStartChecks(RomMap& map, RomImage& image, CodecTables& tables, Context& context) {
-  return RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), context.sink) == kStartChecksPassed;
+  return RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), context.sink) == StartCheckResult::Passed;
 }
 
 bool LoadCheckedModel(const std::string& mapPath, const std::string& model, Context& context, LoadedModel& out) {
   return LoadModel(mapPath, model, context, out) && PassesStartChecks(out.map, out.image, out.tables, context);
 }
 
-int ReportedDataFile(int result, const std::string& path, const std::string& reason, Context& context) {
-  if (result != kDataFileCannotOpen) return result;
+DataFileResult ReportedDataFile(DataFileResult result, const std::string& path, const std::string& reason, Context& context) {
+  if (result != DataFileResult::CannotOpen) return result;
   context.sink.Message(kMsgOk, kTextCannotOpenInputFile);
   std::fprintf(stderr, "romtool: %s: %s\n", path.c_str(), reason.c_str());
   return result;

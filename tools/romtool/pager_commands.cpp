@@ -98,8 +98,8 @@ std::optional<std::vector<std::string>> EntryLines(LoadedModel& m, MessageSink& 
 // Prints "KEY: old -> new" for every entry whose line differs; the count of them, or
 // none when one of the two images does not decode (its message has been shown).
 std::optional<int> PrintChanges(LoadedModel& before, LoadedModel& after, MessageSink& sink) {
-  if (!DecodeReceivedImage(before.map, before.image, before.tables, sink) ||
-      !DecodeReceivedImage(after.map, after.image, after.tables, sink))
+  if (DecodeReceivedImage(before.map, before.image, before.tables, sink) != DecodeResult::Decoded ||
+      DecodeReceivedImage(after.map, after.image, after.tables, sink) != DecodeResult::Decoded)
     return std::nullopt;
   std::optional<std::vector<std::string>> old = EntryLines(before, sink), now = EntryLines(after, sink);
   if (!old || !now || old->size() != now->size()) return std::nullopt;
@@ -200,7 +200,7 @@ int RunRead(const Args& args, Context& context) {
   status = ReadPagerImage(context, a, m, &backup);
   if (status != kStatusDone) return status;
   if (!WriteImageFile(a.files[2], m.image)) return kStatusFailed;
-  if (!DecodeReceivedImage(m.map, m.image, m.tables, context.sink)) {
+  if (DecodeReceivedImage(m.map, m.image, m.tables, context.sink) != DecodeResult::Decoded) {
     std::fprintf(stderr, "romtool: %s holds the bytes read, but the map refuses their values\n", a.files[2].c_str());
     return kStatusFailed;
   }
@@ -255,7 +255,7 @@ int RunWrite(const Args& args, Context& context) {
     DataFileModel model{m.map, m.modelName, &m.tables.flex};
     std::string reason;
     if (ReportedDataFile(LoadSettingsFile(model, a.files[2], context.sink, &reason), a.files[2], reason, context) !=
-        kDataFileDone)
+        DataFileResult::Done)
       return kStatusFailed;
     GroupBscIntoSlots(model);
   } else {
@@ -264,7 +264,8 @@ int RunWrite(const Args& args, Context& context) {
       return kStatusUsage;
     }
     // The image must be one of this model: it is refused unless it decodes as a read would.
-    if (!ReadImageFile(a.files[2], m.image) || !DecodeReceivedImage(m.map, m.image, m.tables, context.sink))
+    if (!ReadImageFile(a.files[2], m.image) ||
+        DecodeReceivedImage(m.map, m.image, m.tables, context.sink) != DecodeResult::Decoded)
       return kStatusFailed;
   }
 
@@ -275,7 +276,8 @@ int RunWrite(const Args& args, Context& context) {
 
   if (a.dryRun) {
     RomImage written = m.image;
-    if (encode && !EncodeForWrite(m.map, written, m.tables, MultiGroupEnabled(m.map), context.sink))
+    if (encode &&
+        EncodeForWrite(m.map, written, m.tables, MultiGroupEnabled(m.map), context.sink) != EncodeResult::Encoded)
       return kStatusFailed;
     StoreFunctionAreaChecksum(written);
     std::unique_ptr<PagerSession> session = ConnectPager(context, a, m, false, &status);

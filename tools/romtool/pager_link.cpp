@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "link/handshake/password.h"
-#include "model/codec/codec_items.h"
+#include "model/image/codec_items.h"
 #include "model/rommap/reader.h"
 #include "platform/files.h"
 #include "platform/integer_literal.h"

@@ -106,7 +106,8 @@ PagerStatus LoadSource(const SourceArgs& a, const Source& source, Context& conte
     link.files = {a.map, a.model};
     std::string backup;
     if (const PagerStatus s = ReadPagerImage(context, link, m, &backup); s != kStatusDone) return s;
-    return DecodeReceivedImage(m.map, m.image, m.tables, context.sink) ? kStatusDone : kStatusFailed;
+    return DecodeReceivedImage(m.map, m.image, m.tables, context.sink) == DecodeResult::Decoded ? kStatusDone
+                                                                                                : kStatusFailed;
   }
   const std::optional<std::string> bytes = ReadInputFile(source.name);
   if (!bytes) return kStatusFailed;
@@ -116,12 +117,13 @@ PagerStatus LoadSource(const SourceArgs& a, const Source& source, Context& conte
     DataFileModel model{m.map, m.modelName, &m.tables.flex};
     std::string reason;
     return ReportedDataFile(LoadSettingsFile(model, source.name, context.sink, &reason), source.name, reason,
-                            context) == kDataFileDone
+                            context) == DataFileResult::Done
                ? kStatusDone
                : kStatusFailed;
   }
   if (!ReadImageFile(source.name, m.image)) return kStatusFailed;
-  return DecodeReceivedImage(m.map, m.image, m.tables, context.sink) ? kStatusDone : kStatusFailed;
+  return DecodeReceivedImage(m.map, m.image, m.tables, context.sink) == DecodeResult::Decoded ? kStatusDone
+                                                                                              : kStatusFailed;
 }
 
 // The map's texts are code page 437; what romtool prints is UTF-8.
@@ -205,7 +207,7 @@ std::optional<std::vector<std::string>> ImageSettingDifferences(const std::strin
     auto m = std::make_unique<LoadedModel>();
     if (!LoadCheckedModel(mapPath, model, context, *m)) return std::nullopt;
     m->image.rom = images[i]->rom;
-    if (!DecodeReceivedImage(m->map, m->image, m->tables, context.sink)) return std::nullopt;
+    if (DecodeReceivedImage(m->map, m->image, m->tables, context.sink) != DecodeResult::Decoded) return std::nullopt;
     settings[i] = Utf8Settings(ShownSettings(m->map, m->tables));
   }
   return SettingDifferences(settings[0], settings[1]);

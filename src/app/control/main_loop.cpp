@@ -16,7 +16,7 @@
 #include "link/handshake/handshake.h"
 #include "link/line/link.h"
 #include "link/line/serial_trace.h"
-#include "model/codec/codec_items.h"
+#include "model/image/codec_items.h"
 #include "model/rommap/reader.h"
 #include "ui/ui.h"
 

@@ -74,7 +74,7 @@ void RunStartChecks(Session& s) {
   s.run.multiGroup = MultiGroupEnabled(map);
   s.run.hasExceptionCpu = HasExtraEntry(map, kExceptionCpuKey);
   s.run.hasReceiptPart = HasExtraEntry(map, kReceiptPartKey);
-  if (RunProtocolStartChecks(map, *s.image, *s.codec, s.run.multiGroup, s.sink) == kStartChecksExit)
+  if (RunProtocolStartChecks(map, *s.image, *s.codec, s.run.multiGroup, s.sink) == StartCheckResult::Exit)
     ExitProgram(s);
 }
 

@@ -7,7 +7,7 @@
 #include "app/kit/session.h"
 #include "app/pocsag/address_editor.h"
 #include "link/line/link_screens.h"
-#include "model/codec/codec_messages.h"
+#include "model/image/codec_messages.h"
 #include "model/ermes/ermes_addresses.h"
 #include "model/pocsag/pocsag_addresses.h"
 #include "model/rommap/reader.h"

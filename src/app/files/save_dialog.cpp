@@ -3,7 +3,7 @@
 #include "app/files/file_picker.h"
 #include "app/kit/session.h"
 #include "link/line/link_screens.h"
-#include "model/protocols.h"
+#include "model/rommap/protocol_traits.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "ui/ui.h"
@@ -17,7 +17,7 @@ constexpr std::string_view kEnterFileName = "Enter file name";
 constexpr std::string_view kIncludingPath = "Including pathname in input parameter";
 
 FlexTables* FlexTablesOf(Session& session) {
-  return RulesOf(*session.map).capcodes && session.codec != nullptr ? &session.codec->flex : nullptr;
+  return TraitsOf(*session.map).capcodes && session.codec != nullptr ? &session.codec->flex : nullptr;
 }
 
 DataFileModel ModelOf(Session& session) { return {*session.map, session.run.modelName, FlexTablesOf(session)}; }
@@ -38,13 +38,13 @@ DataFileResult SaveDataFileDialog(Session& session, FlexTables* flex) {
   PutText(ui, kIncludingPath, kTextX, kWinY + 2, attr::Popup);
   const int k = FileNameField(ui, false, path, kPathFieldWidth, kTextX, kWinY + 3);
   CloseWindow(ui);
-  if (k != key::Enter) return kDataFileStopped;
+  if (k != key::Enter) return DataFileResult::Stopped;
   DataFileModel model{*session.map, session.run.modelName, flex};
   std::string reason;
   const DataFileResult r = SaveDataFile(model, FullPath(ResolvePathCase(FieldToSystem(path, offered, dir, ui.doubleByte, sjis))),
                              session.sink, &reason);
-  if (r == kDataFileCannotOpen) ShowCannotOpenWindow(ui, kSaveFailH, reason);
-  return r == kDataFileDone ? kDataFileDone : kDataFileStopped;
+  if (r == DataFileResult::CannotOpen) ShowCannotOpenWindow(ui, kSaveFailH, reason);
+  return r == DataFileResult::Done ? DataFileResult::Done : DataFileResult::Stopped;
 }
 
 DataFileResult LoadDataFileDialog(Session& session, const std::string& path, FlexTables* flex) {
@@ -52,8 +52,8 @@ DataFileResult LoadDataFileDialog(Session& session, const std::string& path, Fle
   std::string reason;
   const DataFileResult r = LoadSettingsFile(model, path, session.sink, &reason);
   // A line more than the load's window has, for the system's reason.
-  if (r == kDataFileCannotOpen) ShowCannotOpenWindow(session.ui, reason.empty() ? kLoadFailH : kLoadFailH + 1, reason);
-  return r == kDataFileDone ? kDataFileDone : kDataFileStopped;
+  if (r == DataFileResult::CannotOpen) ShowCannotOpenWindow(session.ui, reason.empty() ? kLoadFailH : kLoadFailH + 1, reason);
+  return r == DataFileResult::Done ? DataFileResult::Done : DataFileResult::Stopped;
 }
 
 void ShowCannotOpenWindow(Ui& ui, int height, std::string_view reason) {
@@ -70,7 +70,7 @@ void GroupBscIntoSlots(Session& session) { GroupBscIntoSlots(ModelOf(session)); 
 
 bool SaveDataFromScreen(Session& session) {
   GroupBscIntoSlots(session);
-  return SaveDataFileDialog(session, FlexTablesOf(session)) == kDataFileDone;
+  return SaveDataFileDialog(session, FlexTablesOf(session)) == DataFileResult::Done;
 }
 
 bool LoadDataFromScreen(Session& session) {
@@ -79,7 +79,7 @@ bool LoadDataFromScreen(Session& session) {
   std::string path;
   const std::string base = session.run.startDirectory.empty() ? CurrentDirectory() : session.run.startDirectory;
   if (FilePicker(session.ui, path, dir, "*", ".*", base) != 1) return false;
-  return LoadDataFileDialog(session, path, FlexTablesOf(session)) == kDataFileDone;
+  return LoadDataFileDialog(session, path, FlexTablesOf(session)) == DataFileResult::Done;
 }
 
 }  // namespace korv

@@ -7,7 +7,7 @@
 
 #include "app/kit/session.h"
 #include "link/line/link_screens.h"
-#include "model/frequency/frequency_values.h"
+#include "model/rommap/frequency_values.h"
 #include "model/rommap/reader.h"
 #include "ui/box_lines.h"
 #include "ui/field_editor.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/frequency/frequency_list.h"
-#include "model/frequency/frequency_values.h"  // Band
+#include "model/rommap/frequency_values.h"  // Band
 #include "model/rommap/rommap.h"
 
 namespace korv {

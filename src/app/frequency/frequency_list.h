@@ -7,7 +7,7 @@
 
 #include "app/kit/protocol_screens.h"
 #include "app/kit/screen_context.h"
-#include "model/frequency/frequency_values.h"
+#include "model/rommap/frequency_values.h"
 #include "model/rommap/rommap.h"
 
 namespace korv {

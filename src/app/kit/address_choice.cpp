@@ -9,7 +9,7 @@
 #include "model/codec/decode.h"
 #include "model/codec/forget_address.h"
 #include "model/pocsag/pocsag_addresses.h"
-#include "model/protocols.h"
+#include "model/rommap/protocol_traits.h"
 #include "ui/field_editor.h"
 #include "ui/ui.h"
 
@@ -39,7 +39,7 @@ int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef,
   int windowRow = 17;
   if (row != nullptr) windowRow = map.CapcodeE ? row->editChoiceRowCapcodeE : row->editChoiceRow;
   BlankKeyBar(ui);
-  const bool editOnly = RulesOf(map).batchAddresses && slot == 0;  // the basic ERMES address cannot be cleared
+  const bool editOnly = TraitsOf(map).batchAddresses && slot == 0;  // the basic ERMES address cannot be cleared
   if (editOnly) {
     OpenWindow(ui, 3, windowRow, 15, 3, attr::Popup);
     PutText(ui, "  Edit Data  ", 4, windowRow + 1, attr::List);

@@ -12,7 +12,7 @@
 #include "link/transfers/transfers.h"
 #include "model/backups/image_backup.h"
 #include "model/ermes/ermes_addresses.h"
-#include "model/protocols.h"
+#include "model/rommap/protocol_traits.h"
 #include "model/rommap/reader.h"
 #include "platform/cp437.h"
 #include "platform/terminal.h"
@@ -135,7 +135,8 @@ void ReloadDefaults(Session& s) {
     s.sink.Message(kMsgOk, FormatText(kTextReloadFailed, ScreenText(s.run.romMapPath, s.ui.doubleByte).c_str()));
     ExitProgram(s);
   }
-  if (RulesOf(*s.map).batchAddresses && s.codec) CheckErmesAddresses(*s.map, s.codec->ermes, s.sink);
+  if (TraitsOf(*s.map).batchAddresses && s.codec)
+    static_cast<void>(CheckErmesAddresses(*s.map, s.codec->ermes, s.sink));
 }
 
 }  // namespace korv

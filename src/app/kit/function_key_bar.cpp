@@ -5,7 +5,7 @@
 #include "app/kit/protocol_screens.h"
 #include "app/kit/screen_context.h"
 #include "app/kit/session.h"
-#include "model/protocols.h"
+#include "model/protocols/protocols.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/version.h"

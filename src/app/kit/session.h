@@ -24,7 +24,7 @@
 #include "link/line/link.h"
 #include "link/line/link_screens.h"
 #include "model/codec/decode.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "model/rommap/reader.h"
 #include "model/rommap/rommap.h"
 #include "platform/clock.h"

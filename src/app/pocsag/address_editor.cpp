@@ -235,7 +235,7 @@ int AddressEditor(Session& session, ScreenContext& screen, EntryRef ref, bool wa
     // The entry is being set: encode it as set.
     entry->flags = kEntryAddressSet;
     PropagateIncDec(map, ref, incDecStep, session.run.incDecMode);
-    if (EncodePocsagAddresses(map, *session.image, session.run.multiGroup, session.sink) == 0) {
+    if (EncodePocsagAddresses(map, *session.image, session.run.multiGroup, session.sink) == EncodeResult::Stopped) {
       accepted = false;
       undo();
     } else {

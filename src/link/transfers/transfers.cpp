@@ -252,7 +252,8 @@ OperationResult ReadBeforeWrite(Transfer& t, const Settings& settings, std::stri
 
 OperationResult ReadAll(Transfer& t) {
   if (ReceiveAll(t) != OperationResult::Done) return OperationResult::Failed;
-  return DecodeReceivedImage(t.map, t.image, t.codec, t.link.sink) ? OperationResult::Done : OperationResult::Failed;
+  const DecodeResult decoded = DecodeReceivedImage(t.map, t.image, t.codec, t.link.sink);
+  return decoded == DecodeResult::Decoded ? OperationResult::Done : OperationResult::Failed;
 }
 
 OperationResult VerifyImage(Transfer& t, const RomImage& expected, std::vector<ImageDifference>* differences) {
@@ -314,12 +315,14 @@ OperationResult SendAllAreas(Transfer& t) {
 }
 
 OperationResult WriteFunctionData(Transfer& t) {
-  if (!EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink)) return OperationResult::Failed;
+  if (EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink) != EncodeResult::Encoded)
+    return OperationResult::Failed;
   return SendFunctionArea(t);
 }
 
 OperationResult WriteAllData(Transfer& t) {
-  if (!EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink)) return OperationResult::Failed;
+  if (EncodeForWrite(t.map, t.image, t.codec, t.multiGroup, t.link.sink) != EncodeResult::Encoded)
+    return OperationResult::Failed;
   return SendAllAreas(t);
 }
 

@@ -11,7 +11,7 @@
 #include "link/line/link.h"
 #include "link/line/link_screens.h"
 #include "model/codec/decode.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "platform/settings.h"
 
 namespace korv {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "platform/settings.h"
 #include "platform/sink.h"
 

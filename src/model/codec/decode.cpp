@@ -4,12 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "model/codec/bit_walk.h"
-#include "model/codec/codec_items.h"
-#include "model/codec/codec_messages.h"
-#include "model/frequency/frequency_values.h"
+#include "model/image/bit_walk.h"
+#include "model/image/codec_items.h"
+#include "model/image/codec_messages.h"
 #include "model/pocsag/pocsag_codeword.h"
-#include "model/protocols.h"
+#include "model/protocols/protocols.h"
+#include "model/rommap/frequency_values.h"
+#include "model/rommap/protocol_traits.h"
 #include "model/rommap/reader.h"
 #include "platform/sink.h"
 
@@ -243,7 +244,7 @@ struct Decoder {
       if (!b) return Fail(msg::kGroupMissing, e.display, Reference(e, 1));
       if (b->address != a->address) return Fail(msg::kGroupUnusual, e.display, Reference(e, 1));
       const unsigned v = ReadField(image, FieldBetween(a->address, a->bit, b->bit));
-      if (RulesOf(map).groupAddresses && tables.groupFrames.count < kGroupFrameRows) {
+      if (TraitsOf(map).groupAddresses && tables.groupFrames.count < kGroupFrameRows) {
         tables.groupFrames.rows[static_cast<size_t>(tables.groupFrames.count++)] =
             GroupFrameRecord{static_cast<uint16_t>(v), EntryRef{kSlotAddress, static_cast<int16_t>(idx)}};
       }
@@ -373,10 +374,10 @@ struct Decoder {
         ++displaySlot;
         continue;
       }
-      const ProtocolRules& rules = RulesOf(map);
-      if (rules.groupAddresses) PocsagAddress(e, *item);
-      else if (rules.capcodes) FlexAddress(e, *item, flexSlot);
-      else if (rules.batchAddresses) ErmesAddress(e, *item, ++ermesOrdinal);
+      const ProtocolTraits& traits = TraitsOf(map);
+      if (traits.groupAddresses) PocsagAddress(e, *item);
+      else if (traits.capcodes) FlexAddress(e, *item, flexSlot);
+      else if (traits.batchAddresses) ErmesAddress(e, *item, ++ermesOrdinal);
     }
     return true;
   }
@@ -384,28 +385,30 @@ struct Decoder {
 
 }  // namespace
 
-int DecodeImage(RomMap& map, const RomImage& image, CodecTables& tables, MessageSink& sink) {
+DecodeResult DecodeImage(RomMap& map, const RomImage& image, CodecTables& tables, MessageSink& sink) {
   Decoder d{map, image, tables, sink};
   tables.groupFrames = GroupFrameTable{};
-  if (!d.Stage1()) return 0;
-  if (RulesOf(map).capcodes) {
-    if (!d.Stage2()) return 0;
+  if (!d.Stage1()) return DecodeResult::Stopped;
+  if (TraitsOf(map).capcodes) {
+    if (!d.Stage2()) return DecodeResult::Stopped;
     RenumberFlexTypes(map, tables.flex);
   }
-  if (!d.Stage3()) return 0;
-  if (!d.Stage4And5()) return 0;
-  return 1;
+  if (!d.Stage3()) return DecodeResult::Stopped;
+  if (!d.Stage4And5()) return DecodeResult::Stopped;
+  return DecodeResult::Decoded;
 }
 
-int CheckDecodedValues(RomMap& map, MessageSink& sink) {
-  return CheckAddressDisplay(map, 1, sink) == MapCheck::Passed && CheckFrequencyDisplay(map, sink) == MapCheck::Passed &&
-         FrequencyCheck(map, sink) == FrequencyCheckResult::Passed;
+MapCheck CheckDecodedValues(RomMap& map, MessageSink& sink) {
+  const bool passed = CheckAddressDisplay(map, 1, sink) == MapCheck::Passed &&
+                      CheckFrequencyDisplay(map, sink) == MapCheck::Passed &&
+                      FrequencyCheck(map, sink) == FrequencyCheckResult::Passed;
+  return passed ? MapCheck::Passed : MapCheck::Failed;
 }
 
-int DecodeReceivedImage(RomMap& map, const RomImage& image, CodecTables& tables, MessageSink& sink) {
-  if (!DecodeImage(map, image, tables, sink)) return 0;
+DecodeResult DecodeReceivedImage(RomMap& map, const RomImage& image, CodecTables& tables, MessageSink& sink) {
+  if (DecodeImage(map, image, tables, sink) != DecodeResult::Decoded) return DecodeResult::Stopped;
   if (const auto after = RulesOf(map).afterDecode) after(map, tables);
-  return CheckDecodedValues(map, sink);
+  return CheckDecodedValues(map, sink) == MapCheck::Passed ? DecodeResult::Decoded : DecodeResult::Stopped;
 }
 
 }  // namespace korv

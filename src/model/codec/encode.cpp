@@ -4,12 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "model/codec/bit_walk.h"
-#include "model/codec/codec_items.h"
-#include "model/codec/codec_messages.h"
 #include "model/ermes/ermes_addresses.h"
+#include "model/image/bit_walk.h"
+#include "model/image/codec_items.h"
+#include "model/image/codec_messages.h"
 #include "model/pocsag/pocsag_addresses.h"
-#include "model/protocols.h"
+#include "model/protocols/protocols.h"
+#include "model/rommap/protocol_traits.h"
 #include "model/rommap/reader.h"
 #include "platform/integer_literal.h"
 #include "platform/sink.h"
@@ -206,28 +207,30 @@ struct Encoder {
 
 }  // namespace
 
-int EncodeImage(RomMap& map, RomImage& image, FlexTables& flex, MessageSink& sink) {
+EncodeResult EncodeImage(RomMap& map, RomImage& image, FlexTables& flex, MessageSink& sink) {
   image.areas = AreasFromMap(map);
   ClearRomArea(image);
   Encoder enc{map, image, flex, sink};
-  const int firstSlot = RulesOf(map).capcodes ? kSlotAddress : kSlotFirstMenu;
+  const int firstSlot = TraitsOf(map).capcodes ? kSlotAddress : kSlotFirstMenu;
   for (int slot = firstSlot; slot <= kSlotFrequency; ++slot) {
     FunctionSection& s = map.sections[static_cast<size_t>(slot)];
     if (s.kind != kSlotKindListed) continue;
     for (FunctionEntry& e : s.entries) {
-      if (!enc.Entry(e)) return 0;
+      if (!enc.Entry(e)) return EncodeResult::Stopped;
     }
   }
-  return 1;
+  return EncodeResult::Encoded;
 }
 
-int EncodeProtocolAddresses(RomMap& map, RomImage& image, CodecTables& tables, int multiGroup, MessageSink& sink) {
+EncodeResult EncodeProtocolAddresses(RomMap& map, RomImage& image, CodecTables& tables, bool multiGroup,
+                                     MessageSink& sink) {
   const ProtocolRules& rules = RulesOf(map);
-  return rules.encodeAddresses != nullptr ? rules.encodeAddresses(map, image, tables, multiGroup, sink) : 1;
+  return rules.encodeAddresses != nullptr ? rules.encodeAddresses(map, image, tables, multiGroup, sink)
+                                          : EncodeResult::Encoded;
 }
 
-int EncodeForWrite(RomMap& map, RomImage& image, CodecTables& tables, int multiGroup, MessageSink& sink) {
-  if (!EncodeImage(map, image, tables.flex, sink)) return 0;
+EncodeResult EncodeForWrite(RomMap& map, RomImage& image, CodecTables& tables, bool multiGroup, MessageSink& sink) {
+  if (EncodeImage(map, image, tables.flex, sink) != EncodeResult::Encoded) return EncodeResult::Stopped;
   return EncodeProtocolAddresses(map, image, tables, multiGroup, sink);
 }
 

@@ -4,7 +4,7 @@
 
 #include "model/flex/flex_rules.h"
 #include "model/pocsag/pocsag_addresses.h"
-#include "model/protocols.h"
+#include "model/rommap/protocol_traits.h"
 
 namespace korv {
 
@@ -25,7 +25,7 @@ void ForgetAddress(RomMap& map, CodecTables* tables, EntryRef itemRef, int slot)
   const size_t j = static_cast<size_t>(slot);
   FlexTables& flex = tables->flex;
   if (j < flex.CapcodeLetter.size()) flex.CapcodeLetter[j] = 0;
-  if (RulesOf(map).capcodes && j < flex.TYPE.size()) {
+  if (TraitsOf(map).capcodes && j < flex.TYPE.size()) {
     if (map.CapcodeE) {
       flex.FRAME[j] = 0;
       flex.GRP_F[j] = 0;
@@ -42,7 +42,7 @@ void ForgetAddress(RomMap& map, CodecTables* tables, EntryRef itemRef, int slot)
     }
   }
   ErmesBatchState& ermes = tables->ermes;
-  if (RulesOf(map).batchAddresses && map.ErmesAddressHD && j < ermes.BatchTable.size()) {
+  if (TraitsOf(map).batchAddresses && map.ErmesAddressHD && j < ermes.BatchTable.size()) {
     ermes.BatchTable[j] = 0;
     ermes.SlotValid = static_cast<uint16_t>(ermes.SlotValid & ~(1u << j));
   }

@@ -7,10 +7,10 @@
 
 #include "model/ermes/ermes_addresses.h"
 #include "model/flex/flex_rules.h"
-#include "model/frequency/frequency_values.h"
 #include "model/pocsag/pocsag_addresses.h"
-#include "model/protocols.h"
 #include "model/rommap/entry_values.h"
+#include "model/rommap/frequency_values.h"
+#include "model/rommap/protocol_traits.h"
 #include "model/rommap/reader.h"
 #include "platform/integer_literal.h"
 
@@ -96,7 +96,7 @@ class Builder {
     };
 
     // As the data file lists them: the address list, the edit menus, the frequencies.
-    const std::string_view addressSection = RulesOf(map_).capcodes ? kCapcodeSection : kAddressSection;
+    const std::string_view addressSection = TraitsOf(map_).capcodes ? kCapcodeSection : kAddressSection;
     Ordinals k;
     for (const FunctionEntry& e : map_.sections[kSlotAddress].entries) AddAddressListEntry(e, addressSection, k, add);
 
@@ -136,7 +136,7 @@ class Builder {
     switch (e.type) {
       case kTypeAddress:
       case kTypeAddressMa: {
-        const bool ermes = RulesOf(map_).batchAddresses;
+        const bool ermes = TraitsOf(map_).batchAddresses;
         const std::string cell = ermes ? ErmesAddressCell(map_, e) : PocsagAddressCell(e);
         const bool ma = e.type == kTypeAddressMa;
         const std::string letter = ma ? std::string(1, SubAddressLetter(e)) : std::string();

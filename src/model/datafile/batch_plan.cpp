@@ -6,7 +6,7 @@
 #include "model/codec/encode.h"
 #include "model/datafile/csv.h"
 #include "model/datafile/entry_setting.h"
-#include "model/protocols.h"
+#include "model/rommap/protocol_traits.h"
 #include "model/rommap/reader.h"
 #include "platform/sink.h"
 #include "platform/text.h"
@@ -87,7 +87,7 @@ PlanCheck PlanRow(const BatchPlan& plan, size_t row, const PlanBase& base, Plann
     }
   }
   RecordingSink said;
-  if (!EncodeForWrite(m.map, m.image, m.tables, MultiGroupEnabled(m.map), said))
+  if (EncodeForWrite(m.map, m.image, m.tables, MultiGroupEnabled(m.map), said) != EncodeResult::Encoded)
     return {PlanStatus::Refused, RowPlace(plan, row) + ": " + (said.messages.empty() ? "the image does not encode"
                                                                                      : said.messages.back())};
   StoreFunctionAreaChecksum(m.image);
@@ -100,10 +100,10 @@ PlanCheck PlanRow(const BatchPlan& plan, size_t row, const PlanBase& base, Plann
 
 std::string AddressIdentity(const RomMap& map, const FunctionEntry& entry, std::string_view shown) {
   std::string_view digits = shown;
-  const ProtocolRules& rules = RulesOf(map);
-  if (rules.capcodes && !digits.empty() && std::isalpha(static_cast<unsigned char>(digits.front())))
+  const ProtocolTraits& traits = TraitsOf(map);
+  if (traits.capcodes && !digits.empty() && std::isalpha(static_cast<unsigned char>(digits.front())))
     digits.remove_prefix(1);
-  if (!rules.capcodes && !rules.batchAddresses && entry.type == kTypeAddressMa && !digits.empty() &&
+  if (!traits.capcodes && !traits.batchAddresses && entry.type == kTypeAddressMa && !digits.empty() &&
       std::isalpha(static_cast<unsigned char>(digits.back())))
     digits.remove_suffix(1);
   // What is left must be a number: "No Function" and the like are no address.

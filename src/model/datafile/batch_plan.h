@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/codec/decode.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "model/rommap/rommap.h"
 
 namespace korv {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/flex/flex_rules.h"
-#include "model/protocols.h"
+#include "model/rommap/protocol_traits.h"
 #include "model/rommap/reader.h"
 #include "model/rommap/rommap.h"
 #include "platform/files.h"
@@ -193,8 +193,8 @@ std::optional<std::vector<std::string>> DataFileLines(const DataFileModel& m, Me
   w.Line(HeaderText(Section::ModelName));
   w.Line("MODELNAME :" + std::string(m.modelName));
 
-  if (const ProtocolRules& rules = RulesOf(map); rules.Known())
-    w.Line(HeaderText(rules.capcodes ? Section::Capcode : Section::Address));
+  if (const ProtocolTraits& traits = TraitsOf(map); traits.Known())
+    w.Line(HeaderText(traits.capcodes ? Section::Capcode : Section::Address));
   for (const FunctionEntry& e : map.sections[kSlotAddress].entries) w.Line(e.key + ":" + AddressLineText(m, e, k));
 
   w.Line(HeaderText(Section::Data));
@@ -512,7 +512,7 @@ class LoadUndo {
 // With [CAPCODE_E] the data file keeps each slot's BSC; the groups' values travel in
 // the slots and come back from them after a load.
 bool CapcodeEGroups(const DataFileModel& model) {
-  return model.flex != nullptr && RulesOf(model.map).capcodes && model.map.CapcodeE;
+  return model.flex != nullptr && TraitsOf(model.map).capcodes && model.map.CapcodeE;
 }
 
 }  // namespace
@@ -527,10 +527,10 @@ DataFileResult LoadDataFileBytes(DataFileModel& model, std::string_view bytes, M
   const LoadUndo undo(model);
   if (Loader(model, bytes, sink).Run() != 1) {
     undo.Restore(model);
-    return kDataFileStopped;
+    return DataFileResult::Stopped;
   }
   sink.Message(kMsgOk, kTextSuccessful);
-  return kDataFileDone;
+  return DataFileResult::Done;
 }
 
 DataFileResult LoadDataFile(DataFileModel& model, const std::string& path, MessageSink& sink, std::string* reason) {
@@ -538,7 +538,7 @@ DataFileResult LoadDataFile(DataFileModel& model, const std::string& path, Messa
   std::optional<std::string> bytes = ReadWholeFile(path, &error);
   if (!bytes) {
     if (reason) *reason = ReasonWithoutPath(error, path);
-    return kDataFileCannotOpen;
+    return DataFileResult::CannotOpen;
   }
   return LoadDataFileBytes(model, *bytes, sink);
 }
@@ -546,7 +546,7 @@ DataFileResult LoadDataFile(DataFileModel& model, const std::string& path, Messa
 DataFileResult LoadSettingsFile(DataFileModel& model, const std::string& path, MessageSink& sink,
                                 std::string* reason) {
   const DataFileResult r = LoadDataFile(model, path, sink, reason);
-  if (r == kDataFileDone && CapcodeEGroups(model)) TakeGroupBscFromSlots(model.map, *model.flex);
+  if (r == DataFileResult::Done && CapcodeEGroups(model)) TakeGroupBscFromSlots(model.map, *model.flex);
   return r;
 }
 
@@ -557,14 +557,14 @@ void GroupBscIntoSlots(const DataFileModel& model) {
 DataFileResult SaveDataFile(const DataFileModel& model, const std::string& path, MessageSink& sink,
                             std::string* reason) {
   std::optional<std::string> data = BuildDataFile(model, sink);
-  if (!data) return kDataFileStopped;
+  if (!data) return DataFileResult::Stopped;
   std::string error;
   if (!WriteFileAtomic(path, *data, &error)) {
     if (reason) *reason = ReasonWithoutPath(error, path);
-    return kDataFileCannotOpen;
+    return DataFileResult::CannotOpen;
   }
   sink.Message(kMsgOk, kTextSuccessful);
-  return kDataFileDone;
+  return DataFileResult::Done;
 }
 
 }  // namespace korv

@@ -24,12 +24,12 @@ struct DataFileModel {
 // A stored line, CR LF included, holds at most this many bytes.
 inline constexpr size_t kDataFileLineLimit = 512;
 
-enum DataFileResult : int {
-  kDataFileDone = 1,
-  kDataFileStopped = 0,      // cancelled or failed; the reason has been shown
-  kDataFileCannotOpen = -1,  // the file could not be created or read; nothing shown yet
+enum class [[nodiscard]] DataFileResult {
+  Done,        // 1
+  Stopped,     // 0: cancelled or failed; the reason has been shown
+  CannotOpen,  // -1: the file could not be created or read; nothing shown yet
 };
-// What the caller shows for kDataFileCannotOpen.
+// What the caller shows for CannotOpen.
 inline constexpr std::string_view kTextCannotOpenInputFile = "Cannot open input file.";
 
 // Writes the data file at path: a DataFileResult. The file appears under its name

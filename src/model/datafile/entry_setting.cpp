@@ -4,15 +4,15 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "model/codec/codec_messages.h"
 #include "model/codec/forget_address.h"
-#include "model/codec/image.h"
 #include "model/ermes/ermes_addresses.h"
 #include "model/flex/flex_rules.h"
-#include "model/frequency/frequency_values.h"
+#include "model/image/codec_messages.h"
+#include "model/image/image.h"
 #include "model/pocsag/pocsag_addresses.h"
-#include "model/protocols.h"
 #include "model/rommap/entry_values.h"
+#include "model/rommap/frequency_values.h"
+#include "model/rommap/protocol_traits.h"
 #include "model/rommap/reader.h"
 #include "model/setdata/entry_store.h"
 #include "platform/allowed_list.h"
@@ -66,19 +66,19 @@ int IndexOf(const std::vector<EntryRef>& refs, EntryRef ref) {
 
 // The address or capcode slots of the list, in the order the screens number them.
 std::vector<EntryRef> AddressSlots(const RomMap& map) {
-  return RulesOf(map).capcodes ? FlexSlots(map) : AddressEntries(map);
+  return TraitsOf(map).capcodes ? FlexSlots(map) : AddressEntries(map);
 }
 
 // "No Function" from the address edit choice; the basic ERMES address is never cleared.
 SettingResult ClearAddressSlot(SettingModel& m, EntryRef ref, const FunctionEntry& e, std::string* message) {
   const int slot = IndexOf(AddressSlots(m.map), ref);
-  const ProtocolRules& rules = RulesOf(m.map);
-  if (rules.batchAddresses && slot == 0)
+  const ProtocolTraits& traits = TraitsOf(m.map);
+  if (traits.batchAddresses && slot == 0)
     return Refuse(message, Quoted(e.display) + " is the basic address: it can be edited, not cleared");
-  if (rules.capcodes && IsFlexPartner(m.map, m.tables.flex, slot))
+  if (traits.capcodes && IsFlexPartner(m.map, m.tables.flex, slot))
     return Refuse(message, Quoted(e.display) + " holds the second half of the long capcode before it");
   ForgetAddress(m.map, &m.tables, ref, slot);
-  if (rules.capcodes) DerivePhase(m.map, m.tables.flex, slot);
+  if (traits.capcodes) DerivePhase(m.map, m.tables.flex, slot);
   return Accept(message);
 }
 
@@ -117,7 +117,7 @@ SettingResult SetPocsagAddress(SettingModel& m, EntryRef ref, FunctionEntry& e, 
   RomImage scratch;
   scratch.areas = AreasFromMap(m.map);
   RecordingSink said;
-  if (EncodePocsagAddresses(m.map, scratch, MultiGroupEnabled(m.map), said) == 0) {
+  if (EncodePocsagAddresses(m.map, scratch, MultiGroupEnabled(m.map), said) == EncodeResult::Stopped) {
     if (FunctionEntry* back = EntryAt(m.map, ref)) {
       back->value = oldValue;
       back->flags = oldFlags;
@@ -368,9 +368,9 @@ SettingResult ApplySetting(SettingModel& model, std::string_view name, std::stri
   if (ref.slot == kSlotAddress) {
     const std::string_view typed = Trim(value);
     if (EqualNoCase(typed, kTextNoFunction)) return ClearAddressSlot(model, ref, *e, message);
-    const ProtocolRules& rules = RulesOf(model.map);
-    if (rules.capcodes) return SetFlexCapcode(model, ref, *e, typed, message);
-    if (rules.batchAddresses) return SetErmesAddress(model, ref, *e, typed, message);
+    const ProtocolTraits& traits = TraitsOf(model.map);
+    if (traits.capcodes) return SetFlexCapcode(model, ref, *e, typed, message);
+    if (traits.batchAddresses) return SetErmesAddress(model, ref, *e, typed, message);
     return SetPocsagAddress(model, ref, *e, typed, message);
   }
   if (e->type == kTypeFrequency) return SetFrequency(model, ref, *e, Trim(value), message);
@@ -381,15 +381,15 @@ std::string SettingText(const RomMap& map, const CodecTables& tables, EntryRef r
   const FunctionEntry* e = EntryAt(map, ref);
   if (e == nullptr) return {};
   if (ref.slot == kSlotAddress) {
-    const ProtocolRules& rules = RulesOf(map);
-    if (rules.capcodes) {
+    const ProtocolTraits& traits = TraitsOf(map);
+    if (traits.capcodes) {
       const int slot = IndexOf(FlexSlots(map), ref);
       if (!FlexSlotSet(map, ref) || e->value.empty()) return std::string(kTextNoFunction);
       const char letter = slot >= 0 ? tables.flex.CapcodeLetter[static_cast<size_t>(slot)] : '\0';
       return (letter != 0 ? std::string(1, letter) : std::string()) + e->value;
     }
     // The list's cell, which the editor takes back; an ADDRESSMA entry adds its letter.
-    const std::string cell = rules.batchAddresses ? ErmesAddressCell(map, *e) : PocsagAddressCell(*e);
+    const std::string cell = traits.batchAddresses ? ErmesAddressCell(map, *e) : PocsagAddressCell(*e);
     if (cell.empty()) return std::string(kTextNoFunction);
     return e->type == kTypeAddressMa ? cell + SubAddressLetter(*e) : cell;
   }

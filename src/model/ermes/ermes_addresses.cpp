@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "model/codec/bit_walk.h"
-#include "model/codec/codec_items.h"
-#include "model/codec/codec_messages.h"
+#include "model/image/bit_walk.h"
+#include "model/image/codec_items.h"
+#include "model/image/codec_messages.h"
 #include "model/pocsag/pocsag_addresses.h"
 #include "model/rommap/reader.h"
 #include "platform/sink.h"
@@ -148,8 +148,8 @@ bool StoreErmesAddress(RomMap& map, ErmesBatchState& batch, const std::vector<En
   return secondMoved;
 }
 
-int CheckErmesAddresses(RomMap& map, ErmesBatchState& batch, MessageSink& sink) {
-  if (!map.ErmesAddressHD) return 0;
+MapCheck CheckErmesAddresses(RomMap& map, ErmesBatchState& batch, MessageSink& sink) {
+  if (!map.ErmesAddressHD) return MapCheck::Passed;
   batch.BatchTable.fill(0);
   batch.SlotValid = 0;  // recomputed from the values below, not left from an earlier image
   int slot = 0;
@@ -161,7 +161,7 @@ int CheckErmesAddresses(RomMap& map, ErmesBatchState& batch, MessageSink& sink) 
     const ErmesRange r = ErmesAddressRange(map, e);
     if (r.given && (v < r.lo || v > r.hi)) {
       sink.Message(kMsgOk, FormatText(msg::kErmesAddressOverflow, k + 1));
-      return 1;
+      return MapCheck::Failed;
     }
     if (k >= kErmesSlots) continue;
     batch.BatchTable[static_cast<size_t>(k)] = static_cast<uint16_t>(v & 0xF);
@@ -170,15 +170,15 @@ int CheckErmesAddresses(RomMap& map, ErmesBatchState& batch, MessageSink& sink) 
       while (!(batch.SlotValid & (1u << j))) ++j;
       if (batch.BatchTable[static_cast<size_t>(k)] != batch.BatchTable[static_cast<size_t>(j)]) {
         sink.Message(kMsgOk, msg::kBatchMismatch);
-        return 1;
+        return MapCheck::Failed;
       }
     }
     batch.SlotValid = static_cast<uint16_t>(batch.SlotValid | (1u << k));
   }
-  return 0;
+  return MapCheck::Passed;
 }
 
-int EncodeErmesAddresses(RomMap& map, RomImage& image, const ErmesBatchState& batch, MessageSink& sink) {
+EncodeResult EncodeErmesAddresses(RomMap& map, RomImage& image, const ErmesBatchState& batch, MessageSink& sink) {
   bool batchWritten = false;
   const auto& entries = map.sections[kSlotAddress].entries;
   // The basic address gives a single-address model's batch, wherever the BATCH entry stands.
@@ -191,7 +191,7 @@ int EncodeErmesAddresses(RomMap& map, RomImage& image, const ErmesBatchState& ba
       const RomMapItem* item = EntryItem(map, e, 0);
       if (!item || item->kind != kItemByte) {
         sink.Message(kMsgOk, msg::kRomMapError74);
-        return 0;
+        return EncodeResult::Stopped;
       }
       uint32_t word = 0xFFFFFFFFu;
       if (e.flags == kEntryAddressSet) {
@@ -209,10 +209,11 @@ int EncodeErmesAddresses(RomMap& map, RomImage& image, const ErmesBatchState& ba
       const RomMapItem* b = Reference(e, 1).empty() ? ItemNamed(map, e.key) : EntryItem(map, e, 1);
       if (!a || !b || a->kind != kItemBit || b->kind != kItemBit) {
         sink.Message(kMsgOk, msg::kRomMapError74);
-        return 0;
+        return EncodeResult::Stopped;
       }
       if (a->address != b->address) {
-        return FailWith(sink, msg::kBatchUnusualName, e.display, secondName);
+        FailWith(sink, msg::kBatchUnusualName, e.display, secondName);
+        return EncodeResult::Stopped;
       }
       unsigned value = 0;
       if (map.ErmesAddressHD) {
@@ -231,7 +232,7 @@ int EncodeErmesAddresses(RomMap& map, RomImage& image, const ErmesBatchState& ba
       batchWritten = true;
     }
   }
-  return 1;
+  return EncodeResult::Encoded;
 }
 
 }  // namespace korv

@@ -1,13 +1,14 @@
 #pragma once
 // ERMES address rules: value parsing in the model's form, address ranges, the
 // batch check and the address words in the image. Model logic only.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "model/codec/decode.h"
-#include "model/codec/image.h"
+#include "model/image/encode_result.h"
+#include "model/image/image.h"
 #include "model/rommap/reader.h"  // ErmesDecimalValues, ParseErmesText
 #include "model/rommap/rommap.h"
 
@@ -16,6 +17,13 @@ namespace korv {
 class MessageSink;
 
 inline constexpr long kErmesAddressMax = 0x3FFFFF;
+
+// Batch of each address slot; slot 0 is also the BATCH value.
+inline constexpr int kErmesSlots = 12;
+struct ErmesBatchState {
+  std::array<uint16_t, kErmesSlots> BatchTable{};
+  uint16_t SlotValid = 0;  // bit k: slot k holds an address that passed the batch rule
+};
 
 long ParseErmesValue(const RomMap& map, std::string_view text);
 // v as a value text in the map's radix: decimal, or lower-case hexadecimal, no leading zeros.
@@ -68,11 +76,11 @@ bool StoreErmesAddress(RomMap& map, ErmesBatchState& batch, const std::vector<En
 // model's form (the shown value in "%07lx" or "%08ld"), else empty ("No Function").
 std::string ErmesAddressCell(const RomMap& map, const FunctionEntry& entry);
 
-// Start-up and Default check (multi-address models only): 0 all right, 1 after
-// "No %d Address Over Flow !" or "Batch No. is Mismatch !!".
-int CheckErmesAddresses(RomMap& map, ErmesBatchState& batch, MessageSink& sink);
+// Start-up and Default check (multi-address models only): Passed (0), or Failed (1)
+// after "No %d Address Over Flow !" or "Batch No. is Mismatch !!".
+MapCheck CheckErmesAddresses(RomMap& map, ErmesBatchState& batch, MessageSink& sink);
 
-// Address words and the BATCH field into the image: 1 done, 0 after a message.
-int EncodeErmesAddresses(RomMap& map, RomImage& image, const ErmesBatchState& batch, MessageSink& sink);
+// Address words and the BATCH field into the image.
+EncodeResult EncodeErmesAddresses(RomMap& map, RomImage& image, const ErmesBatchState& batch, MessageSink& sink);
 
 }  // namespace korv

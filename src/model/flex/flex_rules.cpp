@@ -4,10 +4,10 @@
 #include <array>
 #include <string>
 
-#include "model/codec/bit_walk.h"
-#include "model/codec/codec_items.h"
-#include "model/codec/codec_messages.h"
-#include "model/codec/image.h"
+#include "model/image/bit_walk.h"
+#include "model/image/codec_items.h"
+#include "model/image/codec_messages.h"
+#include "model/image/image.h"
 #include "model/rommap/reader.h"
 #include "platform/integer_literal.h"
 #include "platform/sink.h"
@@ -92,7 +92,7 @@ int DeriveFrame(const RomMap& map, FlexTables& t, int a, int b) {
 FlexTypeResult CheckFlexType(RomMap& map, FlexTables& t, int i, MessageSink& sink) {
   const SlotView slots(map);
   if (i < 0 || i >= slots.count() || i >= kFlexSlotsMax || !FlexSlotHasText(map, slots.refs[U(i)])) {
-    return kFlexNotCapcode;
+    return FlexTypeResult::NotCapcode;
   }
   const int64_t v = slots.Value(i);
   FunctionEntry* self = EntryAt(map, slots.refs[U(i)]);
@@ -104,11 +104,11 @@ FlexTypeResult CheckFlexType(RomMap& map, FlexTables& t, int i, MessageSink& sin
     if (wasLong && !map.LongCapcodes) {
       if (i + 1 < kFlexSlotsMax) t.TYPE[U(i + 1)] = 0;
       if (next) next->flags = kEntryAddressUnset;
-      return kFlexPairDissolved;
+      return FlexTypeResult::PairDissolved;
     }
-    return kFlexShort;
+    return FlexTypeResult::Short;
   }
-  if (v < kFlexLongMin || v > kFlexLongMax) return kFlexNotCapcode;
+  if (v < kFlexLongMin || v > kFlexLongMax) return FlexTypeResult::NotCapcode;
 
   self->flags = kEntryAddressSet;
   if (!map.LongCapcodes) {
@@ -127,11 +127,11 @@ FlexTypeResult CheckFlexType(RomMap& map, FlexTables& t, int i, MessageSink& sin
   if (i <= 2 || (i == 3 && map.LongCapcodes) || map.CapcodeE) pair = static_cast<uint16_t>(i + 1);
   if (pair == 0) {
     sink.Notice(msg::kLongTypeNotAllowed);
-    return kFlexLong;
+    return FlexTypeResult::Long;
   }
   t.TYPE[U(i)] = pair;
   if (i <= 2 && !map.LongCapcodes) t.TYPE[U(i + 1)] = pair;
-  return kFlexLong;
+  return FlexTypeResult::Long;
 }
 
 bool IsFlexPartner(const RomMap& map, const FlexTables& t, int i) {
@@ -194,7 +194,7 @@ bool LongFits(int w, int count) { return w + 1 < count; }
 
 }  // namespace
 
-int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink& sink) {
+EncodeResult EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink& sink) {
   const SlotView slots(map);
   const int count = FlexWordCount(map);
   const bool longCaps = map.LongCapcodes;
@@ -234,7 +234,7 @@ int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink
     const RomMapItem* item = EntryItem(map, e, 0);
     if (!item || item->kind != kItemByte) {
       sink.Message(kMsgOk, msg::kRomMapError74);
-      return 0;
+      return EncodeResult::Stopped;
     }
     const int words = FlexCapcodeWords(map);
     for (int k = 0; k < words && wi + k < count; ++k) {
@@ -262,7 +262,7 @@ int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink
     const RomMapItem* b = EntryItem(map, e, 1);
     if (!a || !b || a->kind != kItemBit || b->kind != kItemBit || a->address != b->address) {
       sink.Message(kMsgOk, msg::kRomMapError77);
-      return 0;
+      return EncodeResult::Stopped;
     }
     const size_t slot = (*k)++;
     if (table && slot >= table->size()) continue;  // more fields than slots: nothing to put there
@@ -272,7 +272,7 @@ int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink
 
   // 4. Display codes.
   WriteAddressDisplays(map, image);
-  return 1;
+  return EncodeResult::Encoded;
 }
 
 void DecodeFlexAddresses(RomMap& map, FlexTables& t) {
@@ -301,9 +301,9 @@ void PrepareFlexTables(RomMap& map, FlexTables& t, MessageSink& sink) {
   if (map.CapcodeE) t.groupBSC.fill(4);
   const int count = static_cast<int>(FlexSlots(map).size());
   for (int i = 0; i < count; ++i) {
-    const int type = CheckFlexType(map, t, i, sink);
+    const FlexTypeResult type = CheckFlexType(map, t, i, sink);
     const int phase = DerivePhase(map, t, i);
-    if (type == kFlexLong && phase == 2 && !map.LongCapcodes) ++i;  // the partner
+    if (type == FlexTypeResult::Long && phase == 2 && !map.LongCapcodes) ++i;  // the partner
   }
   // After the type check: defaults arrive with their DEFAULT flags, and only a checked
   // capcode counts as set for the frame.
@@ -377,7 +377,7 @@ void TakeFlexEntryValues(const RomMap& map, FlexTables& t) {
     if (!capcodeText(k)) t.GRP_F[U(k)] = 0;
 }
 
-int CheckFlexDefaults(RomMap& map, FlexTables& t, MessageSink& sink) {
+FlexDefaultsCheck CheckFlexDefaults(RomMap& map, FlexTables& t, MessageSink& sink) {
   PrepareFlexTables(map, t, sink);
   const SlotView slots(map);
   for (int j = 0; j < slots.count(); ++j) {
@@ -391,17 +391,17 @@ int CheckFlexDefaults(RomMap& map, FlexTables& t, MessageSink& sink) {
     const int64_t v = slots.Value(j);
     if (ClassifyCapcode(v, range.lo, range.hi) == kCapcodeInvalid) {
       sink.Message(kMsgOk, FormatText(msg::kCapcodeOverflow, j));
-      return 1;
+      return FlexDefaultsCheck::Capcode;
     }
     if (t.PHASE[U(j)] > 6) {
       sink.Message(kMsgOk, FormatText(msg::kPhaseOverflow, j));
-      return 2;
+      return FlexDefaultsCheck::Phase;
     }
     if (map.CapcodeE) {
       const int frame = DeriveFrame(map, t, j, j + 1);
       if (frame < 0 || frame > 127) {
         sink.Message(kMsgOk, msg::kFrameOverflow);
-        return 3;
+        return FlexDefaultsCheck::Frame;
       }
     }
   }
@@ -409,10 +409,10 @@ int CheckFlexDefaults(RomMap& map, FlexTables& t, MessageSink& sink) {
     const int frame = DeriveFrame(map, t, 0, 4);
     if (frame < 0 || frame > 127) {
       sink.Message(kMsgOk, msg::kFrameOverflow);
-      return 3;
+      return FlexDefaultsCheck::Frame;
     }
   }
-  return 0;
+  return FlexDefaultsCheck::Passed;
 }
 
 CapcodeBounds CapcodeRange(const FunctionEntry& e) {
@@ -477,7 +477,7 @@ void StoreFlexCapcode(RomMap& map, FlexTables& t, int slot, const FlexFieldNumbe
 }
 
 void FollowCapcodeEdit(RomMap& map, FlexTables& t, int slot, MessageSink& sink) {
-  CheckFlexType(map, t, slot, sink);
+  static_cast<void>(CheckFlexType(map, t, slot, sink));
   // Only a model without long capcode room pairs two slots; the partner keeps no
   // letter of its own.
   if (slot >= 0 && slot + 1 < kFlexSlotsMax && t.TYPE[static_cast<size_t>(slot)] != 0 && !map.LongCapcodes)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/flex/flex_capcode.h"
+#include "model/image/encode_result.h"
 #include "model/rommap/rommap.h"
 
 namespace korv {
@@ -55,7 +56,12 @@ int DerivePhase(RomMap& map, FlexTables& t, int i);
 // returns t.frame.
 int DeriveFrame(const RomMap& map, FlexTables& t, int a, int b);
 
-enum FlexTypeResult : int { kFlexNotCapcode = 0, kFlexShort = 1, kFlexLong = 2, kFlexPairDissolved = 3 };
+enum class [[nodiscard]] FlexTypeResult {
+  NotCapcode,     // 0
+  Short,          // 1
+  Long,           // 2
+  PairDissolved,  // 3
+};
 // Type check for slot i after its capcode changed; the long-in-last-slot notice goes
 // to the sink.
 FlexTypeResult CheckFlexType(RomMap& map, FlexTables& t, int i, MessageSink& sink);
@@ -80,8 +86,8 @@ void PrepareFlexTables(RomMap& map, FlexTables& t, MessageSink& sink);
 void RenumberFlexTypes(const RomMap& map, FlexTables& t);
 
 // Address words, capcode bytes, field values and display codes into the image.
-// 1 done, 0 stopped ("ROM MAP ERROR74 !!" / "ROM MAP ERROR77" shown).
-int EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink& sink);
+// Stopped after "ROM MAP ERROR74 !!" or "ROM MAP ERROR77".
+EncodeResult EncodeFlexAddresses(RomMap& map, RomImage& image, FlexTables& t, MessageSink& sink);
 
 // Capcode texts of the slots from the decoded address words.
 void DecodeFlexAddresses(RomMap& map, FlexTables& t);
@@ -153,8 +159,14 @@ struct FlexCapcodeCell {
 };
 FlexCapcodeCell FlexCapcodeCellOf(const RomMap& map, const FlexTables& t, int i);
 
-// Prepares the tables, then: 0 all valid; 1 capcode (outside its range or every
-// capcode range), 2 phase, 3 frame out of range (message shown).
-int CheckFlexDefaults(RomMap& map, FlexTables& t, MessageSink& sink);
+// Prepares the tables, then checks the defaults, naming the first check that failed
+// (its message shown).
+enum class [[nodiscard]] FlexDefaultsCheck {
+  Passed,   // 0
+  Capcode,  // 1: outside its range or every capcode range
+  Phase,    // 2: out of range
+  Frame,    // 3: out of range
+};
+FlexDefaultsCheck CheckFlexDefaults(RomMap& map, FlexTables& t, MessageSink& sink);
 
 }  // namespace korv

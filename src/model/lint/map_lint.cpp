@@ -5,15 +5,15 @@
 #include <set>
 #include <string_view>
 
-#include "model/codec/bit_walk.h"
-#include "model/codec/codec_items.h"
-#include "model/codec/image.h"
 #include "model/ermes/ermes_addresses.h"
 #include "model/flex/flex_capcode.h"
 #include "model/flex/flex_rules.h"
+#include "model/image/bit_walk.h"
+#include "model/image/codec_items.h"
+#include "model/image/image.h"
 #include "model/pocsag/pocsag_addresses.h"
 #include "model/pocsag/pocsag_codeword.h"
-#include "model/protocols.h"
+#include "model/rommap/protocol_traits.h"
 #include "model/rommap/reader.h"
 #include "platform/integer_literal.h"
 
@@ -345,8 +345,8 @@ struct Linter {
   // The range as the program reads it: what the list shows as No Function (POCSAG) or
   // what the start check refuses (FLEX).
   void AddressDefault(const FunctionEntry& e) {
-    const ProtocolRules& rules = RulesOf(map);
-    const bool pocsag = rules.groupAddresses;
+    const ProtocolTraits& traits = TraitsOf(map);
+    const bool pocsag = traits.groupAddresses;
     long v = 0;
     if (!ParseDecimal(e.value, v)) return;
     long lo = 0, hi = 0;
@@ -373,7 +373,7 @@ struct Linter {
                         e.value.c_str(), e.key.c_str(), word, word == kPocsagIdle ? "idle" : "sync"));
       }
     }
-    if (rules.capcodes && ClassifyCapcode(v, kFlexShortMin, kFlexShortMax) == kCapcodeShort &&
+    if (traits.capcodes && ClassifyCapcode(v, kFlexShortMin, kFlexShortMax) == kCapcodeShort &&
         v >= kFlexLookalikeFirst && v <= kFlexLookalikeLast) {
       Warn(e.defaultLine, LintKind::FlexLongLookalike,
            FormatText("DEFAULT capcode %ld of entry %s is short, but decoders take its address word 0x%06X for the "
@@ -400,7 +400,7 @@ struct Linter {
           continue;
         const bool address = e.type == kTypeAddress || e.type == kTypeAddressMa || e.type == kTypeCapcode;
         if (address) {
-          if (RulesOf(map).batchAddresses) ErmesAddressDefault(e);
+          if (TraitsOf(map).batchAddresses) ErmesAddressDefault(e);
           else AddressDefault(e);
           continue;
         }

@@ -1,22 +1,17 @@
 #pragma once
 // The protocol's check of the loaded defaults, run once at start-up after the map
 // has loaded and before the port opens.
-#include "model/codec/decode.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
+#include "model/protocols/protocols.h"
 #include "model/rommap/rommap.h"
 
 namespace korv {
 
 class MessageSink;
 
-enum StartCheckResult : int {
-  kStartChecksPassed = 0,  // go on with start-up
-  kStartChecksExit = 1,    // the message was shown; the caller ends the program (ExitProgram)
-};
-
 // POCSAG: the group-code check (its result does not stop start-up). FLEX: the
 // defaults check. ERMES: the batch check.
-StartCheckResult RunProtocolStartChecks(RomMap& map, RomImage& image, CodecTables& tables, int multiGroup,
-                           MessageSink& sink);
+StartCheckResult RunProtocolStartChecks(RomMap& map, RomImage& image, CodecTables& tables, bool multiGroup,
+                                        MessageSink& sink);
 
 }  // namespace korv

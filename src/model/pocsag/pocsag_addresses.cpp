@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "model/codec/bit_walk.h"
-#include "model/codec/codec_items.h"
-#include "model/codec/codec_messages.h"
+#include "model/image/bit_walk.h"
+#include "model/image/codec_items.h"
+#include "model/image/codec_messages.h"
 #include "model/rommap/reader.h"
 #include "platform/integer_literal.h"
 #include "platform/sink.h"
@@ -80,7 +80,7 @@ unsigned PocsagFunctionOf(const FunctionEntry& entry) {
   return f < 0 ? 0u : static_cast<unsigned>(f);
 }
 
-int EncodePocsagAddresses(RomMap& map, RomImage& image, int multiGroup, MessageSink& sink,
+EncodeResult EncodePocsagAddresses(RomMap& map, RomImage& image, bool multiGroup, MessageSink& sink,
                           AddressFrameTable* frames) {
   AddressFrameTable table;
   auto& entries = map.sections[kSlotAddress].entries;
@@ -90,7 +90,10 @@ int EncodePocsagAddresses(RomMap& map, RomImage& image, int multiGroup, MessageS
     if (!IsAddressType(e.type)) continue;
     const std::string_view name = EntryItemName(e);
     const RomMapItem* item = EntryItem(map, e, 0);
-    if (!item || item->kind != kItemByte) return FailWith(sink, msg::kAddressDefinition, e.display);
+    if (!item || item->kind != kItemByte) {
+      FailWith(sink, msg::kAddressDefinition, e.display);
+      return EncodeResult::Stopped;
+    }
     AddressFrameRow row;
     row.name = std::string(name.substr(0, 21));
     uint32_t codeword = 0xFFFFFFFFu;
@@ -116,14 +119,21 @@ int EncodePocsagAddresses(RomMap& map, RomImage& image, int multiGroup, MessageS
   // 2. Group fields.
   for (const FunctionEntry& e : entries) {
     if (e.type != kTypeGroup) continue;
-    if (e.choices.empty()) return FailWith(sink, msg::kGroupCode, {});
+    if (e.choices.empty()) {
+      FailWith(sink, msg::kGroupCode, {});
+      return EncodeResult::Stopped;
+    }
     int g = -1;
     if (multiGroup) {
       for (std::string_view member : SplitParts(e.choices.front().value)) {
         for (const auto& row : table) {
           if (!row.used || row.name != member) continue;
-          if (g < 0) g = row.frame;
-          else if (row.frame != g) return FailWith(sink, msg::kGroupMismatch, {});
+          if (g < 0) {
+            g = row.frame;
+          } else if (row.frame != g) {
+            FailWith(sink, msg::kGroupMismatch, {});
+            return EncodeResult::Stopped;
+          }
           break;
         }
       }
@@ -134,11 +144,13 @@ int EncodePocsagAddresses(RomMap& map, RomImage& image, int multiGroup, MessageS
     if (g < 0) g = 15;
     const RomMapItem* a = ReferencedItem(map, e, 0);
     if (!a || a->kind != kItemBit) {
-      return FailWith(sink, msg::kGroupOutOfRange, e.display, Reference(e, 0));
+      FailWith(sink, msg::kGroupOutOfRange, e.display, Reference(e, 0));
+      return EncodeResult::Stopped;
     }
     const RomMapItem* b = EntryItem(map, e, 1);
     if (!b || b->kind != kItemBit || b->address != a->address) {
-      return FailWith(sink, msg::kGroupOutOfRange, e.display, Reference(e, 1));
+      FailWith(sink, msg::kGroupOutOfRange, e.display, Reference(e, 1));
+      return EncodeResult::Stopped;
     }
     WriteField(image, FieldBetween(a->address, a->bit, b->bit), static_cast<unsigned>(g));
   }
@@ -147,17 +159,20 @@ int EncodePocsagAddresses(RomMap& map, RomImage& image, int multiGroup, MessageS
   if (!multiGroup) {
     const int g = firstUsed();
     for (const auto& row : table)
-      if (row.used && row.frame != g) return FailWith(sink, msg::kGroupMismatch, {});
+      if (row.used && row.frame != g) {
+        FailWith(sink, msg::kGroupMismatch, {});
+        return EncodeResult::Stopped;
+      }
   }
 
   // 4. Display codes.
   WriteAddressDisplays(map, image);
-  return 1;
+  return EncodeResult::Encoded;
 }
 
-int PropagateIncDec(RomMap& map, EntryRef edited, int32_t incDecStep, int incDecMode) {
+bool PropagateIncDec(RomMap& map, EntryRef edited, int32_t incDecStep, int incDecMode) {
   const FunctionEntry* self = EntryAt(map, edited);
-  if (!self || incDecStep == 0) return 0;
+  if (!self || incDecStep == 0) return false;
   const long low = LeadingDecimal(self->value) % 8;
   const std::string selfKey = self->key;
   for (FunctionEntry& e : map.sections[kSlotAddress].entries) {
@@ -176,7 +191,7 @@ int PropagateIncDec(RomMap& map, EntryRef edited, int32_t incDecStep, int incDec
     e.value = std::to_string(v);
     if (e.type == kTypeAddressMa) e.value.push_back(static_cast<char>('A' + letter));
   }
-  return 1;
+  return true;
 }
 
 }  // namespace korv

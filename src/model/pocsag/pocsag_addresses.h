@@ -1,12 +1,14 @@
 #pragma once
 // POCSAG address rules: codewords and group fields in the image, the address
 // range of an entry, Inc/Dec propagation. Model logic only; messages go to the sink.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "model/codec/image.h"
+#include "model/image/encode_result.h"
+#include "model/image/image.h"
 #include "model/pocsag/pocsag_codeword.h"
 #include "model/rommap/rommap.h"
 
@@ -16,6 +18,17 @@ class MessageSink;
 
 inline constexpr long kPocsagAddressMin = 8;
 inline constexpr long kPocsagAddressMax = 2097151;
+
+// The group value of each GROUP entry, in address-list order, as decoding finds them.
+inline constexpr int kGroupFrameRows = 40;
+struct GroupFrameRecord {
+  uint16_t value = 0;
+  EntryRef group;
+};
+struct GroupFrameTable {
+  std::array<GroupFrameRecord, kGroupFrameRows> rows{};
+  int count = 0;
+};
 
 struct AddressRange {
   long lo = kPocsagAddressMin;
@@ -58,14 +71,14 @@ struct AddressFrameRow {
 };
 using AddressFrameTable = std::vector<AddressFrameRow>;
 
-// Codewords, group fields and display codes into the image. Not 0 on success; 0
-// after one message. `frames` (optional) receives the AddressFrameTable it built.
-int EncodePocsagAddresses(RomMap& map, RomImage& image, int multiGroup, MessageSink& sink,
-                          AddressFrameTable* frames = nullptr);
+// Codewords, group fields and display codes into the image; Stopped after one
+// message. `frames` (optional) receives the AddressFrameTable it built.
+EncodeResult EncodePocsagAddresses(RomMap& map, RomImage& image, bool multiGroup, MessageSink& sink,
+                                   AddressFrameTable* frames = nullptr);
 
 enum IncDecModes : int { kIncDecMode1 = 1, kIncDecMode2 = 2 };
 // Moves the other set addresses after `edited` was stepped `incDecStep` times.
-// 1 when it moved addresses, 0 when the step count is 0.
-int PropagateIncDec(RomMap& map, EntryRef edited, int32_t incDecStep, int incDecMode);
+// True (1) when it moved addresses, false (0) when the step count is 0.
+bool PropagateIncDec(RomMap& map, EntryRef edited, int32_t incDecStep, int incDecMode);
 
 }  // namespace korv

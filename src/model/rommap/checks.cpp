@@ -2,7 +2,7 @@
 // area tables; and the load that runs them.
 #include <algorithm>
 
-#include "model/frequency/frequency_values.h"
+#include "model/rommap/frequency_values.h"
 #include "model/rommap/messages.h"
 #include "model/rommap/reader.h"
 #include "platform/sink.h"

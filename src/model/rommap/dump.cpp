@@ -1,8 +1,8 @@
 // Text listing of a RomMap.
 #include "model/rommap/dump.h"
 
-#include "model/protocols.h"
 #include "model/rommap/entry_values.h"
+#include "model/rommap/protocol_traits.h"
 #include "model/rommap/reader.h"
 
 namespace korv {
@@ -23,7 +23,7 @@ std::string RefText(EntryRef r) { return r.valid() ? FormatText("%d:%d", r.slot,
 
 std::string Area(const char* name, AreaBounds a) { return FormatText("%s=0x%03X,0x%03X", name, a.first, a.last); }
 
-const char* ProtocolName(uint16_t p) { return RulesOf(p).name; }
+const char* ProtocolName(uint16_t p) { return TraitsOf(p).name; }
 
 std::string TypeName(uint16_t type) {
   std::string_view k = ItemTypeKeyword(type);

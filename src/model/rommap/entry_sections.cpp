@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/protocols.h"
+#include "model/rommap/protocol_traits.h"
 #include "model/rommap/reader_internal.h"
 #include "platform/integer_literal.h"
 
@@ -40,11 +40,11 @@ bool EntryType(const ReaderContext& ctx, int code, uint16_t& type) {
       type = static_cast<uint16_t>(code);
       return true;
     case kTypeAddDis: type = kTypeAddDis; return true;
-    case kTypeAddress: type = kTypeAddress; return !RulesOf(map).capcodes;
-    case kTypeAddressMa: case kTypeGroup: type = static_cast<uint16_t>(code); return RulesOf(map).groupAddresses;
+    case kTypeAddress: type = kTypeAddress; return !TraitsOf(map).capcodes;
+    case kTypeAddressMa: case kTypeGroup: type = static_cast<uint16_t>(code); return TraitsOf(map).groupAddresses;
     case kTypeCapcode: case kTypeFrame: case kTypePhase: case kTypeType: case kTypeBsc: case kTypeGrpF:
       type = static_cast<uint16_t>(code);
-      return RulesOf(map).capcodes;
+      return TraitsOf(map).capcodes;
     case kTypeCapDis: type = kTypeCapDis; return ctx.section != kSecCapcode;
     case kTypeTone: return false;
     default: type = kTypeNone; return true;  // frequency and area keywords mean nothing here
@@ -393,7 +393,7 @@ bool ReadEntryLine(ReaderContext& ctx, std::string_view line) {
   RomMap& map = ctx.map;
   if (line == "END") {
     if (ctx.state == 0) return FailLine(ctx, msg::kEntryEnd);
-    if (RulesOf(map).batchAddresses && IsAddressSection(ctx.section) && ctx.listCount == 0 && ctx.state < 10)
+    if (TraitsOf(map).batchAddresses && IsAddressSection(ctx.section) && ctx.listCount == 0 && ctx.state < 10)
       return FailLine(ctx, msg::kFirstAddressDefault);
     if (FunctionEntry* e = OpenEntry(ctx)) e->endLine = ctx.lineNumber;
     ctx.state = 0;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/frequency/frequency_values.h"
+#include "model/rommap/frequency_values.h"
 #include "model/rommap/reader_internal.h"
 
 namespace korv::detail {

@@ -59,9 +59,9 @@ EntryRef FindEntryInSlot(const RomMap& map, int slot, std::string_view key) {
   return {};
 }
 
-int MultiGroupEnabled(const RomMap& map) {
+bool MultiGroupEnabled(const RomMap& map) {
   const FunctionEntry* e = EntryAt(map, FindEntryInSlot(map, kSlotExtra, "MULTI_GROUP"));
-  return (e && !e->value.empty() && e->value[0] == '1') ? 1 : 0;
+  return e && !e->value.empty() && e->value[0] == '1';
 }
 
 bool HasExtraEntry(const RomMap& map, std::string_view key) {

@@ -2,7 +2,7 @@
 // headers, edit-menu lines and the four header sections.
 #include <optional>
 
-#include "model/protocols.h"
+#include "model/rommap/protocol_traits.h"
 #include "model/rommap/reader_internal.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -249,7 +249,7 @@ void HeaderAction(ReaderContext& ctx, int code) {
     ctx.listSlot = -1;
     if (code == kSecCapcodeL || code == kSecCapcodeE) map.LongCapcodes = true;
     if (code == kSecCapcodeE) map.CapcodeE = true;
-    if (RulesOf(map).batchAddresses && (code == kSecAddressH || code == kSecAddressD)) {
+    if (TraitsOf(map).batchAddresses && (code == kSecAddressH || code == kSecAddressD)) {
       map.ErmesAddressHD = true;
       // The request is looked at as it stood when the header came, then used up.
       bool dRequest = ctx.options.ermesDRequest != 0;

@@ -130,8 +130,9 @@ EntryRef FindEntryInSlot(const RomMap& map, int slot, std::string_view key);
 // character table, else the text itself).
 bool ValueInChoices(const FunctionEntry& e);
 
-// 1 when the first [EXTRA] entry keyed exactly MULTI_GROUP has a value beginning '1'.
-int MultiGroupEnabled(const RomMap& map);
+// Whether the first [EXTRA] entry keyed exactly MULTI_GROUP has a value beginning '1'
+// (the MultiGroup flag, 1 or 0).
+bool MultiGroupEnabled(const RomMap& map);
 // Whether [EXTRA] holds an entry with exactly this key (EXCEPTION_CPU, RECEIPT_PART).
 bool HasExtraEntry(const RomMap& map, std::string_view key);
 

@@ -28,7 +28,7 @@ struct ErmesRig : ScreenRig {
   ErmesRig(std::string_view example, RomMapOptions options)
       : ScreenRig(PlainExample(example), true, options) {
     RecordingSink sink;
-    EXPECT_EQ(CheckErmesAddresses(map, codec.ermes, sink), 0);
+    EXPECT_EQ(CheckErmesAddresses(map, codec.ermes, sink), MapCheck::Passed);
   }
   // The main screen as it stood before the keys F10, Enter that end every run.
   const CellScreen& LastList() const { return keys.snaps[keys.snaps.size() - 2]; }

@@ -40,7 +40,7 @@ struct SaveDialog : test::UiFixture, ::testing::Test {
 TEST_F(SaveDialog, OffersTheCurrentDirectoryAndSavesTheTypedName) {
   keys.script.PushText("x.dat");
   Keys({key::Enter, key::Enter});  // the field, then the "Successful" box
-  EXPECT_EQ(SaveDataFileDialog(session, nullptr), 1);
+  EXPECT_EQ(SaveDataFileDialog(session, nullptr), DataFileResult::Done);
   const CellScreen& s = keys.snaps.front();
   EXPECT_EQ(s.Row(4, 22, 15), "Enter file name");
   EXPECT_EQ(s.Row(5, 22, 37), "Including pathname in input parameter");
@@ -54,7 +54,7 @@ TEST_F(SaveDialog, UpperCasedPathFindsItsLowerCaseDirectory) {
   std::filesystem::create_directory(dir.path / "sub");
   keys.script.PushText("sub/y.dat");  // shown and kept as SUB/Y.DAT
   Keys({key::Enter, key::Enter});
-  EXPECT_EQ(SaveDataFileDialog(session, nullptr), 1);
+  EXPECT_EQ(SaveDataFileDialog(session, nullptr), DataFileResult::Done);
   EXPECT_TRUE(std::filesystem::exists(dir.path / "sub" / "Y.DAT"));
   EXPECT_FALSE(std::filesystem::exists(dir.path / "SUB"));
 }
@@ -70,7 +70,7 @@ TEST_F(SaveDialog, LongWorkingDirectoryKeepsEveryCharacter) {
   ASSERT_EQ(chdir(deep.c_str()), 0);
   keys.script.PushText("pager-one.dat");
   Keys({key::Enter, key::Enter});
-  EXPECT_EQ(SaveDataFileDialog(session, nullptr), 1);
+  EXPECT_EQ(SaveDataFileDialog(session, nullptr), DataFileResult::Done);
   EXPECT_TRUE(std::filesystem::exists(deep / "PAGER-ONE.DAT"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(deep), {}), 1);
   // While typing, the field shows the end of the path with the cursor after it.
@@ -89,7 +89,7 @@ TEST_F(SaveDialog, CannotOpenInputFileWindow) {
   for (const bool save : {true, false}) {
     SCOPED_TRACE(save ? "save" : "load");
     keys.snaps.clear();
-    int r = -1;
+    DataFileResult r = DataFileResult::CannotOpen;
     if (save) {
       keys.script.PushText("nodir/x.dat");
       Keys({key::Enter, 'q'});
@@ -98,7 +98,7 @@ TEST_F(SaveDialog, CannotOpenInputFileWindow) {
       Keys({'q'});
       r = LoadDataFileDialog(session, dir.File("missing.dat"), nullptr);
     }
-    EXPECT_EQ(r, 0);
+    EXPECT_EQ(r, DataFileResult::Stopped);
     const CellScreen& s = keys.snaps.back();  // while the window waits for its key
     const int height = 5;
     EXPECT_EQ(s.Row(20, 22, 23), "Cannot open input file.");
@@ -131,7 +131,7 @@ TEST_F(SaveDialog, AFailedSaveShowsTheSystemsReasonOnItsThirdLine) {
     keys.snaps.clear();
     keys.script.PushText(c.typed);
     Keys({key::Enter, 'q'});
-    EXPECT_EQ(SaveDataFileDialog(session, nullptr), 0);
+    EXPECT_EQ(SaveDataFileDialog(session, nullptr), DataFileResult::Stopped);
     const CellScreen& s = keys.snaps.back();
     EXPECT_EQ(s.Row(20, 22, 23), "Cannot open input file.");
     EXPECT_EQ(s.Row(21, 22, 13), "HIT ANY KEY !");
@@ -164,7 +164,7 @@ TEST_F(SaveDialog, AFailedLoadShowsTheSystemsReasonOnItsThirdLine) {
     Keys({'q'});
     const auto r = test::WithinBound(fifo, [&] { return LoadDataFileDialog(session, c.path, nullptr); });
     ASSERT_TRUE(r.has_value());
-    EXPECT_EQ(*r, 0);
+    EXPECT_EQ(*r, DataFileResult::Stopped);
     ASSERT_FALSE(keys.snaps.empty());
     const CellScreen& s = keys.snaps.back();
     EXPECT_EQ(s.Row(20, 22, 23), "Cannot open input file.");
@@ -176,7 +176,7 @@ TEST_F(SaveDialog, AFailedLoadShowsTheSystemsReasonOnItsThirdLine) {
 
 TEST_F(SaveDialog, EscSavesNothing) {
   Keys({key::Esc});
-  EXPECT_EQ(SaveDataFileDialog(session, nullptr), 0);
+  EXPECT_EQ(SaveDataFileDialog(session, nullptr), DataFileResult::Stopped);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path));
   EXPECT_EQ(WindowCount(ui), 0);
 }

@@ -558,7 +558,7 @@ TEST(FlexSixteenSlots, EditOnlyStartPreparesTheTablesBeforeAWrite) {
   rig.Keys({key::F1});
   EXPECT_EQ(MainScreen(rig.session, rig.context), kMainLeaveEditOnly);
   RecordingSink sink;
-  ASSERT_EQ(EncodeForWrite(rig.map, rig.image, rig.codec, 0, sink), 1);
+  ASSERT_EQ(EncodeForWrite(rig.map, rig.image, rig.codec, 0, sink), EncodeResult::Encoded);
   // FR1 and FR2: bits 6..0 of 0x028 and 0x02A.
   EXPECT_EQ(rig.image.rom[0x028] & 0x7F, FrameOf(1234567));
   EXPECT_EQ(rig.image.rom[0x02A] & 0x7F, FrameOf(1234583));
@@ -569,7 +569,7 @@ TEST(FlexSixteenSlots, EditOnlyStartPreparesTheTablesBeforeAWrite) {
 TEST(FlexSixteenSlots, StartUpCheckLeavesTheTablesAsTheScreenShowsThem) {
   ScreenRig rig(PlainExample("MERLIN.ROM"));
   RecordingSink sink;
-  ASSERT_EQ(RunProtocolStartChecks(rig.map, rig.image, rig.codec, 0, sink), kStartChecksPassed);
+  ASSERT_EQ(RunProtocolStartChecks(rig.map, rig.image, rig.codec, 0, sink), StartCheckResult::Passed);
   const FlexTables& t = rig.codec.flex;
   EXPECT_EQ(t.FRAME[0], FrameOf(1234567));
   EXPECT_EQ(t.FRAME[1], FrameOf(1234583));

@@ -21,7 +21,7 @@
 
 #include "model/codec/decode.h"
 #include "model/codec/encode.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "model/rommap/reader.h"
 #include "platform/sink.h"
 #include "tests/support/pagersim_process.h"
@@ -45,7 +45,7 @@ bool ExpectedImage(const std::string& mapPath, std::array<uint8_t, kRomSize>* ou
   RomImage image;
   image.rom.fill(0xFF);
   CodecTables tables;
-  if (EncodeForWrite(map, image, tables, MultiGroupEnabled(map), sink) != 1) return false;
+  if (EncodeForWrite(map, image, tables, MultiGroupEnabled(map), sink) != EncodeResult::Encoded) return false;
   StoreFunctionAreaChecksum(image);
   *out = image.rom;
   return true;

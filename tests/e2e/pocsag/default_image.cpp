@@ -24,11 +24,11 @@ bool DefaultImage(const std::string& mapPath, std::array<uint8_t, kRomSize>& out
   RomImage image;
   image.rom.fill(0xFF);
   CodecTables tables;
-  if (RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink) != kStartChecksPassed) {
+  if (RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink) != StartCheckResult::Passed) {
     reason();
     return false;
   }
-  if (EncodeForWrite(map, image, tables, MultiGroupEnabled(map), sink) != 1) {
+  if (EncodeForWrite(map, image, tables, MultiGroupEnabled(map), sink) != EncodeResult::Encoded) {
     reason();
     return false;
   }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/codec/image.h"
+#include "model/image/image.h"
 
 namespace korv::test {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "model/codec/encode.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "model/lint/start_checks.h"
 #include "model/rommap/reader.h"
 #include "platform/sink.h"
@@ -83,8 +83,8 @@ TEST(EndToEndSetData, ReadEditWriteFunctionAgainstPagersim) {
     image.rom.fill(0xFF);
     korv::CodecTables tables;
     ASSERT_EQ(korv::RunProtocolStartChecks(map, image, tables, korv::MultiGroupEnabled(map), sink),
-              korv::kStartChecksPassed);
-    ASSERT_EQ(korv::EncodeForWrite(map, image, tables, korv::MultiGroupEnabled(map), sink), 1);
+              korv::StartCheckResult::Passed);
+    ASSERT_EQ(korv::EncodeForWrite(map, image, tables, korv::MultiGroupEnabled(map), sink), korv::EncodeResult::Encoded);
     korv::StoreFunctionAreaChecksum(image);
     start = image.rom;
     std::ofstream(dir / "start.bin", std::ios::binary)

@@ -56,7 +56,7 @@ struct Kestrel {
     if (LoadRomMap(KORV_SOURCE_DIR "/examples/KESTREL.ROM", options, sink, map) != MapLoad::Loaded) return;
     image.areas = AreasFromMap(map);
     image.rom.fill(0xFF);
-    if (RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink) != kStartChecksPassed) return;
+    if (RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink) != StartCheckResult::Passed) return;
     std::string why;
     RomMap copy = map;
     if (!MapDefaultMemory(copy, &defaults, &why) || !ConfigFromMap(map, "KP-100", &config, &why)) return;

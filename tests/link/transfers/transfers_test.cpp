@@ -443,7 +443,7 @@ TEST(Verification, OnlyBytesThePagerSentBackPass) {
     OpRig r;
     ASSERT_TRUE(r.ok);
     RomImage image;
-    ASSERT_EQ(EncodeForWrite(r.map, image, r.codec, 0, r.mapSink), 1);
+    ASSERT_EQ(EncodeForWrite(r.map, image, r.codec, 0, r.mapSink), EncodeResult::Encoded);
     StoreFunctionAreaChecksum(image);
     ScriptRig s;
     Transfer t{*s.link, r.rig->screens, r.map, image, r.codec, 0};

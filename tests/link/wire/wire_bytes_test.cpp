@@ -32,7 +32,7 @@
 #include "link/handshake/password.h"
 #include "link/line/records.h"
 #include "link/transfers/transfers.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "pagersim/pagersim.h"
 #include "tests/link/handshake/link_rig.h"
 

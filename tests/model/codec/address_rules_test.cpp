@@ -51,10 +51,10 @@ struct Pocsag {
     b.Entry(kAddr, key, kTypeGroup, {lo, hi}, {members}, "", 10);
   }
   FunctionEntry& E(const std::string& key) { return b.At(kAddr, key); }
-  int Encode(int multiGroup, AddressFrameTable* frames = nullptr) {
+  EncodeResult Encode(int multiGroup, AddressFrameTable* frames = nullptr) {
     return EncodePocsagAddresses(b.map, image, multiGroup, sink, frames);
   }
-  int Decode() { return DecodeImage(b.map, image, tables, sink); }
+  DecodeResult Decode() { return DecodeImage(b.map, image, tables, sink); }
 };
 
 TEST(PocsagAddresses, DecodeWithGroupValue) {
@@ -70,7 +70,7 @@ TEST(PocsagAddresses, DecodeWithGroupValue) {
   p.image.rom[0x10] = 0xF5;  // GRP1 = 5
   p.image.rom[0x11] = 0xF3;  // GRP2 = 3
   p.image.rom[0x08] = 0x80;  // bit 31: no address
-  ASSERT_EQ(p.Decode(), 1);
+  ASSERT_EQ(p.Decode(), DecodeResult::Decoded);
   EXPECT_EQ(p.E("A1").value, "0000011");   // 8 + group 3 (ID1 is listed in GRP2)
   EXPECT_EQ(p.E("A2").value, "0000013A");  // 8 + group 5
   EXPECT_EQ(p.E("A1").flags, kEntryAddressSet);
@@ -88,7 +88,7 @@ TEST(PocsagAddresses, GroupTableKeepsFortyRecords) {
   std::copy(cw.begin(), cw.end(), p.image.rom.begin());
   p.image.rom[0x10] = 0xF6;
   p.image.rom[0x11] = 0xF2;
-  ASSERT_EQ(p.Decode(), 1);
+  ASSERT_EQ(p.Decode(), DecodeResult::Decoded);
   EXPECT_EQ(p.tables.groupFrames.count, kGroupFrameRows);
   // The address of a group beyond the table takes the first record's value.
   EXPECT_EQ(p.E("A1").value, "1000006");
@@ -102,7 +102,7 @@ TEST(PocsagAddresses, AddressWithoutGroupTakesFirstGroupOrZero) {
     const auto cw = BigEndian(PocsagAddressCodeword(1000000, 0));
     std::copy(cw.begin(), cw.end(), p.image.rom.begin());
     p.image.rom[0x10] = 0xF2;
-    ASSERT_EQ(p.Decode(), 1);
+    ASSERT_EQ(p.Decode(), DecodeResult::Decoded);
     EXPECT_EQ(p.E("A1").value, withGroup ? "1000002" : "1000000");
   }
 }
@@ -114,7 +114,7 @@ TEST(PocsagAddresses, EncodeCodewordsGroupsAndUnset) {
   p.Address("A3", kTypeAddress, "", false);
   p.Group("GRP1", "G0", "G3", "ID1,ID2");
   AddressFrameTable frames;
-  ASSERT_NE(p.Encode(0, &frames), 0);
+  ASSERT_NE(p.Encode(0, &frames), EncodeResult::Stopped);
   // Codewords worked out by hand from the generator, independent of the encoder.
   EXPECT_EQ(Bytes(p.image, 0x00, 4), BigEndian(0x000026ECu));  // address 8, function A
   EXPECT_EQ(Bytes(p.image, 0x04, 4), BigEndian(0x3D09179Du));  // address 1000000, function C
@@ -127,7 +127,7 @@ TEST(PocsagAddresses, EncodeCodewordsGroupsAndUnset) {
 
   // Read back, the same texts come out.
   p.b.At(kAddr, "A1").value.clear();
-  ASSERT_EQ(p.Decode(), 1);
+  ASSERT_EQ(p.Decode(), DecodeResult::Decoded);
   EXPECT_EQ(p.E("A1").value, "0000008");
   EXPECT_EQ(p.E("A2").value, "1000000C");
 }
@@ -144,13 +144,13 @@ TEST(PocsagAddresses, PlacedAtItemAddressesWhateverTheFunctionArea) {
   p.b.map.addressDisplay[0] = AddressDisplaySlot{p.b.Ref(kAddr, "D1"), p.b.Ref(kAddr, "A1"), 0x60, 1};
   p.b.map.addressDisplayCount = 1;
   p.b.map.AddressDisplayFlag[0] = 1;
-  ASSERT_NE(p.Encode(0), 0);
+  ASSERT_NE(p.Encode(0), EncodeResult::Stopped);
   EXPECT_EQ(Bytes(p.image, 0x00, 4), BigEndian(0x3D0904EBu));
   EXPECT_EQ(Bytes(p.image, 0x20, 4), (std::vector<uint8_t>{0x10, 0x00, 0x00, 0x0F}));
   EXPECT_EQ(Bytes(p.image, 0x40, 4), BigEndian(0xFFFFFFFFu));
   EXPECT_EQ(Bytes(p.image, 0x60, 4), BigEndian(0xFFFFFFFFu));
   p.E("A1").value.clear();
-  ASSERT_EQ(p.Decode(), 1);
+  ASSERT_EQ(p.Decode(), DecodeResult::Decoded);
   EXPECT_EQ(p.E("A1").value, "1000000");
 }
 
@@ -160,7 +160,7 @@ TEST(PocsagAddresses, GroupWithoutSetAddressGetsFifteen) {
   p.image.rom.fill(0);
   p.Address("A1", kTypeAddress, "", false);
   p.Group("GRP1", "G3", "G0", "ID1");
-  ASSERT_NE(p.Encode(0), 0);
+  ASSERT_NE(p.Encode(0), EncodeResult::Stopped);
   EXPECT_EQ(p.image.rom[0x10], 0x0F);
 }
 
@@ -181,7 +181,7 @@ TEST(PocsagAddresses, GroupMismatch) {
     p.Address("A2", kTypeAddress, "1000001");
     p.Group("GRP1", "G3", "G0", c.members1);
     p.Group("GRP2", "H3", "H0", c.members2);
-    EXPECT_EQ(p.Encode(c.multiGroup) != 0, c.accepted) << c.multiGroup << " " << c.members1;
+    EXPECT_EQ(p.Encode(c.multiGroup) == EncodeResult::Encoded, c.accepted) << c.multiGroup << " " << c.members1;
     if (c.accepted) {
       EXPECT_TRUE(p.sink.messages.empty());
       EXPECT_EQ(p.image.rom[0x10] & 0x0F, 0);
@@ -190,7 +190,7 @@ TEST(PocsagAddresses, GroupMismatch) {
       EXPECT_EQ(p.sink.messages, std::vector<std::string>{"Group Mismatch Error."});
       // At start-up the message is shown and the program goes on.
       p.sink.messages.clear();
-      EXPECT_EQ(RunProtocolStartChecks(p.b.map, p.image, p.tables, c.multiGroup, p.sink), kStartChecksPassed);
+      EXPECT_EQ(RunProtocolStartChecks(p.b.map, p.image, p.tables, c.multiGroup, p.sink), StartCheckResult::Passed);
       EXPECT_EQ(p.sink.messages, std::vector<std::string>{"Group Mismatch Error."});
     }
   }
@@ -222,7 +222,7 @@ TEST(PocsagAddresses, DefinitionErrors) {
   for (const auto& c : cases) {
     Pocsag p;
     c.setup(p);
-    EXPECT_EQ(p.Encode(0), 0) << c.name;
+    EXPECT_EQ(p.Encode(0), EncodeResult::Stopped) << c.name;
     EXPECT_EQ(p.sink.messages, std::vector<std::string>{c.message}) << c.name;
   }
 }
@@ -234,20 +234,20 @@ TEST(PocsagAddresses, DisplayDigitsAtDisplayEntry) {
   p.b.map.addressDisplay[0] = AddressDisplaySlot{p.b.Ref(kAddr, "D1"), p.b.Ref(kAddr, "A1"), 0x20, 1};
   p.b.map.addressDisplayCount = 1;
   p.b.map.AddressDisplayFlag[0] = 1;
-  ASSERT_NE(p.Encode(0), 0);
+  ASSERT_NE(p.Encode(0), EncodeResult::Stopped);
   EXPECT_EQ(Bytes(p.image, 0x20, 4), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x7F}));
   EXPECT_EQ(p.E("D1").value, "1234567B");
   // Decoding turns the digits back into text and sets the display flag.
   p.b.map.AddressDisplayFlag[0] = 0;
-  ASSERT_EQ(p.Decode(), 1);
+  ASSERT_EQ(p.Decode(), DecodeResult::Decoded);
   EXPECT_EQ(p.E("D1").value, "1234567");
   EXPECT_EQ(p.b.map.AddressDisplayFlag[0], 1);
   // With the flag off nothing is written; erased digits read as no display.
   p.image.rom.fill(0xFF);
   p.b.map.AddressDisplayFlag[0] = 0;
-  ASSERT_NE(p.Encode(0), 0);
+  ASSERT_NE(p.Encode(0), EncodeResult::Stopped);
   EXPECT_EQ(Bytes(p.image, 0x20, 4), BigEndian(0xFFFFFFFF));
-  ASSERT_EQ(p.Decode(), 1);
+  ASSERT_EQ(p.Decode(), DecodeResult::Decoded);
   EXPECT_EQ(p.E("D1").value, "???????");
   EXPECT_EQ(p.b.map.AddressDisplayFlag[0], 0);
 }
@@ -301,7 +301,7 @@ TEST(DecodeAddressStages, FailureMessages) {
     RomImage img;
     CodecTables tables;
     RecordingSink sink;
-    EXPECT_EQ(DecodeImage(b.map, img, tables, sink), 0) << c.name;
+    EXPECT_EQ(DecodeImage(b.map, img, tables, sink), DecodeResult::Stopped) << c.name;
     EXPECT_EQ(sink.messages, std::vector<std::string>{c.message}) << c.name;
     EXPECT_EQ(sink.kinds, std::vector<int>{c.kind}) << c.name;
   }
@@ -316,7 +316,7 @@ TEST(DecodeAddressStages, AFailureStopsTheLaterStages) {
   const auto cw = BigEndian(PocsagAddressCodeword(1000000, 0));
   std::copy(cw.begin(), cw.end(), p.image.rom.begin());
   p.image.rom[0x10] = 0xFE;
-  ASSERT_EQ(p.Decode(), 0);
+  ASSERT_EQ(p.Decode(), DecodeResult::Stopped);
   EXPECT_EQ(p.b.At(kSlotFirstMenu, "F1").value, "0");  // converted before the failure: kept
   EXPECT_EQ(p.E("A1").value, "old");                   // stage 4 did not run
   EXPECT_EQ(p.tables.groupFrames.count, 0);            // nor stage 3
@@ -354,7 +354,7 @@ TEST(PocsagAddresses, PropagateIncDec) {
     p.Address("A1", kTypeAddress, "1234565");
     p.Address("A2", kTypeAddress, "1000001");
     p.Address("A3", kTypeAddressMa, "2000002c");
-    EXPECT_EQ(PropagateIncDec(p.b.map, p.b.Ref(kAddr, "A1"), c.step, c.mode), c.step != 0 ? 1 : 0);
+    EXPECT_EQ(PropagateIncDec(p.b.map, p.b.Ref(kAddr, "A1"), c.step, c.mode), c.step != 0);
     EXPECT_EQ(p.E("A1").value, "1234565");
     EXPECT_EQ(p.E("A2").value, c.a2);
     EXPECT_EQ(p.E("A3").value, c.a3);
@@ -388,10 +388,10 @@ struct Flex {
     C(i).value = v;
     C(i).flags = kEntryAddressSet;
   }
-  int Write() { return EncodeForWrite(b.map, image, tables, 0, sink); }
-  int Read() {
-    const int r = DecodeImage(b.map, image, tables, sink);
-    if (r) DecodeFlexAddresses(b.map, tables.flex);
+  EncodeResult Write() { return EncodeForWrite(b.map, image, tables, 0, sink); }
+  DecodeResult Read() {
+    const DecodeResult r = DecodeImage(b.map, image, tables, sink);
+    if (r == DecodeResult::Decoded) DecodeFlexAddresses(b.map, tables.flex);
     return r;
   }
 };
@@ -403,7 +403,7 @@ TEST(FlexAddresses, ShortAndLongPairRoundTrip) {
   f.tables.flex.TYPE = {1, 1, 0, 0};
   f.Set(2, "1234567");
   f.C(3).flags = kEntryAddressUnset;
-  ASSERT_EQ(f.Write(), 1);
+  ASSERT_EQ(f.Write(), EncodeResult::Encoded);
   EXPECT_EQ(Bytes(f.image, 0, 3), (std::vector<uint8_t>{0x01, 0x00, 0x00}));  // word 1, least significant first
   EXPECT_EQ(Bytes(f.image, 3, 3), (std::vector<uint8_t>{0xFE, 0xFF, 0x1F}));  // word 2097150
   EXPECT_EQ(Bytes(f.image, 6, 3), (std::vector<uint8_t>{0x87, 0x56, 0x13}));  // 1267335
@@ -412,7 +412,7 @@ TEST(FlexAddresses, ShortAndLongPairRoundTrip) {
 
   f.tables = CodecTables{};
   for (int i = 0; i < 4; ++i) f.C(i).value.clear();
-  ASSERT_EQ(f.Read(), 1);
+  ASSERT_EQ(f.Read(), DecodeResult::Decoded);
   EXPECT_EQ(f.tables.flex.TYPE[0], 1);
   EXPECT_EQ(f.tables.flex.TYPE[1], 1);
   EXPECT_EQ(f.C(0).value, "2101249");
@@ -426,7 +426,7 @@ TEST(FlexAddresses, LongCapcodeModelOwnsTwoWordsPerSlot) {
   f.Set(0, "1234567");
   f.Set(1, "123456789");
   f.tables.flex.TYPE = {0, 2, 0, 0};
-  ASSERT_EQ(f.Write(), 1);
+  ASSERT_EQ(f.Write(), EncodeResult::Encoded);
   EXPECT_EQ(Bytes(f.image, 0, 6), (std::vector<uint8_t>{0x87, 0x56, 0x13, 0, 0, 0}));
   const auto [w1, w2] = FlexLongWords(123456789);
   EXPECT_EQ(Bytes(f.image, 6, 6), (std::vector<uint8_t>{static_cast<uint8_t>(w1), static_cast<uint8_t>(w1 >> 8),
@@ -435,7 +435,7 @@ TEST(FlexAddresses, LongCapcodeModelOwnsTwoWordsPerSlot) {
   // The TYPE bit is stored inverted in these models.
   EXPECT_EQ(f.image.rom[0x30] & 0x03, 0x01);
   f.tables = CodecTables{};
-  ASSERT_EQ(f.Read(), 1);
+  ASSERT_EQ(f.Read(), DecodeResult::Decoded);
   EXPECT_EQ(f.tables.flex.TYPE[0], 0);
   EXPECT_EQ(f.tables.flex.TYPE[1], 2);
   EXPECT_EQ(f.C(1).value, "123456789");
@@ -445,7 +445,7 @@ TEST(FlexAddresses, ErasedWordsResetTheSlot) {
   Flex f;
   f.Set(0, "99");
   f.tables.flex.PHASE[0] = 3;
-  ASSERT_EQ(f.Read(), 1);  // all 0xFF
+  ASSERT_EQ(f.Read(), DecodeResult::Decoded);  // all 0xFF
   EXPECT_EQ(f.C(0).value, "0");
   EXPECT_EQ(f.C(0).flags, kEntryAddressUnset);
   EXPECT_EQ(f.tables.flex.PHASE[0], 1);
@@ -458,10 +458,10 @@ TEST(FlexAddresses, TypeLeftOnLastSlotStaysInsideTheWords) {
   const uint8_t word[3] = {0x01, 0x80, 0x00};  // 32769: capcode 1
   std::copy(word, word + 3, f.image.rom.begin() + 9);
   f.image.rom[0x30] = 0x08;  // TYPE bit of slot 3, which has no partner
-  ASSERT_EQ(f.Read(), 1);
+  ASSERT_EQ(f.Read(), DecodeResult::Decoded);
   EXPECT_EQ(f.tables.flex.TYPE[3], 1);
   EXPECT_EQ(f.C(3).value, "1");  // read as the short capcode of its own word
-  ASSERT_EQ(f.Write(), 1);
+  ASSERT_EQ(f.Write(), EncodeResult::Encoded);
   EXPECT_EQ(Bytes(f.image, 9, 3), (std::vector<uint8_t>{0x01, 0x80, 0x00}));
 }
 
@@ -469,30 +469,30 @@ TEST(FlexAddresses, FieldsAndErrors) {
   Flex f;
   f.tables.flex.PHASE[0] = 2;
   f.tables.flex.frame = 0x55;
-  ASSERT_EQ(f.Write(), 1);
+  ASSERT_EQ(f.Write(), EncodeResult::Encoded);
   EXPECT_EQ(f.image.rom[0x31] & 0x03, 0x02);
   EXPECT_EQ(f.image.rom[0x32] & 0x7F, 0x55);
   f.tables = CodecTables{};
-  ASSERT_EQ(f.Read(), 1);
+  ASSERT_EQ(f.Read(), DecodeResult::Decoded);
   EXPECT_EQ(f.tables.flex.PHASE[0], 2);
   EXPECT_EQ(f.tables.flex.frame, 0x55);
 
   Flex bad74;
   bad74.C(2).references = {"T0"};
   bad74.b.Resolve();
-  EXPECT_EQ(bad74.Write(), 0);
+  EXPECT_EQ(bad74.Write(), EncodeResult::Stopped);
   EXPECT_EQ(bad74.sink.messages, std::vector<std::string>{"ROM MAP ERROR74 !!"});
   Flex bad77;
   bad77.b.At(kAddr, "FR").references = {"F6", "CD"};
   bad77.b.Resolve();
-  EXPECT_EQ(bad77.Write(), 0);
+  EXPECT_EQ(bad77.Write(), EncodeResult::Stopped);
   EXPECT_EQ(bad77.sink.messages, std::vector<std::string>{"ROM MAP ERROR77"});
   Flex keyOnly;  // the key names the entry's place, not the first end of its field
   FunctionEntry& frame = keyOnly.b.At(kAddr, "FR");
   frame.key = "F6";
   frame.references = {"", "F0"};
   keyOnly.b.Resolve();
-  EXPECT_EQ(keyOnly.Write(), 0);
+  EXPECT_EQ(keyOnly.Write(), EncodeResult::Stopped);
   EXPECT_EQ(keyOnly.sink.messages, std::vector<std::string>{"ROM MAP ERROR77"});
 }
 
@@ -502,12 +502,12 @@ TEST(FlexAddresses, ToneBitsThroughTheSlots) {
   f.b.Entry(kAddr, "TN1", kTypeTone, {"T5"}, {"0"}, "", 4);
   f.tables.flex.TONE[0] = 0;
   f.tables.flex.TONE[1] = 1;
-  ASSERT_EQ(f.Write(), 1);
+  ASSERT_EQ(f.Write(), EncodeResult::Encoded);
   EXPECT_EQ(f.b.At(kAddr, "TN0").value, "0");
   EXPECT_EQ(f.b.At(kAddr, "TN1").value, "1");
   EXPECT_EQ(f.image.rom[0x30] & 0x30, 0x20);
   f.tables = CodecTables{};
-  ASSERT_EQ(f.Read(), 1);
+  ASSERT_EQ(f.Read(), DecodeResult::Decoded);
   EXPECT_EQ(f.tables.flex.TONE[0], 0);
   EXPECT_EQ(f.tables.flex.TONE[1], 1);
 }
@@ -519,9 +519,9 @@ TEST(FlexAddresses, CapcodeDisplayPacking) {
   f.b.map.addressDisplay[0] = AddressDisplaySlot{f.b.Ref(kAddr, "CDIS"), f.b.Ref(kAddr, "C0"), 0x40, 1};
   f.b.map.addressDisplayCount = 1;
   f.b.map.AddressDisplayFlag[0] = 1;
-  ASSERT_EQ(f.Write(), 1);
+  ASSERT_EQ(f.Write(), EncodeResult::Encoded);
   EXPECT_EQ(Bytes(f.image, 0x40, 5), (std::vector<uint8_t>{0x00, 0x01, 0x23, 0x45, 0x67}));
-  ASSERT_EQ(f.Read(), 1);
+  ASSERT_EQ(f.Read(), DecodeResult::Decoded);
   EXPECT_EQ(f.b.At(kAddr, "CDIS").value, "0001234567");
 }
 
@@ -550,7 +550,7 @@ TEST(FlexAddresses, PerSlotFieldsOfSixteenSlotModels) {
   in.rom[0x33] = 0x0E;  // BSC 3, group 2 (Multi)
   CodecTables tables;
   RecordingSink sink;
-  ASSERT_EQ(DecodeImage(b.map, in, tables, sink), 1);
+  ASSERT_EQ(DecodeImage(b.map, in, tables, sink), DecodeResult::Decoded);
   DecodeFlexAddresses(b.map, tables.flex);
   const FlexTables& t = tables.flex;
   EXPECT_EQ(b.At(kAddr, "C0").value, "1234567");
@@ -565,7 +565,7 @@ TEST(FlexAddresses, PerSlotFieldsOfSixteenSlotModels) {
   EXPECT_EQ(t.groupBSC[2], 3);
 
   RomImage out;
-  ASSERT_EQ(EncodeForWrite(b.map, out, tables, 0, sink), 1);
+  ASSERT_EQ(EncodeForWrite(b.map, out, tables, 0, sink), EncodeResult::Encoded);
   EXPECT_EQ(Bytes(out, 0, 12), Bytes(in, 0, 12));
   EXPECT_EQ(out.rom[0x30] & 0x7F, 0x15);
   EXPECT_EQ(out.rom[0x31] & 0x7F, 0x2A);
@@ -577,7 +577,7 @@ TEST(FlexAddresses, PerSlotFieldsOfSixteenSlotModels) {
 TEST(FlexRules, TypeCheckAndPairs) {
   Flex f;
   f.Set(3, "2101249");
-  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 3, f.sink), kFlexLong);
+  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 3, f.sink), FlexTypeResult::Long);
   // A notice that waits for a key, not a message box.
   EXPECT_EQ(f.sink.notices, std::vector<std::string>{"Cann't set long type CAPCODE ! \n HIT ANY KEY"});
   EXPECT_TRUE(f.sink.messages.empty());
@@ -585,13 +585,13 @@ TEST(FlexRules, TypeCheckAndPairs) {
 
   f.sink.messages.clear();
   f.Set(1, "2101249");
-  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 1, f.sink), kFlexLong);
+  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 1, f.sink), FlexTypeResult::Long);
   EXPECT_EQ(f.tables.flex.TYPE[1], 2);
   EXPECT_EQ(f.tables.flex.TYPE[2], 2);
   EXPECT_EQ(f.C(2).flags, kEntryAddressSet);
   // Slot 0 long takes slot 1 as partner and breaks the pair 1-2.
   f.Set(0, "2101300");
-  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 0, f.sink), kFlexLong);
+  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 0, f.sink), FlexTypeResult::Long);
   EXPECT_EQ(f.tables.flex.TYPE[0], 1);
   EXPECT_EQ(f.tables.flex.TYPE[1], 1);
   EXPECT_EQ(f.tables.flex.TYPE[2], 0);
@@ -599,11 +599,11 @@ TEST(FlexRules, TypeCheckAndPairs) {
   EXPECT_EQ(f.C(2).value, "");
   // A short capcode dissolves the pair.
   f.Set(0, "5");
-  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 0, f.sink), kFlexPairDissolved);
+  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 0, f.sink), FlexTypeResult::PairDissolved);
   EXPECT_EQ(f.tables.flex.TYPE[1], 0);
   EXPECT_EQ(f.C(1).flags, kEntryAddressUnset);
   f.Set(0, "2050000");
-  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 0, f.sink), kFlexNotCapcode);
+  EXPECT_EQ(CheckFlexType(f.b.map, f.tables.flex, 0, f.sink), FlexTypeResult::NotCapcode);
 }
 
 TEST(FlexRules, PreparationTakesTheDefaults) {
@@ -667,7 +667,7 @@ TEST(FlexRules, PhaseFrameAndSameFrame) {
   // A long pair's second slot gives no frame: slot 0 edited again has no reference.
   Flex pair;
   pair.Set(0, "2101249");
-  ASSERT_EQ(CheckFlexType(pair.b.map, pair.tables.flex, 0, pair.sink), kFlexLong);
+  ASSERT_EQ(CheckFlexType(pair.b.map, pair.tables.flex, 0, pair.sink), FlexTypeResult::Long);
   ASSERT_EQ(pair.C(1).flags, kEntryAddressSet);
   EXPECT_TRUE(SameFrameAccepted(pair.b.map, pair.tables.flex, 0, 1234567, true));
 }
@@ -676,34 +676,35 @@ TEST(FlexRules, DefaultsCheck) {
   Flex f;
   f.Set(1, "500");
   f.C(1).choices = {DataChoice{"DATA", "1000,2000", kChoiceRange}};
-  EXPECT_EQ(CheckFlexDefaults(f.b.map, f.tables.flex, f.sink), 1);
+  EXPECT_EQ(CheckFlexDefaults(f.b.map, f.tables.flex, f.sink), FlexDefaultsCheck::Capcode);
   EXPECT_EQ(f.sink.messages, std::vector<std::string>{"No 1 Capcode Over Flow !"});
 
   Flex g;
   g.Set(0, "1500");
   g.tables.flex.CapcodeLetter[0] = 'Z';  // phase 7 is out of range
-  EXPECT_EQ(CheckFlexDefaults(g.b.map, g.tables.flex, g.sink), 2);
+  EXPECT_EQ(CheckFlexDefaults(g.b.map, g.tables.flex, g.sink), FlexDefaultsCheck::Phase);
   EXPECT_EQ(g.sink.messages, std::vector<std::string>{" No 0 Phase Over Flow !"});
   // Start-up ends the program on either.
-  EXPECT_EQ(RunProtocolStartChecks(g.b.map, g.image, g.tables, 0, g.sink), kStartChecksExit);
+  EXPECT_EQ(RunProtocolStartChecks(g.b.map, g.image, g.tables, 0, g.sink), StartCheckResult::Exit);
   g.tables.flex.CapcodeLetter[0] = 0;
-  EXPECT_EQ(RunProtocolStartChecks(g.b.map, g.image, g.tables, 0, g.sink), kStartChecksPassed);
+  EXPECT_EQ(RunProtocolStartChecks(g.b.map, g.image, g.tables, 0, g.sink), StartCheckResult::Passed);
 }
 
 TEST(FlexRules, DefaultsCheckTakesEveryCapcodeRangeAndPassesOverPartners) {
   // Slots without DATA ranges; defaults arrive with their DEFAULT flags (value as text).
+  using enum FlexDefaultsCheck;
   struct Case {
     int slot;
     const char* value;
-    int result;
+    FlexDefaultsCheck result;
     const char* partnerText = "";  // a default of the next slot
   };
   const Case cases[] = {
-      {1, "0", 1},          {1, "-1", 1},         {1, "2031615", 1}, {1, "2101248", 1},
-      {1, "1075843073", 1}, {1, "1", 0},          {1, "2031614", 0},
+      {1, "0", Capcode},          {1, "-1", Capcode},         {1, "2031615", Capcode}, {1, "2101248", Capcode},
+      {1, "1075843073", Capcode}, {1, "1", Passed},           {1, "2031614", Passed},
       // Long defaults: slot 1 (or slot 3) is the partner and holds no number, whatever
       // text the map gave it.
-      {0, "2101249", 0},    {0, "1075843072", 0}, {2, "123456789", 0}, {0, "2101249", 0, "0"},
+      {0, "2101249", Passed},     {0, "1075843072", Passed},  {2, "123456789", Passed}, {0, "2101249", Passed, "0"},
   };
   for (const Case& c : cases) {
     Flex f;
@@ -715,10 +716,10 @@ TEST(FlexRules, DefaultsCheckTakesEveryCapcodeRangeAndPassesOverPartners) {
     }
     EXPECT_EQ(CheckFlexDefaults(f.b.map, f.tables.flex, f.sink), c.result) << c.value;
     const std::vector<std::string> expected =
-        c.result ? std::vector<std::string>{"No " + std::to_string(c.slot) + " Capcode Over Flow !"}
+        c.result != Passed ? std::vector<std::string>{"No " + std::to_string(c.slot) + " Capcode Over Flow !"}
                  : std::vector<std::string>{};
     EXPECT_EQ(f.sink.messages, expected) << c.value;
-    EXPECT_EQ(RunProtocolStartChecks(f.b.map, f.image, f.tables, 0, f.sink) == kStartChecksExit, c.result != 0)
+    EXPECT_EQ(RunProtocolStartChecks(f.b.map, f.image, f.tables, 0, f.sink) == StartCheckResult::Exit, c.result != Passed)
         << c.value;
   }
 }
@@ -727,19 +728,20 @@ TEST(FlexRules, DefaultsCheckTakesEveryCapcodeRangeAndPassesOverPartners) {
 // one past is refused; phases 0 to 6 pass and 7 (letter Z) is refused. 1500 = 4 x 375,
 // 375 & 3 = 3: without a letter phase D.
 TEST(FlexRules, DefaultsCheckAtEachEndOfTheRangeAndThePhases) {
+  using enum FlexDefaultsCheck;
   struct Case {
     const char* value;
     char letter;
-    int result;
+    FlexDefaultsCheck result;
     const char* message;  // nullptr: none
   };
   const Case cases[] = {
-      {"999", 0, 1, "No 0 Capcode Over Flow !"}, {"1000", 0, 0, nullptr},
-      {"2000", 0, 0, nullptr},                   {"2001", 0, 1, "No 0 Capcode Over Flow !"},
-      {"1500", 0, 0, nullptr},                   {"1500", 'U', 0, nullptr},  // phase 1
-      {"1500", 'X', 0, nullptr},                                              // phase 4
-      {"1500", 'Y', 0, nullptr},                                              // phase 6, the highest kept
-      {"1500", 'Z', 2, " No 0 Phase Over Flow !"},                            // phase 7
+      {"999", 0, Capcode, "No 0 Capcode Over Flow !"}, {"1000", 0, Passed, nullptr},
+      {"2000", 0, Passed, nullptr},                    {"2001", 0, Capcode, "No 0 Capcode Over Flow !"},
+      {"1500", 0, Passed, nullptr},                    {"1500", 'U', Passed, nullptr},  // phase 1
+      {"1500", 'X', Passed, nullptr},                                                  // phase 4
+      {"1500", 'Y', Passed, nullptr},                                                  // phase 6, the highest kept
+      {"1500", 'Z', Phase, " No 0 Phase Over Flow !"},                                 // phase 7
   };
   for (const Case& c : cases) {
     Flex f;
@@ -878,14 +880,14 @@ TEST(ErmesAddresses, EncodeAndDecodeMultiAddress) {
   e.E(2).flags = kEntryAddressUnset;
   e.tables.ermes.SlotValid = 0b011;
   e.tables.ermes.BatchTable = {5, 5};
-  ASSERT_EQ(EncodeErmesAddresses(e.b.map, e.image, e.tables.ermes, e.sink), 1);
+  ASSERT_EQ(EncodeErmesAddresses(e.b.map, e.image, e.tables.ermes, e.sink), EncodeResult::Encoded);
   EXPECT_EQ(Bytes(e.image, 0, 4), BigEndian(0x12340 << 2));
   EXPECT_EQ(Bytes(e.image, 4, 4), BigEndian(0xABCD0 << 2));
   EXPECT_EQ(Bytes(e.image, 8, 4), BigEndian(0xFFFFFFFF));
   EXPECT_EQ(e.image.rom[0x80] & 0x0F, 5);
 
   e.tables = CodecTables{};
-  ASSERT_EQ(DecodeImage(e.b.map, e.image, e.tables, e.sink), 1);
+  ASSERT_EQ(DecodeImage(e.b.map, e.image, e.tables, e.sink), DecodeResult::Decoded);
   EXPECT_EQ(e.b.At(kAddr, "BATCH").value, "0X05");
   EXPECT_EQ(e.E(0).value, "012345");
   EXPECT_EQ(e.E(1).value, "0ABCD5");
@@ -900,7 +902,7 @@ TEST(ErmesAddresses, DecodeSlotsStopAtTwelve) {
   e.image.rom[0x80] = 0x03;  // batch
   e.image.rom[4 * 3] = 0x01;      // address 4: bit 24 (not shifted) and
   e.image.rom[4 * 3 + 1] = 0x40;  // bit 22 set: no address
-  ASSERT_EQ(DecodeImage(e.b.map, e.image, e.tables, e.sink), 1);
+  ASSERT_EQ(DecodeImage(e.b.map, e.image, e.tables, e.sink), DecodeResult::Decoded);
   EXPECT_EQ(e.E(3).flags, kEntryAddressUnset);
   EXPECT_EQ(e.E(0).value, "000003");
   EXPECT_EQ(e.E(12).flags, kEntryAddressSet);
@@ -932,7 +934,7 @@ TEST(ErmesAddresses, DecodedWords) {
     const auto w = BigEndian(c.word);
     std::copy(w.begin(), w.end(), e.image.rom.begin());
     e.E(0).value = "old";
-    ASSERT_EQ(DecodeImage(e.b.map, e.image, e.tables, e.sink), 1);
+    ASSERT_EQ(DecodeImage(e.b.map, e.image, e.tables, e.sink), DecodeResult::Decoded);
     EXPECT_EQ(e.E(0).flags, c.flags) << std::hex << c.word;
     EXPECT_EQ(e.E(0).value, c.value) << std::hex << c.word;
   }
@@ -971,14 +973,14 @@ TEST(ErmesAddresses, ValueFormsOfMultiAddressModels) {
     Ermes e(true, c.form);
     e.Set(0, c.typed);
     if (c.checked) {
-      ASSERT_EQ(CheckErmesAddresses(e.b.map, e.tables.ermes, e.sink), 0) << c.typed;
+      ASSERT_EQ(CheckErmesAddresses(e.b.map, e.tables.ermes, e.sink), MapCheck::Passed) << c.typed;
     }
-    ASSERT_EQ(EncodeForWrite(e.b.map, e.image, e.tables, 0, e.sink), 1);
+    ASSERT_EQ(EncodeForWrite(e.b.map, e.image, e.tables, 0, e.sink), EncodeResult::Encoded);
     EXPECT_EQ(Bytes(e.image, 0, 4), BigEndian(c.word)) << c.form << " " << c.typed;
     EXPECT_EQ(e.image.rom[0x80] & 0x0F, c.batch) << c.form << " " << c.typed;
     e.E(0).value.clear();
     e.tables = CodecTables{};
-    ASSERT_EQ(DecodeImage(e.b.map, e.image, e.tables, e.sink), 1);
+    ASSERT_EQ(DecodeImage(e.b.map, e.image, e.tables, e.sink), DecodeResult::Decoded);
     EXPECT_EQ(e.E(0).value, c.decoded) << c.form << " " << c.typed;
     EXPECT_EQ(e.tables.ermes.BatchTable[0], c.batch) << c.form << " " << c.typed;
   }
@@ -1019,21 +1021,21 @@ TEST(ErmesAddresses, StartCheck) {
     for (size_t i = 0; i < c.values.size(); ++i) e.Set(static_cast<int>(i), c.values[i]);
     if (!c.range.empty()) e.E(1).choices = {DataChoice{"DATA", c.range, kChoiceRange}};
     e.tables.ermes.SlotValid = 0x800;  // left from an earlier image: not taken as reference
-    const int r = RunProtocolStartChecks(e.b.map, e.image, e.tables, 0, e.sink);
-    EXPECT_EQ(r, c.message.empty() ? kStartChecksPassed : kStartChecksExit) << c.message << " " << c.values[1];
+    const StartCheckResult r = RunProtocolStartChecks(e.b.map, e.image, e.tables, 0, e.sink);
+    EXPECT_EQ(r, c.message.empty() ? StartCheckResult::Passed : StartCheckResult::Exit) << c.message << " " << c.values[1];
     EXPECT_EQ(e.sink.messages, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
   }
   Ermes plain(false);
   plain.Set(0, "100001");
   plain.Set(1, "200002");
-  EXPECT_EQ(CheckErmesAddresses(plain.b.map, plain.tables.ermes, plain.sink), 0);  // only multi-address models
+  EXPECT_EQ(CheckErmesAddresses(plain.b.map, plain.tables.ermes, plain.sink), MapCheck::Passed);  // only multi-address models
 }
 
 TEST(ErmesAddresses, EncodeErrorsAndBasicBatch) {
   Ermes e(false);
   e.Set(0, "100007");
   e.Set(1, "200007");
-  ASSERT_EQ(EncodeErmesAddresses(e.b.map, e.image, e.tables.ermes, e.sink), 1);
+  ASSERT_EQ(EncodeErmesAddresses(e.b.map, e.image, e.tables.ermes, e.sink), EncodeResult::Encoded);
   EXPECT_EQ(Bytes(e.image, 0, 4), BigEndian(0x100007));
   EXPECT_EQ(e.image.rom[0x80] & 0x0F, 7);  // the batch of the basic address
 
@@ -1046,7 +1048,7 @@ TEST(ErmesAddresses, EncodeErrorsAndBasicBatch) {
   }
   first.Set(0, "100003");
   first.Set(1, "200003");
-  ASSERT_EQ(EncodeErmesAddresses(first.b.map, first.image, first.tables.ermes, first.sink), 1);
+  ASSERT_EQ(EncodeErmesAddresses(first.b.map, first.image, first.tables.ermes, first.sink), EncodeResult::Encoded);
   EXPECT_EQ(first.image.rom[0x80] & 0x0F, 3);
   EXPECT_EQ(Bytes(first.image, 0, 4), BigEndian(0x100003));
   EXPECT_EQ(Bytes(first.image, 4, 4), BigEndian(0x200003));
@@ -1054,19 +1056,19 @@ TEST(ErmesAddresses, EncodeErrorsAndBasicBatch) {
   Ermes noItem(false);
   noItem.b.At(kAddr, "E1").references = {"BT0"};  // an address over a bit item
   noItem.b.Resolve();
-  EXPECT_EQ(EncodeErmesAddresses(noItem.b.map, noItem.image, noItem.tables.ermes, noItem.sink), 0);
+  EXPECT_EQ(EncodeErmesAddresses(noItem.b.map, noItem.image, noItem.tables.ermes, noItem.sink), EncodeResult::Stopped);
   EXPECT_EQ(noItem.sink.messages, std::vector<std::string>{"ROM MAP ERROR74 !!"});
 
   Ermes bad(false);
   bad.b.At(kAddr, "BATCH").references = {"BT3", "AD0"};
   bad.b.Resolve();
-  EXPECT_EQ(EncodeErmesAddresses(bad.b.map, bad.image, bad.tables.ermes, bad.sink), 0);
+  EXPECT_EQ(EncodeErmesAddresses(bad.b.map, bad.image, bad.tables.ermes, bad.sink), EncodeResult::Stopped);
   EXPECT_EQ(bad.sink.messages, std::vector<std::string>{"ROM MAP ERROR74 !!"});
   Ermes two(false);
   two.b.Bits("BU", 0x81);
   two.b.At(kAddr, "BATCH").references = {"BT3", "BU0"};
   two.b.Resolve();
-  EXPECT_EQ(EncodeErmesAddresses(two.b.map, two.image, two.tables.ermes, two.sink), 0);
+  EXPECT_EQ(EncodeErmesAddresses(two.b.map, two.image, two.tables.ermes, two.sink), EncodeResult::Stopped);
   EXPECT_EQ(two.sink.messages, std::vector<std::string>{"Address 'BATCH':Unusual ROM Map Name'BU0'"});
 }
 

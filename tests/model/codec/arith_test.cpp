@@ -3,8 +3,8 @@
 
 #include <bit>
 
-#include "model/codec/bit_walk.h"
-#include "model/codec/display_digits.h"
+#include "model/image/bit_walk.h"
+#include "model/image/display_digits.h"
 #include "model/flex/flex_capcode.h"
 #include "model/pocsag/pocsag_codeword.h"
 

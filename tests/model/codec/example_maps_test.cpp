@@ -7,11 +7,11 @@
 #include <random>
 #include <set>
 
-#include "model/codec/bit_walk.h"
-#include "model/codec/codec_items.h"
 #include "model/codec/decode.h"
 #include "model/codec/encode.h"
 #include "model/ermes/ermes_addresses.h"
+#include "model/image/bit_walk.h"
+#include "model/image/codec_items.h"
 #include "model/lint/start_checks.h"
 #include "model/pocsag/pocsag_addresses.h"
 #include "model/rommap/reader.h"
@@ -110,7 +110,8 @@ BitSet ReproducedBits(const RomMap& map, const FunctionEntry& e, bool functionLi
 
 struct Pass {
   RomImage out;
-  int decoded = 0, encoded = 0;
+  DecodeResult decoded = DecodeResult::Stopped;
+  EncodeResult encoded = EncodeResult::Stopped;
   std::vector<std::string> messages;
 };
 
@@ -118,7 +119,7 @@ Pass DecodeEncode(RomMap& map, CodecTables& tables, const RomImage& in) {
   Pass p;
   RecordingSink sink;
   p.decoded = DecodeImage(map, in, tables, sink);
-  if (p.decoded && map.protocol == kFlex) DecodeFlexAddresses(map, tables.flex);
+  if (p.decoded == DecodeResult::Decoded && map.protocol == kFlex) DecodeFlexAddresses(map, tables.flex);
   p.encoded = EncodeForWrite(map, p.out, tables, MultiGroupEnabled(map), sink);
   p.messages = sink.messages;
   return p;
@@ -144,8 +145,8 @@ TEST_P(ExampleMap, DecodeThenEncodeGivesTheCoveredBitsBack) {
     CodecTables tables;
     const RomImage in = RandomImage(map, rng);
     Pass first = DecodeEncode(map, tables, in);
-    ASSERT_EQ(first.decoded, 1) << round << " " << (first.messages.empty() ? "" : first.messages[0]);
-    ASSERT_EQ(first.encoded, 1) << round << " " << (first.messages.empty() ? "" : first.messages[0]);
+    ASSERT_EQ(first.decoded, DecodeResult::Decoded) << round << " " << (first.messages.empty() ? "" : first.messages[0]);
+    ASSERT_EQ(first.encoded, EncodeResult::Encoded) << round << " " << (first.messages.empty() ? "" : first.messages[0]);
     for (int slot = kSlotFirstMenu; slot <= kSlotFrequency; ++slot) {
       const FunctionSection& s = map.sections[static_cast<size_t>(slot)];
       if (s.kind != kSlotKindListed) continue;
@@ -162,10 +163,10 @@ TEST_P(ExampleMap, DecodeThenEncodeGivesTheCoveredBitsBack) {
     // What one pass wrote is what the codec keeps: addresses, groups, capcode words
     // and fields included.
     Pass second = DecodeEncode(map, tables, first.out);
-    ASSERT_EQ(second.decoded, 1);
-    ASSERT_EQ(second.encoded, 1);
+    ASSERT_EQ(second.decoded, DecodeResult::Decoded);
+    ASSERT_EQ(second.encoded, EncodeResult::Encoded);
     Pass third = DecodeEncode(map, tables, second.out);
-    ASSERT_EQ(third.encoded, 1);
+    ASSERT_EQ(third.encoded, EncodeResult::Encoded);
     EXPECT_EQ(third.out.rom, second.out.rom) << GetParam() << " round " << round;
   }
   // Every entry that the decoder reads from the image was compared in some round.
@@ -189,7 +190,7 @@ TEST_P(ExampleMap, ErasedImage) {
   img.areas = AreasFromMap(map);
   img.rom.fill(0xFF);
   RecordingSink sink;
-  ASSERT_EQ(DecodeImage(map, img, tables, sink), 1);
+  ASSERT_EQ(DecodeImage(map, img, tables, sink), DecodeResult::Decoded);
   if (map.protocol == kFlex) DecodeFlexAddresses(map, tables.flex);
   size_t displays = 0;
   for (int slot = kSlotAddress; slot <= kSlotFrequency; ++slot) {
@@ -226,10 +227,10 @@ TEST_P(ExampleMap, DefaultsSurviveAWriteAndARead) {
   RomImage img;
   RecordingSink sink;
   // As at start-up: the protocol check runs on the defaults before any write.
-  ASSERT_EQ(RunProtocolStartChecks(map, img, tables, MultiGroupEnabled(map), sink), kStartChecksPassed);
-  ASSERT_EQ(EncodeForWrite(map, img, tables, MultiGroupEnabled(map), sink), 1)
+  ASSERT_EQ(RunProtocolStartChecks(map, img, tables, MultiGroupEnabled(map), sink), StartCheckResult::Passed);
+  ASSERT_EQ(EncodeForWrite(map, img, tables, MultiGroupEnabled(map), sink), EncodeResult::Encoded)
       << (sink.messages.empty() ? "" : sink.messages[0]);
-  ASSERT_EQ(DecodeReceivedImage(map, img, tables, sink), 1) << (sink.messages.empty() ? "" : sink.messages[0]);
+  ASSERT_EQ(DecodeReceivedImage(map, img, tables, sink), DecodeResult::Decoded) << (sink.messages.empty() ? "" : sink.messages[0]);
   for (int slot = kSlotAddress; slot <= kSlotFrequency; ++slot) {
     const auto& now = map.sections[static_cast<size_t>(slot)].entries;
     const auto& was = defaults.sections[static_cast<size_t>(slot)].entries;

@@ -2,9 +2,9 @@
 // each failure.
 #include <gtest/gtest.h>
 
-#include "model/codec/codec_messages.h"
 #include "model/codec/decode.h"
 #include "model/codec/encode.h"
+#include "model/image/codec_messages.h"
 #include "platform/sink.h"
 #include "tests/model/codec/model_builder.h"
 
@@ -32,8 +32,8 @@ struct Fixture {
                      std::vector<std::string> choices = {"1"}, std::string value = {}) {
     return b.Entry(kMenu, key, type, std::move(refs), std::move(choices), std::move(value));
   }
-  int Decode() { return DecodeImage(b.map, image, tables, sink); }
-  int Encode() { return EncodeImage(b.map, image, tables.flex, sink); }
+  DecodeResult Decode() { return DecodeImage(b.map, image, tables, sink); }
+  EncodeResult Encode() { return EncodeImage(b.map, image, tables.flex, sink); }
   FunctionEntry& E(const std::string& key) { return b.At(kMenu, key); }
 };
 
@@ -70,7 +70,7 @@ TEST(DecodeFunctions, WorkedValues) {
     FunctionEntry& e = f.Add("X", c.type, c.refs, c.choices);
     if (c.type == kType4Bit) e.valueLength = 2;
     for (auto [a, v] : c.bytes) f.image.rom[static_cast<size_t>(a)] = v;
-    ASSERT_EQ(f.Decode(), 1) << c.name;
+    ASSERT_EQ(f.Decode(), DecodeResult::Decoded) << c.name;
     EXPECT_EQ(e.value, c.expected) << c.name;
     EXPECT_TRUE(e.flags & kEntryValueNumber) << c.name;  // an entry with choices
     EXPECT_TRUE(f.sink.messages.empty()) << c.name;
@@ -95,10 +95,10 @@ TEST(Counters, EveryTypeWalksItsWay) {
     f.b.Entry(kSlotFrequency, "CNT", c.type, {"C3", "D4"});
     f.image.rom[0x20] = 0x0A;
     f.image.rom[0x21] = 0xB0;
-    ASSERT_EQ(f.Decode(), 1) << c.type;
+    ASSERT_EQ(f.Decode(), DecodeResult::Decoded) << c.type;
     EXPECT_EQ(f.b.At(kSlotFrequency, "CNT").value, c.text) << c.type;
     f.b.map.blankFill = 0;
-    ASSERT_EQ(f.Encode(), 1) << c.type;
+    ASSERT_EQ(f.Encode(), EncodeResult::Encoded) << c.type;
     EXPECT_EQ(f.image.rom[0x20], c.at20) << c.type;
     EXPECT_EQ(f.image.rom[0x21], c.at21) << c.type;
   }
@@ -114,7 +114,7 @@ TEST(DecodeFunctions, FourBitRule) {
   f.image.rom[0x11] = 0x39;
   f.image.rom[0x20] = 0x0F;
   f.image.rom[0x21] = 0xA5;
-  ASSERT_EQ(f.Decode(), 1);
+  ASSERT_EQ(f.Decode(), DecodeResult::Decoded);
   EXPECT_EQ(ruled.value, "1239");
   EXPECT_EQ(raw.value, std::string("\x00\x0F\x0A\x05", 4));  // no rule: the digit values themselves
   EXPECT_EQ(raw.flags & kEntryValueText, kEntryValueText);
@@ -122,7 +122,7 @@ TEST(DecodeFunctions, FourBitRule) {
   // A digit without a character empties the text, tells the user, and goes on.
   f.image.rom[0x11] = 0x3A;
   f.sink.messages.clear();
-  ASSERT_EQ(f.Decode(), 1);
+  ASSERT_EQ(f.Decode(), DecodeResult::Decoded);
   EXPECT_EQ(ruled.value, "");
   EXPECT_EQ(f.sink.messages, std::vector<std::string>{msg::k4BitRuleNotFound});
 }
@@ -141,7 +141,7 @@ TEST(DecodeFunctions, AllErasedImage) {
   FunctionEntry& fd = f.b.At(kSlotFrequency, "FD");
   f.b.map.FrequencyDisplayState = {0x11};
   f.image.rom.fill(0xFF);
-  ASSERT_EQ(f.Decode(), 1);
+  ASSERT_EQ(f.Decode(), DecodeResult::Decoded);
   EXPECT_EQ(bit.value, "1");
   EXPECT_EQ(cnt.value, "");
   EXPECT_EQ(nb.value, std::string(4, '\xFF'));
@@ -155,7 +155,7 @@ TEST(DecodeFunctions, AllErasedImage) {
   f.image.rom[0x52] = 0x12;
   f.image.rom[0x53] = 0x5F;
   f.b.map.FrequencyDisplayState = {0x01};
-  ASSERT_EQ(f.Decode(), 1);
+  ASSERT_EQ(f.Decode(), DecodeResult::Decoded);
   EXPECT_EQ(fd.value, "2800125");
   EXPECT_EQ(f.b.map.FrequencyDisplayState[0], 0x11);
 }
@@ -166,7 +166,7 @@ TEST(DecodeFunctions, NByteKeepsBytesAndFlags) {
   nb.flags |= kEntryValueEmptied | kEntryValueNumber;
   const uint8_t bytes[4] = {'A', 0x00, 'C', 0xFF};
   std::copy(bytes, bytes + 4, f.image.rom.begin() + 0x40);
-  ASSERT_EQ(f.Decode(), 1);
+  ASSERT_EQ(f.Decode(), DecodeResult::Decoded);
   EXPECT_EQ(nb.value, std::string("A\0C\xFF", 4));
   EXPECT_FALSE(nb.flags & kEntryValueEmptied);
   EXPECT_EQ(nb.flags & (kEntryValueText | kEntryValueNumber), kEntryValueText | kEntryValueNumber);
@@ -178,7 +178,7 @@ TEST(DecodeFunctions, EntriesWithoutChoicesAreSkippedInFunctionLists) {
   FunctionEntry& freq = f.b.Entry(kSlotFrequency, "FBIT", kType1Bit, {"A0"});
   f.image.rom[0x30] = 0x55;
   f.image.rom[0x10] = 0x01;
-  ASSERT_EQ(f.Decode(), 1);
+  ASSERT_EQ(f.Decode(), DecodeResult::Decoded);
   EXPECT_EQ(fixed.value, "0x7");
   EXPECT_EQ(freq.value, "1");
   EXPECT_EQ(freq.flags & kEntryValueText, kEntryValueText);
@@ -193,7 +193,7 @@ TEST(DecodeFunctions, EntryWithoutValueBuffer) {
     FunctionEntry& after = f.E("AFTER");
     f.image.rom[0x10] = 0x02;
     f.sink.SetAnswer(answer);
-    EXPECT_EQ(f.Decode(), answer == MessageAnswer::Ok ? 0 : 1);
+    EXPECT_EQ(f.Decode(), answer == MessageAnswer::Ok ? DecodeResult::Stopped : DecodeResult::Decoded);
     EXPECT_EQ(f.sink.messages, std::vector<std::string>{"Unhanger Data Name 'NOBUF'"});
     EXPECT_EQ(f.sink.kinds, std::vector<int>{kMsgCancel});
     EXPECT_EQ(e.value, "");                             // nothing to hold a text
@@ -233,7 +233,7 @@ TEST(EncodeFunctions, WorkedValues) {
     Fixture f;
     f.b.map.blankFill = c.before == 0xFF;
     f.Add("X", c.type, c.refs, {"1"}, c.value);
-    ASSERT_EQ(f.Encode(), 1) << c.name;
+    ASSERT_EQ(f.Encode(), EncodeResult::Encoded) << c.name;
     for (auto [a, v] : c.expected) EXPECT_EQ(f.image.rom[static_cast<size_t>(a)], v) << c.name << " @" << a;
     EXPECT_TRUE(f.sink.messages.empty()) << c.name;
   }
@@ -247,7 +247,7 @@ TEST(EncodeFunctions, FourBitDigits) {
   f.E("R").valueLength = 4;
   f.E("RAW").valueLength = 4;
   f.E("RAW").flags = kEntryFixedData;
-  ASSERT_EQ(f.Encode(), 1);
+  ASSERT_EQ(f.Encode(), EncodeResult::Encoded);
   EXPECT_EQ(f.image.rom[0x10], 0x12);
   EXPECT_EQ(f.image.rom[0x11], 0xF3);  // 'A' has no digit: the fill digit F
   EXPECT_EQ(f.image.rom[0x20], 0x0F);
@@ -271,7 +271,7 @@ TEST(EncodeFunctions, FrequencyDisplay) {
     f.b.Entry(kSlotFrequency, "FREQ", kTypeFrequency, {}, {}, c.frequency);
     f.b.Entry(kSlotFrequency, "FD", kTypeFreqDis, {"FD"}, {"FREQ"});
     f.b.map.FrequencyDisplayState = {c.state};
-    ASSERT_EQ(f.Encode(), 1);
+    ASSERT_EQ(f.Encode(), EncodeResult::Encoded);
     EXPECT_EQ(std::vector<uint8_t>(f.image.rom.begin() + 0x50, f.image.rom.begin() + 0x54), c.expected)
         << c.frequency << " " << c.state;
   }
@@ -281,7 +281,7 @@ TEST(EncodeFunctions, ClearsOnlyRomArea) {
   Fixture f;
   f.b.map.romArea = {0x10, 0x1F};
   f.image.rom.fill(0x33);
-  ASSERT_EQ(f.Encode(), 1);
+  ASSERT_EQ(f.Encode(), EncodeResult::Encoded);
   EXPECT_EQ(f.image.rom[0x0F], 0x33);
   EXPECT_EQ(f.image.rom[0x10], 0xFF);
   EXPECT_EQ(f.image.rom[0x1F], 0xFF);
@@ -338,7 +338,11 @@ TEST(FunctionFaults, MessagesBothWays) {
       SCOPED_TRACE(std::string(c.name) + (decoding ? ", decoding" : ", encoding"));
       Fixture f;
       f.b.Entry(kMenu, "X", c.type, c.refs, {"1"}, "1,1", c.valueSize);
-      EXPECT_EQ(decoding ? f.Decode() : f.Encode(), 0);
+      if (decoding) {
+        EXPECT_EQ(f.Decode(), DecodeResult::Stopped);
+      } else {
+        EXPECT_EQ(f.Encode(), EncodeResult::Stopped);
+      }
       EXPECT_EQ(f.sink.messages, std::vector<std::string>{message});
       EXPECT_EQ(f.sink.kinds, std::vector<int>{kMsgOk});
     }
@@ -350,7 +354,7 @@ TEST(EncodeFunctions, NByteNullWithoutBufferIsUnset) {
   Fixture f;
   f.b.map.blankFill = 0;
   f.b.Entry(kMenu, "NULL", kTypeNByteNull, {"N"}, {}, {}, 0);
-  EXPECT_EQ(f.Encode(), 1);
+  EXPECT_EQ(f.Encode(), EncodeResult::Encoded);
   EXPECT_EQ(f.image.rom[0x40], 0xFF);
   EXPECT_EQ(f.image.rom[0x43], 0xFF);
 }
@@ -364,12 +368,12 @@ TEST(ImageBounds, ItemsReachingPastTheImage) {
   f.image.rom[0x1FE] = 'A';
   f.image.rom[0x1FF] = 'B';
   const ImageAreas areas = f.image.areas;
-  ASSERT_EQ(f.Decode(), 1);
+  ASSERT_EQ(f.Decode(), DecodeResult::Decoded);
   EXPECT_EQ(f.E("NB").value, "AB");  // the part of the item inside the image
   EXPECT_EQ(f.E("BIT").value, "1");  // outside the image reads as erased
   f.b.map.blankFill = 0;
   f.E("NB").value = "XYZW";
-  ASSERT_EQ(f.Encode(), 1);
+  ASSERT_EQ(f.Encode(), EncodeResult::Encoded);
   EXPECT_EQ(f.image.rom[0x1FE], 'X');
   EXPECT_EQ(f.image.rom[0x1FF], 'Y' & 0xFE);  // bit 0 cleared by WALK's only position
   EXPECT_EQ(f.image.areas.rom.last, areas.rom.last);

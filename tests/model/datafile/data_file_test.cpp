@@ -19,7 +19,7 @@ struct Loaded {
   RomMap map;
   FlexTables flex;
   ScriptedSink sink;
-  int result = -1;
+  DataFileResult result = DataFileResult::CannotOpen;
 };
 
 // Loads plain lines into a fresh POCSAG model, answering the boxes in order.
@@ -46,7 +46,7 @@ TEST(DataFileSave, WritesEveryLineFormScrambled) {
   RomMap map = PocsagModel();
   ScriptedSink sink;
   DataFileModel m{map, "PG-100 (A)", nullptr};
-  ASSERT_EQ(SaveDataFile(m, dir.File("a.dat"), sink), 1);
+  ASSERT_EQ(SaveDataFile(m, dir.File("a.dat"), sink), DataFileResult::Done);
   EXPECT_EQ(sink.messages, std::vector<std::string>{"Successful"});
   const std::string stored = ScratchDir::Read(dir.File("a.dat"));
   const std::string expected = std::string("[SYSTEM]\r\nPAGING_SYSTEM :POCSAG\r\n[MODEL_NAME]\r\nMODELNAME :PG-100 (A)\r\n") +
@@ -69,7 +69,7 @@ TEST(DataFileSave, CapcodeHeaderForFlexModels) {
   map.AddressDisplayFlag[0] = 1;
   ScriptedSink sink;
   DataFileModel m{map, "FX-200", &t};
-  ASSERT_EQ(SaveDataFile(m, dir.File("f.dat"), sink), 1);
+  ASSERT_EQ(SaveDataFile(m, dir.File("f.dat"), sink), DataFileResult::Done);
   const std::string plain = PlainOf(ScratchDir::Read(dir.File("f.dat")));
   EXPECT_NE(plain.find("[CAPCODE]\r\nCAP1:00001234567\r\nTYP1:1\r\nPH1:1\r\nFR1:5\r\nCAP2:N\r\nTYP2:2\r\nPH2:3\r\nCD1:1\r\n"),
             std::string::npos)
@@ -103,7 +103,7 @@ TEST(DataFileSave, CapcodeESlotLinesAndBack) {
   t.BSC = {6, 7};
   ScriptedSink sink;
   DataFileModel out{source, "FX-200", &t};
-  ASSERT_EQ(SaveDataFile(out, dir.File("e.dat"), sink), 1);
+  ASSERT_EQ(SaveDataFile(out, dir.File("e.dat"), sink), DataFileResult::Done);
   const std::string plain = PlainOf(ScratchDir::Read(dir.File("e.dat")));
   EXPECT_NE(plain.find("[CAPCODE]\r\nCAP1:00001234567\r\nTYP1:3\r\nFR1:11\r\nGF1:1\r\nBS1:6\r\n"
                        "CAP2:00001234568\r\nTN2:5\r\nFR2:22\r\nGF2:2\r\nBS2:7\r\n"),
@@ -113,7 +113,7 @@ TEST(DataFileSave, CapcodeESlotLinesAndBack) {
   RomMap target = model();
   FlexTables u;
   DataFileModel in{target, "FX-200", &u};
-  ASSERT_EQ(LoadDataFile(in, dir.File("e.dat"), sink), 1);
+  ASSERT_EQ(LoadDataFile(in, dir.File("e.dat"), sink), DataFileResult::Done);
   EXPECT_EQ(u.TYPE[0], 3);
   EXPECT_EQ(u.TONE[1], 5);
   EXPECT_EQ(u.FRAME[0], 11);
@@ -143,7 +143,7 @@ TEST(DataFileSave, EntryWithoutValueStopsAndKeepsTheEarlierFile) {
     c.spoil(map.sections[2].entries[0]);
     ScriptedSink sink;
     DataFileModel m{map, "PG-100 (A)", nullptr};
-    EXPECT_EQ(SaveDataFile(m, dir.File("a.dat"), sink), 0) << c.what;
+    EXPECT_EQ(SaveDataFile(m, dir.File("a.dat"), sink), DataFileResult::Stopped) << c.what;
     EXPECT_EQ(sink.messages, std::vector<std::string>{c.message}) << c.what;
     EXPECT_EQ(ScratchDir::Read(dir.File("a.dat")), "earlier") << c.what;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1) << c.what;
@@ -159,7 +159,7 @@ TEST(DataFileSave, NeverSetNByteNullAndFourBitAreSavedRaw) {
   pre.value.clear();
   ScriptedSink sink;
   DataFileModel m{map, "PG-100 (A)", nullptr};
-  ASSERT_EQ(SaveDataFile(m, dir.File("a.dat"), sink), 1);
+  ASSERT_EQ(SaveDataFile(m, dir.File("a.dat"), sink), DataFileResult::Done);
   EXPECT_NE(PlainOf(ScratchDir::Read(dir.File("a.dat"))).find("PRE:\xFF\xFF\xFF\xFF\r\n"), std::string::npos);
 }
 
@@ -181,12 +181,12 @@ TEST(DataFileLoad, RoundTripThroughAFile) {
   source.sections[kSlotFrequency].entries[3].value = "N";
   ScriptedSink sink;
   DataFileModel out{source, "PG-100 (A)", nullptr};
-  ASSERT_EQ(SaveDataFile(out, dir.File("r.dat"), sink), 1);
+  ASSERT_EQ(SaveDataFile(out, dir.File("r.dat"), sink), DataFileResult::Done);
 
   RomMap target = PocsagModel();
   target.sections[2].entries[3].choices = {controls};
   DataFileModel in{target, "PG-100 (A)", nullptr};
-  ASSERT_EQ(LoadDataFile(in, dir.File("r.dat"), sink), 1);
+  ASSERT_EQ(LoadDataFile(in, dir.File("r.dat"), sink), DataFileResult::Done);
   EXPECT_EQ(sink.messages.back(), "Successful");
   EXPECT_EQ(test::RoundTripDifferences(source, nullptr, target, nullptr), "");
   EXPECT_TRUE(target.sections[2].entries[2].flags & kEntryValueEmptied);
@@ -203,11 +203,11 @@ TEST(DataFileLoad, FlexTablesRoundTrip) {
   t.frame = 7;
   ScriptedSink sink;
   DataFileModel out{source, "FX-200", &t};
-  ASSERT_EQ(SaveDataFile(out, dir.File("f.dat"), sink), 1);
+  ASSERT_EQ(SaveDataFile(out, dir.File("f.dat"), sink), DataFileResult::Done);
   RomMap target = FlexModel();
   FlexTables u;
   DataFileModel in{target, "FX-200", &u};
-  ASSERT_EQ(LoadDataFile(in, dir.File("f.dat"), sink), 1);
+  ASSERT_EQ(LoadDataFile(in, dir.File("f.dat"), sink), DataFileResult::Done);
   EXPECT_EQ(test::RoundTripDifferences(source, &t, target, &u), "");
   EXPECT_EQ(u.frame, 7);
   EXPECT_EQ(target.sections[kSlotAddress].entries[4].flags, kEntryAddressUnset);
@@ -233,13 +233,13 @@ TEST(DataFileLoad, ErrorsAndIgnore) {
     std::vector<std::string> lines = c.lines;
     lines.insert(lines.end(), {"[DATA]", "BEEP:0", "[END]"});
     Loaded stop = LoadLines(lines, {1});
-    EXPECT_EQ(stop.result, 0) << c.what;
+    EXPECT_EQ(stop.result, DataFileResult::Stopped) << c.what;
     EXPECT_EQ(stop.sink.messages, std::vector<std::string>{"Load File Error"}) << c.what;
     EXPECT_EQ(stop.sink.kinds, std::vector<int>{c.kind}) << c.what;
     EXPECT_EQ(stop.map.sections[3].entries[0].value, "1") << c.what;  // nothing after the stop
     if (c.kind == kMsgIgnore) {
       Loaded go = LoadLines(lines, {0});
-      EXPECT_EQ(go.result, 1) << c.what;
+      EXPECT_EQ(go.result, DataFileResult::Done) << c.what;
       EXPECT_EQ(go.sink.messages.back(), "Successful") << c.what;
       EXPECT_EQ(go.map.sections[3].entries[0].value, "0") << c.what;
     }
@@ -252,12 +252,12 @@ TEST(DataFileLoad, PocsagFileRefusedByAFlexModel) {
   pocsag.models.front().name = "FX-200";
   ScriptedSink sink;
   DataFileModel out{pocsag, "FX-200", nullptr};
-  ASSERT_EQ(SaveDataFile(out, dir.File("p.dat"), sink), 1);
+  ASSERT_EQ(SaveDataFile(out, dir.File("p.dat"), sink), DataFileResult::Done);
   RomMap flex = FlexModel();
   FlexTables t;
   DataFileModel in{flex, "FX-200", &t};
   ScriptedSink loadSink;
-  EXPECT_EQ(LoadDataFile(in, dir.File("p.dat"), loadSink), 0);
+  EXPECT_EQ(LoadDataFile(in, dir.File("p.dat"), loadSink), DataFileResult::Stopped);
   EXPECT_EQ(loadSink.messages, std::vector<std::string>{"Load File Error"});
   EXPECT_EQ(loadSink.kinds, std::vector<int>{kMsgOk});
   EXPECT_EQ(flex.sections[2].entries[0].value, "0X03");
@@ -267,7 +267,7 @@ TEST(DataFileLoad, ModelNamesComparedBySameModelName) {
   for (const char* name : {"pg-100", "PG-100 (B)", "PG-100"}) {
     Loaded l = LoadLines({"[SYSTEM]", "PAGING_SYSTEM :POCSAG", "[MODEL_NAME]", std::string("MODELNAME :") + name,
                           "[DATA]", "BEEP:0", "[END]"});
-    EXPECT_EQ(l.result, 1) << name;
+    EXPECT_EQ(l.result, DataFileResult::Done) << name;
     EXPECT_EQ(l.map.sections[3].entries[0].value, "0") << name;
   }
 }
@@ -286,7 +286,7 @@ TEST(DataFileLoad, LastLineWithoutLineEndIsNotLoaded) {
     RomMap map = PocsagModel();
     ScriptedSink sink;
     DataFileModel m{map, "PG-100 (A)", nullptr};
-    EXPECT_EQ(LoadDataFileBytes(m, c.bytes, sink), 1);
+    EXPECT_EQ(LoadDataFileBytes(m, c.bytes, sink), DataFileResult::Done);
     EXPECT_EQ(sink.messages, std::vector<std::string>{"Successful"});
     EXPECT_EQ(map.sections[3].entries[0].value, "0");
     EXPECT_EQ(map.sections[2].entries[0].value, "0X0C");
@@ -365,7 +365,7 @@ TEST(DataFileLoad, AStoppedOrIncompleteFileChangesNothing) {
     ScriptedSink sink;
     sink.answers = c.answers;
     DataFileModel m{map, map.models.front().name, &flex};
-    EXPECT_EQ(LoadDataFileBytes(m, c.bytes, sink), 0);
+    EXPECT_EQ(LoadDataFileBytes(m, c.bytes, sink), DataFileResult::Stopped);
     EXPECT_EQ(Changes(before, flexBefore, map, flex), "");
     ASSERT_FALSE(sink.messages.empty());
     EXPECT_EQ(sink.messages.back(), "Load File Error");
@@ -415,10 +415,10 @@ TEST(DataFileLoad, ValuesTheEntriesAllow) {
     const RomMap before = PocsagModel();
     Loaded l = LoadLines(WithHead(rest));
     if (c.loads) {
-      EXPECT_EQ(l.result, 1) << (l.sink.reasons.empty() ? "" : l.sink.reasons[0]);
+      EXPECT_EQ(l.result, DataFileResult::Done) << (l.sink.reasons.empty() ? "" : l.sink.reasons[0]);
       EXPECT_EQ(l.sink.messages, std::vector<std::string>{"Successful"});
     } else {
-      EXPECT_EQ(l.result, 0);
+      EXPECT_EQ(l.result, DataFileResult::Stopped);
       EXPECT_EQ(l.sink.messages, std::vector<std::string>{"Load File Error"});
       EXPECT_EQ(l.sink.kinds, std::vector<int>{kMsgOk});
       EXPECT_EQ(Changes(before, FlexTables{}, l.map, l.flex), "");
@@ -446,7 +446,7 @@ TEST(DataFileLoad, EachErrorSaysWhy) {
   };
   for (const Case& c : cases) {
     Loaded l = LoadLines(c.lines);
-    EXPECT_EQ(l.result, 0) << c.reason;
+    EXPECT_EQ(l.result, DataFileResult::Stopped) << c.reason;
     EXPECT_EQ(l.sink.messages, std::vector<std::string>{"Load File Error"}) << c.reason;
     EXPECT_EQ(l.sink.reasons, std::vector<std::string>{c.reason});
   }
@@ -464,7 +464,7 @@ TEST(DataFileLoad, OverLongLine) {
     EXPECT_EQ(l.map.sections[2].entries[0].value, "0X0C");
     // The 512-byte line loads; a stop at the next one undoes it with the rest.
     EXPECT_EQ(l.map.sections[2].entries[1].value, answer == 1 ? "0X80" : atLimit.substr(5));
-    EXPECT_EQ(l.result, answer == 1 ? 0 : 1);
+    EXPECT_EQ(l.result, answer == 1 ? DataFileResult::Stopped : DataFileResult::Done);
     EXPECT_EQ(l.map.sections[3].entries[0].value, answer == 1 ? "1" : "0");
   }
   // Without any line end the tail is refused the same way.
@@ -473,13 +473,13 @@ TEST(DataFileLoad, OverLongLine) {
   ScriptedSink sink;
   sink.answers = {1};
   DataFileModel m{map, "PG-100 (A)", nullptr};
-  EXPECT_EQ(LoadDataFileBytes(m, bytes, sink), 0);
+  EXPECT_EQ(LoadDataFileBytes(m, bytes, sink), DataFileResult::Stopped);
   EXPECT_EQ(sink.messages, std::vector<std::string>{"Load File Error"});
 }
 
 TEST(DataFileLoad, AddressTextNClearsAnythingElseSets) {
   Loaded l = LoadLines(WithHead({"[ADDRESS]", "ADR1:N", "ADR2:0000011B"}));
-  ASSERT_EQ(l.result, 1);
+  ASSERT_EQ(l.result, DataFileResult::Done);
   const auto& a = l.map.sections[kSlotAddress].entries;
   EXPECT_EQ(a[0].flags, kEntryAddressUnset);
   EXPECT_EQ(a[1].flags, kEntryAddressSet);
@@ -490,7 +490,7 @@ TEST(DataFileLoad, SettingEntries) {
   const std::string ff(8, '\xFF');
   Loaded l = LoadLines(WithHead({"[DATA]", "FIXED:0x1", "OWNER:" + ff, "CALL:98", "[FREQUENCY]", "F1:", "D1:0",
                                  "N1:4321", "[ADDRESS]", "DIS1:0"}));
-  ASSERT_EQ(l.result, 1);
+  ASSERT_EQ(l.result, DataFileResult::Done);
   const auto& sys = l.map.sections[2].entries;
   EXPECT_EQ(sys[5].value, "0X01");  // fixed data keeps its value (the same number)
   EXPECT_EQ(sys[5].flags, kEntryValueText);
@@ -519,7 +519,7 @@ TEST(DataFileLoad, DisplaySlotsCountedOverBothKinds) {
   source.AddressDisplayFlag[1] = 0;
   ScriptedSink sink;
   DataFileModel out{source, "PG-100 (A)", nullptr};
-  ASSERT_EQ(SaveDataFile(out, dir.File("d.dat"), sink), 1);
+  ASSERT_EQ(SaveDataFile(out, dir.File("d.dat"), sink), DataFileResult::Done);
   const std::string plain = PlainOf(ScratchDir::Read(dir.File("d.dat")));
   EXPECT_NE(plain.find("DIS1:1\r\nDIS2:0\r\n"), std::string::npos) << plain;
 
@@ -527,7 +527,7 @@ TEST(DataFileLoad, DisplaySlotsCountedOverBothKinds) {
   target.AddressDisplayFlag[0] = 0;
   target.AddressDisplayFlag[1] = 1;
   DataFileModel in{target, "PG-100 (A)", nullptr};
-  ASSERT_EQ(LoadDataFile(in, dir.File("d.dat"), sink), 1);
+  ASSERT_EQ(LoadDataFile(in, dir.File("d.dat"), sink), DataFileResult::Done);
   EXPECT_EQ(target.AddressDisplayFlag[0], 1);
   EXPECT_EQ(target.AddressDisplayFlag[1], 0);
 }
@@ -539,7 +539,7 @@ TEST(DataFileLoad, EmptyDisplayLineKeepsItsSlot) {
   map.sections[kSlotFrequency].entries.push_back(test::MakeEntry("D2", kTypeFreqDis, "2800125", 2));
   map.FrequencyDisplayState = {0x01, 0x01};
   Loaded l = LoadLines(WithHead({"[FREQUENCY]", "D1:", "D2:1"}), {}, map);
-  ASSERT_EQ(l.result, 1);
+  ASSERT_EQ(l.result, DataFileResult::Done);
   EXPECT_EQ(l.map.FrequencyDisplayState[0], 0x01);
   EXPECT_EQ(l.map.FrequencyDisplayState[1], 0x11);
 }
@@ -549,14 +549,14 @@ TEST(DataFileLoad, EntryWithoutBufferTakesOneFromThePool) {
   auto& beep = map.sections[3].entries[0];
   beep.valueSize = 0;
   Loaded ok = LoadLines(WithHead({"[DATA]", "BEEP:0"}), {}, map);
-  EXPECT_EQ(ok.result, 1);
+  EXPECT_EQ(ok.result, DataFileResult::Done);
   EXPECT_EQ(ok.map.sections[3].entries[0].value, "0");
   EXPECT_GT(ok.map.sections[3].entries[0].valueSize, 0);
   EXPECT_EQ(ok.map.pool.used, PoolStringSize(1));
 
   map.pool.used = kPoolLimit;
   Loaded full = LoadLines(WithHead({"[DATA]", "BEEP:0"}), {1, 1}, map);
-  EXPECT_EQ(full.result, 0);
+  EXPECT_EQ(full.result, DataFileResult::Stopped);
   EXPECT_EQ(full.sink.messages, (std::vector<std::string>{"MEMORY EMPTY", "Load File Error"}));
 }
 
@@ -569,7 +569,7 @@ TEST(DataFile, CannotOpenInputFile) {
     ScriptedSink sink;
     DataFileModel m{map, "PG-100 (A)", nullptr};
     const std::string path = save ? dir.path.string() : dir.File("missing.dat");  // a directory; no file
-    EXPECT_EQ(save ? SaveDataFile(m, path, sink) : LoadDataFile(m, path, sink), kDataFileCannotOpen) << save;
+    EXPECT_EQ(save ? SaveDataFile(m, path, sink) : LoadDataFile(m, path, sink), DataFileResult::CannotOpen) << save;
     EXPECT_TRUE(sink.messages.empty()) << save;
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path));  // no temporary file left behind
@@ -577,7 +577,7 @@ TEST(DataFile, CannotOpenInputFile) {
 
 TEST(DataFileLoad, UnknownSectionHeadersKeepTheSection) {
   Loaded l = LoadLines(WithHead({"[DATA]", "[COMMENT]", "BEEP:0"}));
-  EXPECT_EQ(l.result, 1);
+  EXPECT_EQ(l.result, DataFileResult::Done);
   EXPECT_EQ(l.map.sections[3].entries[0].value, "0");
 }
 

@@ -9,7 +9,7 @@
 
 #include "model/codec/decode.h"
 #include "model/codec/encode.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "model/codec/shown_settings.h"
 #include "model/datafile/entry_setting.h"
 #include "model/lint/start_checks.h"
@@ -32,7 +32,7 @@ struct Loaded {
     if (LoadRomMap(std::string(KORV_SOURCE_DIR) + "/examples/" + file, options, sink, map) != MapLoad::Loaded) return;
     image.areas = AreasFromMap(map);
     image.rom.fill(0xFF);
-    ok = RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink) == kStartChecksPassed;
+    ok = RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink) == StartCheckResult::Passed;
   }
   SettingModel Model() { return SettingModel{map, tables}; }
   // Every setting as the screens show it, with its raw value, after the values are
@@ -41,10 +41,10 @@ struct Loaded {
     RomImage out = image;
     RecordingSink said;
     if (map.CapcodeE) PropagateGroupBsc(map, tables.flex);
-    EXPECT_TRUE(EncodeForWrite(map, out, tables, MultiGroupEnabled(map), said));
+    EXPECT_EQ(EncodeForWrite(map, out, tables, MultiGroupEnabled(map), said), EncodeResult::Encoded);
     RomMap read = map;
     CodecTables readTables;
-    EXPECT_EQ(DecodeReceivedImage(read, out, readTables, said), 1);
+    EXPECT_EQ(DecodeReceivedImage(read, out, readTables, said), DecodeResult::Decoded);
     std::vector<std::string> lines;
     for (const ShownSetting& s : ShownSettings(read, readTables)) lines.push_back(s.key + "=" + s.value + " [" + s.raw + "]");
     return lines;

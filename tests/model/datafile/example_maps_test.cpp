@@ -6,7 +6,7 @@
 
 #include "model/codec/decode.h"
 #include "model/codec/encode.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "model/datafile/data_file.h"
 #include "model/lint/start_checks.h"
 #include "model/rommap/reader.h"
@@ -28,11 +28,11 @@ struct Pager {
     if (LoadRomMap(path, options, sink, map) != MapLoad::Loaded) return false;
     image.areas = AreasFromMap(map);
     image.rom.fill(0xFF);
-    return RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink) == kStartChecksPassed;
+    return RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink) == StartCheckResult::Passed;
   }
   bool Encode() {
     if (map.CapcodeE) PropagateGroupBsc(map, tables.flex);
-    if (!EncodeForWrite(map, image, tables, MultiGroupEnabled(map), sink)) return false;
+    if (EncodeForWrite(map, image, tables, MultiGroupEnabled(map), sink) != EncodeResult::Encoded) return false;
     StoreFunctionAreaChecksum(image);
     return true;
   }
@@ -58,14 +58,14 @@ TEST(DataFileExamples, SaveLoadRoundTripForEveryExampleMap) {
     ASSERT_TRUE(source.Load(path)) << (source.sink.messages.empty() ? "" : source.sink.messages.back());
     ASSERT_TRUE(source.Encode());
     const RomImage written = source.image;
-    ASSERT_EQ(DecodeReceivedImage(source.map, source.image, source.tables, source.sink), 1);
+    ASSERT_EQ(DecodeReceivedImage(source.map, source.image, source.tables, source.sink), DecodeResult::Decoded);
     if (source.map.CapcodeE) PropagateGroupBsc(source.map, source.tables.flex);
-    ASSERT_EQ(SaveDataFile(source.Model(), dir.File("x.dat"), source.sink), 1);
+    ASSERT_EQ(SaveDataFile(source.Model(), dir.File("x.dat"), source.sink), DataFileResult::Done);
 
     Pager target;
     ASSERT_TRUE(target.Load(path));
     DataFileModel in = target.Model();
-    ASSERT_EQ(LoadDataFile(in, dir.File("x.dat"), target.sink), 1) << target.sink.messages.back();
+    ASSERT_EQ(LoadDataFile(in, dir.File("x.dat"), target.sink), DataFileResult::Done) << target.sink.messages.back();
     EXPECT_EQ(target.sink.messages.back(), "Successful");
     if (target.map.CapcodeE) TakeGroupBscFromSlots(target.map, target.tables.flex);
     EXPECT_EQ(test::RoundTripDifferences(source.map, &source.tables.flex, target.map, &target.tables.flex), "");

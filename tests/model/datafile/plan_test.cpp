@@ -23,7 +23,7 @@ PlanBase KestrelBase() {
   base.image.areas = AreasFromMap(base.map);
   base.image.rom.fill(0xFF);
   EXPECT_EQ(RunProtocolStartChecks(base.map, base.image, base.tables, MultiGroupEnabled(base.map), sink),
-            kStartChecksPassed);
+            StartCheckResult::Passed);
   return base;
 }
 

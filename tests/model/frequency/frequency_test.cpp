@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "model/frequency/frequency_values.h"
+#include "model/rommap/frequency_values.h"
 #include "model/rommap/reader.h"
 #include "tests/model/rommap/rommap_test_support.h"
 

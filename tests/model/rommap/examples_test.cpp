@@ -9,7 +9,7 @@
 
 #include "model/codec/decode.h"
 #include "model/codec/encode.h"
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "model/lint/map_lint.h"
 #include "model/lint/start_checks.h"
 #include "model/rommap/dump.h"
@@ -37,7 +37,7 @@ struct Example {
   RomMap map;
   RecordingSink sink;
   MapLoad loaded = MapLoad::Failed;
-  int started = 0;
+  StartCheckResult started = StartCheckResult::Passed;
 };
 
 void Load(const std::string& name, Example& e, int dRequest = 0) {
@@ -65,7 +65,7 @@ TEST_P(SampleMap, LoadsWithEveryStartUpCheckAndNoMessage) {
   Example e;
   Load(GetParam(), e);
   EXPECT_EQ(e.loaded, MapLoad::Loaded);
-  EXPECT_EQ(e.started, kStartChecksPassed);
+  EXPECT_EQ(e.started, StartCheckResult::Passed);
   EXPECT_TRUE(e.sink.messages.empty()) << e.sink.messages.at(0);
 }
 
@@ -115,7 +115,7 @@ TEST(SampleMaps, EachShowsWhatItIsFor) {
     EXPECT_TRUE(k.count(t)) << "KESTREL lacks type " << t;
   EXPECT_TRUE(HasExtraEntry(kestrel.map, "EXCEPTION_CPU"));
   EXPECT_TRUE(HasExtraEntry(kestrel.map, "RECEIPT_PART"));
-  EXPECT_EQ(MultiGroupEnabled(kestrel.map), 1);
+  EXPECT_TRUE(MultiGroupEnabled(kestrel.map));
   EXPECT_EQ(kestrel.map.PasswordMenu, 4);
   EXPECT_TRUE(kestrel.map.FrequencyBitEntry.valid());
 
@@ -156,7 +156,7 @@ TEST(SampleMaps, DecimalAddressFormStillPassesTheBatchCheck) {
   Load("AVOCET", e, 1);
   EXPECT_EQ(e.loaded, MapLoad::Loaded);
   EXPECT_EQ(e.map.ErmesAddressForm, 2);
-  EXPECT_EQ(e.started, kStartChecksPassed) << (e.sink.messages.empty() ? "" : e.sink.messages[0]);
+  EXPECT_EQ(e.started, StartCheckResult::Passed) << (e.sink.messages.empty() ? "" : e.sink.messages[0]);
 }
 
 // AVOCET's [ADDRESS_H] writes its addresses in hexadecimal; every address form, with
@@ -200,9 +200,9 @@ TEST(SampleMaps, AvocetDefaultsWriteTheSameImageInEveryForm) {
     EXPECT_EQ(map.ErmesAddressForm, c.form);
     RomImage image;
     CodecTables tables;
-    ASSERT_EQ(RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink), kStartChecksPassed)
+    ASSERT_EQ(RunProtocolStartChecks(map, image, tables, MultiGroupEnabled(map), sink), StartCheckResult::Passed)
         << sink.messages.at(0);
-    ASSERT_EQ(EncodeForWrite(map, image, tables, MultiGroupEnabled(map), sink), 1) << sink.messages.at(0);
+    ASSERT_EQ(EncodeForWrite(map, image, tables, MultiGroupEnabled(map), sink), EncodeResult::Encoded) << sink.messages.at(0);
     EXPECT_EQ(std::vector<uint8_t>(image.rom.begin(), image.rom.begin() + 24), words);
     EXPECT_EQ(image.rom[0x18] & 0x0F, 5) << "the batch of 0x12345";
     if (!first) first = image;

@@ -286,7 +286,7 @@ TEST(Entries, ListsSlotsAndEditMenus) {
   EXPECT_EQ(m.userAreaFlag, 2);
   EXPECT_EQ(m.preformAreaFlag, 2);
   EXPECT_EQ(m.sections[0].entries.size(), 2u);
-  EXPECT_EQ(MultiGroupEnabled(m), 1);
+  EXPECT_TRUE(MultiGroupEnabled(m));
   EXPECT_TRUE(HasExtraEntry(m, "MULTI_GROUP"));
   EXPECT_FALSE(HasExtraEntry(m, "multi_group"));
 }
@@ -322,10 +322,10 @@ TEST(Entries, EditMenuLinesSplitOneSection) {
 TEST(Entries, FirstMultiGroupEntryDecides) {
   Loaded l;
   LoadPlain(l, "[EXTRA]\nMULTI_GROUP:mg,NBIT\nDEFAULT:0\nEND\nMULTI_GROUP:mg,NBIT\nDEFAULT:1\nEND\n", false);
-  EXPECT_EQ(MultiGroupEnabled(l.map), 0);
+  EXPECT_FALSE(MultiGroupEnabled(l.map));
   Loaded none;
   LoadPlain(none, "[EXTRA]\n", false);
-  EXPECT_EQ(MultiGroupEnabled(none.map), 0);
+  EXPECT_FALSE(MultiGroupEnabled(none.map));
 }
 
 TEST(Entries, AddressSectionFlagsAndCapcodeHeaders) {

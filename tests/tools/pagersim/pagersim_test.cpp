@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "model/codec/image.h"
+#include "model/image/image.h"
 #include "model/rommap/reader.h"
 #include "model/rommap/rommap.h"
 #include "tests/link/line/fixtures.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/codec/bit_walk.h"
-#include "model/codec/image.h"
+#include "model/image/bit_walk.h"
+#include "model/image/image.h"
 #include "model/rommap/rommap.h"
 
 namespace korv {

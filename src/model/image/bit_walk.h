@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "model/codec/image.h"
+#include "model/image/image.h"
 
 namespace korv {
 

@@ -1,5 +1,5 @@
 // Frequency texts, ranges and the synthesizer counter arithmetic.
-#include "model/frequency/frequency_values.h"
+#include "model/rommap/frequency_values.h"
 
 #include <algorithm>
 #include <cmath>

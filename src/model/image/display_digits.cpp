@@ -1,4 +1,4 @@
-#include "model/codec/display_digits.h"
+#include "model/image/display_digits.h"
 
 #include <cstdio>
 

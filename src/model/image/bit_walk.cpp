@@ -1,4 +1,4 @@
-#include "model/codec/bit_walk.h"
+#include "model/image/bit_walk.h"
 
 #include <algorithm>
 

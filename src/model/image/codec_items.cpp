@@ -1,10 +1,10 @@
-#include "model/codec/codec_items.h"
+#include "model/image/codec_items.h"
 
 #include <algorithm>
 
-#include "model/codec/codec_messages.h"
-#include "model/codec/display_digits.h"
-#include "model/protocols.h"
+#include "model/image/codec_messages.h"
+#include "model/image/display_digits.h"
+#include "model/rommap/protocol_traits.h"
 #include "model/rommap/reader.h"
 #include "platform/integer_literal.h"
 #include "platform/sink.h"
@@ -135,9 +135,9 @@ int FlexCapcodeWords(const RomMap& map) { return map.LongCapcodes ? 2 : 1; }
 int DisplayDigitsWritten(const RomMap& map, uint16_t type) {
   if (type == kTypeFreqDis) return kFrequencyDisplayDigits;
   if (type != kTypeAddDis && type != kTypeCapDis) return 0;
-  const ProtocolRules& rules = RulesOf(map);
-  if (rules.groupAddresses) return kPocsagDisplayDigits;
-  if (rules.capcodes && type == kTypeCapDis) return kCapcodeDisplayDigits;
+  const ProtocolTraits& traits = TraitsOf(map);
+  if (traits.groupAddresses) return kPocsagDisplayDigits;
+  if (traits.capcodes && type == kTypeCapDis) return kCapcodeDisplayDigits;
   return 0;
 }
 

@@ -1,4 +1,4 @@
-#include "model/codec/image.h"
+#include "model/image/image.h"
 
 #include <algorithm>
 
