@@ -70,7 +70,7 @@ std::string ShownEditText(const std::string& value, uint16_t form, bool dRequest
 int ErmesAddressField(Session& session, std::string& text, int x, int y, long hi, long lo, int digits,
                       int32_t& incDecStep) {
   Ui& ui = session.ui;
-  const RomMap& map = *session.map;
+  const RomMap& map = session.map;
   const ErmesForm& form = ErmesFormOf(map);
   const bool decimalIn = form.decimal && (session.mapOptions.ermesDRequest != 0 || map.ErmesAddressHD != 0);
   incDecStep = 0;
@@ -125,11 +125,10 @@ int ErmesAddressField(Session& session, std::string& text, int x, int y, long hi
 int ErmesAddressEditor(Session& session, ScreenContext& screen, EntryRef ref, [[maybe_unused]] bool wasSet,
                        int slot) {
   Ui& ui = session.ui;
-  RomMap& map = *session.map;
+  RomMap& map = session.map;
   FunctionEntry* entry = EntryAt(map, ref);
   if (entry == nullptr || slot < 0 || slot >= kErmesSlots) return kEditEscaped;
-  ErmesBatchState unused;
-  ErmesBatchState& batch = session.codec != nullptr ? session.codec->ermes : unused;
+  ErmesBatchState& batch = session.codec.ermes;
 
   const ErmesForm& form = ErmesFormOf(map);
   const int d = form.digits;

@@ -18,8 +18,8 @@ namespace korv {
 namespace {
 
 void ClearSlotValid(Session& session, int slot) {
-  if (session.codec == nullptr || slot < 0 || slot >= kErmesSlots) return;
-  uint16_t& valid = session.codec->ermes.SlotValid;
+  if (slot < 0 || slot >= kErmesSlots) return;
+  uint16_t& valid = session.codec.ermes.SlotValid;
   valid = static_cast<uint16_t>(valid & ~(1u << slot));
 }
 
@@ -29,8 +29,8 @@ int ErmesListRows(const RomMap& map) { return map.ErmesAddressHD ? kListRows : 2
 
 void DrawErmesAddressRow(Session& session, const ScreenContext& screen, int slot) {
   if (slot < 0 || slot >= static_cast<int>(screen.screenItems.size())) return;
-  const RomMap& map = *session.map;
-  FunctionEntry* entry = EntryAt(*session.map, screen.screenItems[static_cast<size_t>(slot)]);
+  const RomMap& map = session.map;
+  FunctionEntry* entry = EntryAt(session.map, screen.screenItems[static_cast<size_t>(slot)]);
   if (entry == nullptr) return;
   Ui& ui = session.ui;
   const int y = kListFirstRow + slot;
@@ -49,12 +49,12 @@ void DrawErmesAddressRow(Session& session, const ScreenContext& screen, int slot
 
 int ErmesAddressScreen(Session& session, ScreenContext& screen) {
   Ui& ui = session.ui;
-  const RomMap& map = *session.map;
+  const RomMap& map = session.map;
   std::vector<EntryRef> refs = PocsagAddressEntries(map);
   const int all = static_cast<int>(refs.size());
   if (refs.size() > static_cast<size_t>(kMaxScreenItems)) refs.resize(kMaxScreenItems);
   screen.screenItems = refs;
-  if (session.codec != nullptr) ErmesBatchesFromValues(map, session.codec->ermes);
+  ErmesBatchesFromValues(map, session.codec.ermes);
 
   DrawTitleLine(session);
   const int rows = ErmesListRows(map);

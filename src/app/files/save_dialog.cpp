@@ -17,10 +17,10 @@ constexpr std::string_view kEnterFileName = "Enter file name";
 constexpr std::string_view kIncludingPath = "Including pathname in input parameter";
 
 FlexTables* FlexTablesOf(Session& session) {
-  return RulesOf(*session.map).capcodes && session.codec != nullptr ? &session.codec->flex : nullptr;
+  return RulesOf(session.map).capcodes ? &session.codec.flex : nullptr;
 }
 
-DataFileModel ModelOf(Session& session) { return {*session.map, session.run.modelName, FlexTablesOf(session)}; }
+DataFileModel ModelOf(Session& session) { return {session.map, session.run.modelName, FlexTablesOf(session)}; }
 
 }  // namespace
 
@@ -39,7 +39,7 @@ DataFileResult SaveDataFileDialog(Session& session, FlexTables* flex) {
   const int k = FileNameField(ui, false, path, kPathFieldWidth, kTextX, kWinY + 3);
   CloseWindow(ui);
   if (k != key::Enter) return kDataFileStopped;
-  DataFileModel model{*session.map, session.run.modelName, flex};
+  DataFileModel model{session.map, session.run.modelName, flex};
   std::string reason;
   const DataFileResult r = SaveDataFile(model, FullPath(ResolvePathCase(FieldToSystem(path, offered, dir, ui.doubleByte, sjis))),
                              session.sink, &reason);
@@ -48,7 +48,7 @@ DataFileResult SaveDataFileDialog(Session& session, FlexTables* flex) {
 }
 
 DataFileResult LoadDataFileDialog(Session& session, const std::string& path, FlexTables* flex) {
-  DataFileModel model{*session.map, session.run.modelName, flex};
+  DataFileModel model{session.map, session.run.modelName, flex};
   std::string reason;
   const DataFileResult r = LoadSettingsFile(model, path, session.sink, &reason);
   // A line more than the load's window has, for the system's reason.

@@ -59,7 +59,7 @@ struct Flex {
   std::vector<EntryRef> slots;
 
   Flex(Session& s, ScreenContext& sc, FlexCursor& c)
-      : session(s), screen(sc), cursor(c), map(*s.map), t(s.codec->flex), slots(FlexSlots(*s.map)) {}
+      : session(s), screen(sc), cursor(c), map(s.map), t(s.codec.flex), slots(FlexSlots(s.map)) {}
 
   Ui& ui() { return session.ui; }
   bool wide() const { return map.CapcodeE != 0; }
@@ -359,14 +359,13 @@ FlexKeyEffect UpDown16(Flex& f, bool down) {
 }  // namespace
 
 void EnterFlexMainScreen(Session& session, ScreenContext& screen) {
-  if (screen.flexPrepared != 0 || session.codec == nullptr) return;
+  if (screen.flexPrepared != 0) return;
   screen.flexPrepared = 1;
-  PrepareFlexTables(*session.map, session.codec->flex, session.sink);
-  TakeFlexEntryValues(*session.map, session.codec->flex);
+  PrepareFlexTables(session.map, session.codec.flex, session.sink);
+  TakeFlexEntryValues(session.map, session.codec.flex);
 }
 
 int DrawFlexMainScreen(Session& session, ScreenContext& screen, FlexCursor& cursor) {
-  if (session.codec == nullptr) return 0;
   Flex f(session, screen, cursor);
   screen.screenItems = f.slots;
   DrawTitleLine(session);
@@ -383,7 +382,7 @@ int DrawFlexMainScreen(Session& session, ScreenContext& screen, FlexCursor& curs
 }
 
 FlexKeyEffect FlexMainKey(Session& session, ScreenContext& screen, FlexCursor& cursor, uint16_t k) {
-  if (session.codec == nullptr || FlexSlots(*session.map).empty()) return FlexKeyEffect::Shown;
+  if (FlexSlots(session.map).empty()) return FlexKeyEffect::Shown;
   Flex f(session, screen, cursor);
   const bool wide = f.wide();
   switch (k) {

@@ -22,7 +22,7 @@ namespace korv {
 namespace {
 
 size_t U(int i) { return static_cast<size_t>(i); }
-FlexTables& Tables(Session& s) { return s.codec->flex; }
+FlexTables& Tables(Session& s) { return s.codec.flex; }
 
 
 bool IsStep(uint16_t k) { return IsInc(k) || IsDec(k); }
@@ -154,12 +154,12 @@ int FlexNumberField(Session& session, std::string& text, int x, int y, long max,
   }
 }
 
-void AfterCapcodeEdit(Session& session, int slot) { FollowCapcodeEdit(*session.map, Tables(session), slot, session.sink); }
+void AfterCapcodeEdit(Session& session, int slot) { FollowCapcodeEdit(session.map, Tables(session), slot, session.sink); }
 
 int FlexCapcodeEntry(Session& session, ScreenContext& screen, EntryRef ref, bool /*wasSet*/, int slot) {
   (void)screen;
   Ui& ui = session.ui;
-  RomMap& map = *session.map;
+  RomMap& map = session.map;
   FlexTables& t = Tables(session);
   FunctionEntry* entry = EntryAt(map, ref);
   if (entry == nullptr || slot < 0 || slot >= kFlexSlotsMax) return kEditEscaped;
@@ -193,7 +193,7 @@ int FlexCapcodeEntry(Session& session, ScreenContext& screen, EntryRef ref, bool
 
 void FlexPhaseChooser(Session& session, int slot) {
   Ui& ui = session.ui;
-  const RomMap& map = *session.map;
+  const RomMap& map = session.map;
   FlexTables& t = Tables(session);
   if (slot < 0 || slot >= kFlexSlotsMax) return;
   const int x = map.CapcodeE ? 4 : 3, y = map.CapcodeE ? 13 : 11;
@@ -224,7 +224,7 @@ void FlexPhaseChooser(Session& session, int slot) {
 }
 
 int FlexFrameEntry(Session& session, int slot) {
-  const RomMap& map = *session.map;
+  const RomMap& map = session.map;
   FlexTables& t = Tables(session);
   if (slot < 0 || slot >= kFlexSlotsMax) return kEditEscaped;
   uint16_t& frame = map.CapcodeE ? t.FRAME[U(slot)] : t.frame;
@@ -256,10 +256,10 @@ void FlexFrameChooser(Session& session, int slot) {
       if (FlexFrameEntry(session, slot) == kEditClosed) break;
     } else if (k == key::Enter) {
       // As "No Function": a long pair's partner goes with it, and the phases follow.
-      const std::vector<EntryRef> slots = FlexSlots(*session.map);
+      const std::vector<EntryRef> slots = FlexSlots(session.map);
       if (slot >= 0 && U(slot) < slots.size()) {
-        ForgetAddress(*session.map, session.codec, slots[U(slot)], slot);
-        DerivePhase(*session.map, Tables(session), slot);
+        ForgetAddress(session.map, &session.codec, slots[U(slot)], slot);
+        DerivePhase(session.map, Tables(session), slot);
       }
       break;
     } else if (k == key::Esc) {
@@ -285,7 +285,7 @@ int FlexBscEntry(Session& session, int group) {
 
 void FlexGroupChooser(Session& session, ScreenContext& screen, int slot) {
   Ui& ui = session.ui;
-  RomMap& map = *session.map;
+  RomMap& map = session.map;
   FlexTables& t = Tables(session);
   const std::vector<EntryRef> slots = FlexSlots(map);
   if (slot < 0 || U(slot) >= slots.size()) return;

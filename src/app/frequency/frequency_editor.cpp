@@ -90,7 +90,7 @@ int FrequencyField(Ui& ui, std::string& text, int x, int y, bool& typedBefore, b
 int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, const Band& band,
                    FrequencyDialog placement) {
   Ui& ui = session.ui;
-  RomMap& map = *session.map;
+  RomMap& map = session.map;
   FunctionEntry* entry = FrequencyEntry(map, slot);
   FrequencyRange range;
   if (entry == nullptr || !RangeOfChoice(*entry, band.range, range)) return kFrequencyAbandoned;
@@ -151,7 +151,7 @@ int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, cons
 
 int ChooseBand(Session& session, FrequencyPanel& panel, int slot) {
   Ui& ui = session.ui;
-  RomMap& map = *session.map;
+  RomMap& map = session.map;
   const FunctionEntry* entry = FrequencyEntry(map, slot);
   if (entry == nullptr) return kFrequencyAbandoned;
   const std::vector<Band> bands = BandsOf(*entry);

@@ -55,13 +55,13 @@ void PlacePanelForMap(FrequencyPanel& panel, const RomMap& map) {
 }
 
 void ShowDisplayMark(Session& session, int slot, int x, int y) {
-  if (!session.map->FrequencyDisplay) return;
-  const bool on = (FrequencyDisplayWord(*session.map, slot) & 0x10) != 0;
+  if (!session.map.FrequencyDisplay) return;
+  const bool on = (FrequencyDisplayWord(session.map, slot) & 0x10) != 0;
   PutText(session.ui, on ? "*" : "-", x, y, attr::List);
 }
 
 void DrawFrequencyRow(Session& session, const FrequencyPanel& panel, int slot, int row) {
-  const FunctionEntry* entry = FrequencyEntry(*session.map, slot);
+  const FunctionEntry* entry = FrequencyEntry(session.map, slot);
   if (entry == nullptr) return;
   Ui& ui = session.ui;
   const int y = RowY(panel, row);
@@ -77,10 +77,10 @@ void DrawFrequencyRow(Session& session, const FrequencyPanel& panel, int slot, i
 }
 
 void DrawFrequencyList(Session& session, FrequencyPanel& panel) {
-  PlacePanelForMap(panel, *session.map);
+  PlacePanelForMap(panel, session.map);
   panel.selected = 0;
   panel.first = 0;
-  const int count = FrequencyCount(*session.map);
+  const int count = FrequencyCount(session.map);
   if (count == 0) return;
   Ui& ui = session.ui;
   const int x = panel.x;
@@ -93,7 +93,7 @@ void DrawFrequencyList(Session& session, FrequencyPanel& panel) {
 
 int EditFrequencies(Session& session, FrequencyPanel& panel) {
   Ui& ui = session.ui;
-  const int count = FrequencyCount(*session.map);
+  const int count = FrequencyCount(session.map);
   // The keys count 12 rows; a smaller panel keeps the highlight inside its own rows.
   const int rows = std::max(1, std::min(panel.rows, kPanelScrollRows));
   auto highlight = [&](bool on) {

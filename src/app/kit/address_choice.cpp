@@ -31,7 +31,7 @@ std::string FreshAddressText(const RomMap& map, const FunctionEntry& item) {
 int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef, int slot,
                       AddressEditorFn editor) {
   Ui& ui = session.ui;
-  RomMap& map = *session.map;
+  RomMap& map = session.map;
   FunctionEntry* item = EntryAt(map, itemRef);
   if (item == nullptr) return kEditEscaped;
 
@@ -68,7 +68,7 @@ int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef,
     }
     if (chosen == TwoChoiceEnd::Second) {
       CloseWindow(ui);
-      ForgetAddress(*session.map, session.codec, itemRef, slot);
+      ForgetAddress(session.map, &session.codec, itemRef, slot);
       return kEditClosed;
     }
     if (!wasSet) item->value = FreshAddressText(map, *item);

@@ -70,12 +70,12 @@ int FlexErmesBar(bool onLine) { return onLine ? kBarFlexErmes : kBarFlexErmesEdi
 void DrawFlexErmesBar(Session& session) { FunctionKeyBar(session, FlexErmesBar(session.run.onLine != 0)); }
 
 void DrawMainBar(Session& session, const ScreenContext& screen) {
-  const ProtocolScreens* row = session.map != nullptr ? FindScreens(session.map->protocol) : nullptr;
+  const ProtocolScreens* row = FindScreens(session.map.protocol);
   if (row == nullptr) {
     DrawFlexErmesBar(session);
     return;
   }
-  FunctionKeyBar(session, row->bar(session.map->AreaMode, screen.singleArea != 0, session.run.onLine != 0));
+  FunctionKeyBar(session, row->bar(session.map.AreaMode, screen.singleArea != 0, session.run.onLine != 0));
 }
 
 void BlankKeyBar(Ui& ui) { ClearArea(ui, 0, 23, 80, 2, attr::Black); }
@@ -94,7 +94,7 @@ std::string TitleLineText(int protocol, std::string_view mapFileName) {
 void DrawTitleLine(Session& session) {
   const PathParts path = SplitPath(session.run.romMapPath);
   const std::string name = ScreenText(path.name + path.ext, session.ui.doubleByte);
-  const int protocol = session.map != nullptr ? static_cast<int>(session.map->protocol) : static_cast<int>(kProtocolNone);
+  const int protocol = static_cast<int>(session.map.protocol);
   PutText(session.ui, TitleLineText(protocol, name), 0, 0, attr::List);
 }
 

@@ -17,20 +17,16 @@ void Append(std::string& out, const Array& values) {
 // Everything the editors change, as one text to compare.
 std::string EditedState(const Session& s) {
   std::string out;
-  if (s.map) {
-    for (const FunctionSection& section : s.map->sections)
-      for (const FunctionEntry& e : section.entries) {
-        out += e.value;
-        out += '\x1f';
-        out += std::to_string(e.flags);
-        out += '\x1e';
-      }
-  }
-  if (s.codec) {
-    const FlexTables& f = s.codec->flex;
-    Append(out, f.TYPE), Append(out, f.PHASE), Append(out, f.FRAME), Append(out, f.GRP_F), Append(out, f.BSC),
-        Append(out, f.groupBSC), Append(out, f.TONE);
-  }
+  for (const FunctionSection& section : s.map.sections)
+    for (const FunctionEntry& e : section.entries) {
+      out += e.value;
+      out += '\x1f';
+      out += std::to_string(e.flags);
+      out += '\x1e';
+    }
+  const FlexTables& f = s.codec.flex;
+  Append(out, f.TYPE), Append(out, f.PHASE), Append(out, f.FRAME), Append(out, f.GRP_F), Append(out, f.BSC),
+      Append(out, f.groupBSC), Append(out, f.TONE);
   return out;
 }
 

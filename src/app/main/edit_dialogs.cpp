@@ -60,7 +60,7 @@ int IncDecModeBox(Session& session) {
 
 int EditMenu(Session& session, ScreenState screenState) {
   Ui& ui = session.ui;
-  const RomMap& map = *session.map;
+  const RomMap& map = session.map;
   // The password section's title is left out when the map itself holds the password.
   const bool modelPassword = (map.ModelPasswordState & 1) != 0;
   std::vector<int> shown;  // edit-menu numbers 1..10

@@ -53,14 +53,14 @@ Outcome Stay(MainRun& r, ScreenState state) {
 
 bool OnLine(const MainRun& r) { return r.session.run.onLine != 0; }
 bool MayWrite(const MainRun& r) { return r.session.link == nullptr || r.session.link->writePermitted != 0; }
-RomMap& Map(MainRun& r) { return *r.session.map; }
+RomMap& Map(MainRun& r) { return r.session.map; }
 void DrawBar(MainRun& r) { DrawMainBar(r.session, r.screen); }
 // Rows the cursor reaches: the rows drawn that hold an address entry.
 int VisibleRows(const MainRun& r);
 
 // FLEX keys that forget the letters typed before the capcodes.
 void ClearCapcodeLetters(MainRun& r) {
-  if (r.session.codec != nullptr) r.session.codec->flex.CapcodeLetter.fill(0);
+  r.session.codec.flex.CapcodeLetter.fill(0);
 }
 
 // ---- the keys ---------------------------------------------------------------------
@@ -256,7 +256,7 @@ void ShowListCursor(MainRun& r) {
 void DrawPocsagList(MainRun& r) {
   Session& s = r.session;
   if (r.areas) {
-    const int areas = static_cast<int>(s.map->AreaTable.size());
+    const int areas = static_cast<int>(s.map.AreaTable.size());
     if (r.screen.currentArea >= areas) r.screen.currentArea = 0;
     r.entries = PocsagAreaScreen(s, r.screen, r.screen.currentArea);
   } else {
@@ -296,7 +296,7 @@ constexpr ProtocolMain kProtocolMains[] = {
      ErmesAddressEditor},
 };
 
-int VisibleRows(const MainRun& r) { return std::min(r.entries, r.main.listRows(*r.session.map)); }
+int VisibleRows(const MainRun& r) { return std::min(r.entries, r.main.listRows(r.session.map)); }
 
 void FullRedraw(MainRun& r) {
   Session& s = r.session;
@@ -318,14 +318,14 @@ const ProtocolMain& MainOfState(ScreenState ownState) {
 
 int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef item, bool wasSet, int slot) {
   for (const ProtocolMain& row : kProtocolMains)
-    if (row.protocol == session.map->protocol) return row.addressEditor(session, screen, item, wasSet, slot);
+    if (row.protocol == session.map.protocol) return row.addressEditor(session, screen, item, wasSet, slot);
   return kEditEscaped;
 }
 
 MainResult ProtocolMainScreen(Session& session, ScreenContext& screen, ScreenState ownState) {
   const ProtocolMain& main = MainOfState(ownState);
   MainRun run{session, screen, main, ownState};
-  run.areas = main.areaScreens && session.map->AreaMode;
+  run.areas = main.areaScreens && session.map.AreaMode;
   if (main.areaScreens) screen.singleArea = 0;
   if (main.enter != nullptr) main.enter(session, screen);
   bool redraw = true;

@@ -180,7 +180,7 @@ int SubAddressBox(Ui& ui, FunctionEntry& entry, int startLetter, int32_t& incDec
 
 int AddressEditor(Session& session, ScreenContext& screen, EntryRef ref, bool wasSet, int slot) {
   Ui& ui = session.ui;
-  RomMap& map = *session.map;
+  RomMap& map = session.map;
   FunctionEntry* entry = EntryAt(map, ref);
   if (entry == nullptr) return kEditEscaped;
   const AddressRange range = PocsagAddressRange(*entry);
@@ -235,7 +235,7 @@ int AddressEditor(Session& session, ScreenContext& screen, EntryRef ref, bool wa
     // The entry is being set: encode it as set.
     entry->flags = kEntryAddressSet;
     PropagateIncDec(map, ref, incDecStep, session.run.incDecMode);
-    if (EncodePocsagAddresses(map, *session.image, session.run.multiGroup, session.sink) == 0) {
+    if (EncodePocsagAddresses(map, session.image, session.run.multiGroup, session.sink) == 0) {
       accepted = false;
       undo();
     } else {

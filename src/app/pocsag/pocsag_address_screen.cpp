@@ -35,7 +35,7 @@ void DrawPocsagAddressBox(Ui& ui) {
 }
 
 void ShowAddressDisplayMark(Session& session, const ScreenContext& screen, int slot) {
-  const RomMap& map = *session.map;
+  const RomMap& map = session.map;
   if (!map.DisplayCodes || slot < 0 || slot >= static_cast<int>(screen.screenItems.size())) return;
   const EntryRef ref = screen.screenItems[static_cast<size_t>(slot)];
   const FunctionEntry* entry = EntryAt(map, ref);
@@ -56,7 +56,7 @@ void DrawListItemTitle(Ui& ui, const FunctionEntry& entry, int y) {
 
 void DrawPocsagAddressRow(Session& session, const ScreenContext& screen, int index) {
   if (index < 0 || index >= static_cast<int>(screen.screenItems.size())) return;
-  FunctionEntry* entry = EntryAt(*session.map, screen.screenItems[static_cast<size_t>(index)]);
+  FunctionEntry* entry = EntryAt(session.map, screen.screenItems[static_cast<size_t>(index)]);
   if (entry == nullptr) return;
   Ui& ui = session.ui;
   const int y = kListFirstRow + index;
@@ -85,7 +85,7 @@ void ShowRowCursor(Ui& ui, int row, bool on) {
 }
 
 int PocsagAddressScreen(Session& session, ScreenContext& screen) {
-  std::vector<EntryRef> refs = PocsagAddressEntries(*session.map);
+  std::vector<EntryRef> refs = PocsagAddressEntries(session.map);
   const int all = static_cast<int>(refs.size());
   if (refs.size() > static_cast<size_t>(kMaxScreenItems)) refs.resize(kMaxScreenItems);
   screen.screenItems = refs;
@@ -93,7 +93,7 @@ int PocsagAddressScreen(Session& session, ScreenContext& screen) {
   DrawPocsagAddressBox(session.ui);
   DrawFrequencyList(session, screen.frequencyPanel);
   DrawPocsagAddressRows(session, screen);
-  DrawPocsagBar(session, session.map->AreaMode, screen.singleArea != 0);
+  DrawPocsagBar(session, session.map.AreaMode, screen.singleArea != 0);
   return all;
 }
 

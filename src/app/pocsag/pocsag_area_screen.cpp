@@ -138,7 +138,7 @@ std::string AreaBaudText(const RomMap& map, const AreaRecord& area) {
 
 int PocsagAreaScreen(Session& session, ScreenContext& screen, int areaIndex) {
   Ui& ui = session.ui;
-  RomMap& map = *session.map;
+  RomMap& map = session.map;
   screen.frequencyLocked = false;
   screen.baudLocked = false;
   screen.screenItems.clear();
@@ -181,7 +181,7 @@ namespace {
 // Column 1 typed: the name through the field editor. True when stored.
 bool TypeAreaName(Session& session, FunctionEntry& e, const DataChoice& choice) {
   Ui& ui = session.ui;
-  const RomMap& map = *session.map;
+  const RomMap& map = session.map;
   const int length = std::clamp<int>(e.valueLength, 1, static_cast<int>(kMaxFieldLength));
   OpenWindow(ui, 34, 11, length + 13, 3, attr::Popup);
   PutText(ui, "Area Name:", 35, 12, attr::Popup);
@@ -224,7 +224,7 @@ void ShowAreaCell(Ui& ui, int column, const std::string& text, int textX) {
 
 int AreaColumnEditor(Session& session, ScreenContext& screen, int areaIndex, int column) {
   Ui& ui = session.ui;
-  RomMap& map = *session.map;
+  RomMap& map = session.map;
   if (areaIndex < 0 || areaIndex >= static_cast<int>(map.AreaTable.size())) return 0;
   const AreaRecord& area = map.AreaTable[static_cast<size_t>(areaIndex)];
 
@@ -295,7 +295,7 @@ int AreaColumnEditor(Session& session, ScreenContext& screen, int areaIndex, int
 
 int AreaChangeBox(Session& session, int areaIndex) {
   Ui& ui = session.ui;
-  const RomMap& map = *session.map;
+  const RomMap& map = session.map;
   BlankKeyBar(ui);
   OpenWindow(ui, 38, 8, 32, 12, attr::Popup);
   PutText(ui, " Area Change ", 47, 9, attr::Popup);
@@ -314,7 +314,7 @@ int AreaChangeBox(Session& session, int areaIndex) {
 
 int AreaOverview(Session& session) {
   Ui& ui = session.ui;
-  const RomMap& map = *session.map;
+  const RomMap& map = session.map;
   ClearArea(ui, 0, 2, kScreenCols, kScreenRows - 2, attr::Black);
   ColumnBox(ui, 1, 2, {15, 19, 21, 10, 6}, 16);
   PutText(ui, "Item", 5, 3, attr::Popup);

@@ -20,11 +20,11 @@ constexpr int kLineX = 5, kLineY = 6, kTitleY = 5;
 ScreenState PasswordScreen(SetDataContext& ctx, int section, int depth) {
   Ui& ui = ctx.session.ui;
   auto entry = [&]() -> FunctionEntry& {
-    return ctx.session.map->sections[static_cast<size_t>(section)].entries.front();
+    return ctx.session.map.sections[static_cast<size_t>(section)].entries.front();
   };
   auto close = [&] { CloseEditorArea(ui, depth); };
   auto draw = [&] {
-    const std::string& title = ctx.session.map->sections[static_cast<size_t>(section)].title;
+    const std::string& title = ctx.session.map.sections[static_cast<size_t>(section)].title;
     OpenWindow(ui, kWinX, kWinY, kWinW, kWinH, attr::Popup);
     ClearArea(ui, kLineX, kLineY, kEntryLineWidth, 1, attr::List);
     PutText(ui, Displayable(title), (79 - static_cast<int>(title.size())) / 2, kTitleY, attr::Popup);
@@ -50,7 +50,7 @@ ScreenState PasswordScreen(SetDataContext& ctx, int section, int depth) {
         const size_t index = static_cast<size_t>(choice.Cell() - (choice.line.nullCell ? 1 : 0));
         if (index < e.choices.size() && ctx.host.SetPagerPassword(e.choices[index]) == 1) {
           close();
-          return MainScreenResult(*ctx.session.map, false);
+          return MainScreenResult(ctx.session.map, false);
         }
         break;
       }
@@ -76,7 +76,7 @@ ScreenState PasswordScreen(SetDataContext& ctx, int section, int depth) {
         break;
       case key::F10:
         close();
-        return MainScreenResult(*ctx.session.map, false);
+        return MainScreenResult(ctx.session.map, false);
       case key::Left:
         choice.Left(ui, kLineX, kLineY);
         break;

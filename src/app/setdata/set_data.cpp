@@ -51,7 +51,7 @@ struct Editor {
 
   Editor(SetDataContext& c, int s) : ctx(c), ui(c.session.ui), slot(s) { visible.fill(-1); }
 
-  RomMap& Map() { return *ctx.session.map; }
+  RomMap& Map() { return ctx.session.map; }
   FunctionSection& Section() { return Map().sections[static_cast<size_t>(slot)]; }
   FunctionEntry* EntryOnRow(int r) {
     int i = visible[static_cast<size_t>(r)];
@@ -367,7 +367,7 @@ ScreenState MainScreenResult(const RomMap& map, bool defaultsApplied) {
 ScreenState SetDataEditor(SetDataContext& ctx, int section) {
   Ui& ui = ctx.session.ui;
   const int depth = OpenEditorArea(ui);
-  RomMap& map = *ctx.session.map;
+  RomMap& map = ctx.session.map;
   if (section < 0 || section >= kSectionSlots) return MainScreenResult(map, false);
   const FunctionSection& s = map.sections[static_cast<size_t>(section)];
   if (s.kind == kSlotKindPassword && !s.entries.empty()) {
