@@ -4,7 +4,6 @@
 #include "app/ermes/ermes_address_screen.h"
 #include "app/kit/address_choice.h"
 #include "app/kit/function_key_bar.h"
-#include "app/kit/session.h"
 #include "app/pocsag/address_editor.h"
 #include "link/line/link_screens.h"
 #include "model/codec/codec_messages.h"
@@ -67,12 +66,12 @@ std::string ShownEditText(const std::string& value, uint16_t form, bool dRequest
 
 }  // namespace
 
-int ErmesAddressField(Session& session, std::string& text, int x, int y, long hi, long lo, int digits,
+int ErmesAddressField(const ScreenParts& parts, std::string& text, int x, int y, long hi, long lo, int digits,
                       int32_t& incDecStep) {
-  Ui& ui = session.ui;
-  const RomMap& map = session.map;
+  Ui& ui = parts.ui;
+  const RomMap& map = parts.map;
   const ErmesForm& form = ErmesFormOf(map);
-  const bool decimalIn = form.decimal && (session.mapOptions.ermesDRequest != 0 || map.ErmesAddressHD != 0);
+  const bool decimalIn = form.decimal && (parts.mapOptions.ermesDRequest != 0 || map.ErmesAddressHD != 0);
   incDecStep = 0;
   auto end = [&](int result) {
     text = RadixText(ParseErmesText(text, decimalIn), form.decimal);
@@ -84,7 +83,7 @@ int ErmesAddressField(Session& session, std::string& text, int x, int y, long hi
     const std::string copy = text;
     PutText(ui, std::string(static_cast<size_t>(digits), ' '), x, y, attr::Normal);
     PutText(ui, Fit(text, digits), x, y, attr::Normal);
-    FunctionKeyBar(session, kBarIncDec);
+    FunctionKeyBar(parts, kBarIncDec);
     HideCursor(ui);
 
     uint16_t k;
@@ -122,13 +121,13 @@ int ErmesAddressField(Session& session, std::string& text, int x, int y, long hi
   }
 }
 
-int ErmesAddressEditor(Session& session, ScreenContext& screen, EntryRef ref, [[maybe_unused]] bool wasSet,
+int ErmesAddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef ref, [[maybe_unused]] bool wasSet,
                        int slot) {
-  Ui& ui = session.ui;
-  RomMap& map = session.map;
+  Ui& ui = parts.ui;
+  RomMap& map = parts.map;
   FunctionEntry* entry = EntryAt(map, ref);
   if (entry == nullptr || slot < 0 || slot >= kErmesSlots) return kEditEscaped;
-  ErmesBatchState& batch = session.codec.ermes;
+  ErmesBatchState& batch = parts.codec.ermes;
 
   const ErmesForm& form = ErmesFormOf(map);
   const int d = form.digits;
@@ -143,12 +142,12 @@ int ErmesAddressEditor(Session& session, ScreenContext& screen, EntryRef ref, [[
     edit = entry->value;
     old = ErmesEntryValue(map, *entry);
   }
-  edit = ShownEditText(edit, map.ErmesAddressForm, session.mapOptions.ermesDRequest != 0);
+  edit = ShownEditText(edit, map.ErmesAddressForm, parts.mapOptions.ermesDRequest != 0);
   const int fieldX = kEditorX + 1 + 2 * d + 13;
   int32_t incDecStep = 0;
 
   for (;;) {
-    if (ErmesAddressField(session, edit, fieldX, kFieldY, hi, lo, d, incDecStep) != kEditClosed) {
+    if (ErmesAddressField(parts, edit, fieldX, kFieldY, hi, lo, d, incDecStep) != kEditClosed) {
       CloseWindow(ui);
       return kEditEscaped;
     }

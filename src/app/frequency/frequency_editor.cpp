@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "app/kit/session.h"
 #include "link/line/link_screens.h"
 #include "model/frequency/frequency_values.h"
 #include "model/rommap/reader.h"
@@ -87,10 +86,10 @@ int FrequencyField(Ui& ui, std::string& text, int x, int y, bool& typedBefore, b
   }
 }
 
-int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, const Band& band,
+int EnterFrequency(const ScreenParts& parts, const FrequencyPanel& panel, int slot, const Band& band,
                    FrequencyDialog placement) {
-  Ui& ui = session.ui;
-  RomMap& map = session.map;
+  Ui& ui = parts.ui;
+  RomMap& map = parts.map;
   FunctionEntry* entry = FrequencyEntry(map, slot);
   FrequencyRange range;
   if (entry == nullptr || !RangeOfChoice(*entry, band.range, range)) return kFrequencyAbandoned;
@@ -144,14 +143,14 @@ int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, cons
     StoreFrequency(map, slot, f, values, used);
     PutText(ui, Mhz(f), shownX, shownY, attr::List);
     CloseWindow(ui);
-    ShowDisplayMark(session, displaySlot, markX, shownY);
+    ShowDisplayMark(parts, displaySlot, markX, shownY);
     return kFrequencyAccepted;
   }
 }
 
-int ChooseBand(Session& session, FrequencyPanel& panel, int slot) {
-  Ui& ui = session.ui;
-  RomMap& map = session.map;
+int ChooseBand(const ScreenParts& parts, FrequencyPanel& panel, int slot) {
+  Ui& ui = parts.ui;
+  RomMap& map = parts.map;
   const FunctionEntry* entry = FrequencyEntry(map, slot);
   if (entry == nullptr) return kFrequencyAbandoned;
   const std::vector<Band> bands = BandsOf(*entry);
@@ -200,7 +199,7 @@ int ChooseBand(Session& session, FrequencyPanel& panel, int slot) {
       ++current;
       if (current > left + 1) left = current - 1;
     } else if (k == key::Enter) {
-      if (EnterFrequency(session, panel, slot, bands[static_cast<size_t>(current)], FrequencyDialog::MainScreen) ==
+      if (EnterFrequency(parts, panel, slot, bands[static_cast<size_t>(current)], FrequencyDialog::MainScreen) ==
           kFrequencyAccepted) {
         CloseWindow(ui);
         return kFrequencyAccepted;

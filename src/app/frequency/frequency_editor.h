@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "app/frequency/frequency_list.h"
+#include "app/kit/screen_parts.h"
 #include "model/frequency/frequency_values.h"  // Band
 #include "model/rommap/rommap.h"
 
 namespace korv {
 
-struct Session;
 struct Ui;
 
 // Which dialog layout EnterFrequency uses.
@@ -21,11 +21,11 @@ inline constexpr int kFrequencyAbandoned = 27;
 
 // The two-cell band chooser at the panel's dialog anchor; Enter opens the input. 13 when a
 // frequency was accepted, 27 when the chooser was left with Esc.
-int ChooseBand(Session& session, FrequencyPanel& panel, int slot);
+int ChooseBand(const ScreenParts& parts, FrequencyPanel& panel, int slot);
 
 // The input dialog for slot inside band: 13 accepted (texts written, list cell and display
 // mark redrawn), 27 abandoned (nothing changed).
-int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, const Band& band,
+int EnterFrequency(const ScreenParts& parts, const FrequencyPanel& panel, int slot, const Band& band,
                    FrequencyDialog placement);
 
 // The 8-character frequency field (digits and '.'). `present` tells whether a digit or '.'

@@ -5,7 +5,6 @@
 
 #include "app/kit/function_key_bar.h"
 #include "app/kit/protocol_screens.h"
-#include "app/kit/session.h"
 #include "model/codec/decode.h"
 #include "model/codec/forget_address.h"
 #include "model/pocsag/pocsag_addresses.h"
@@ -28,10 +27,10 @@ std::string FreshAddressText(const RomMap& map, const FunctionEntry& item) {
 
 }  // namespace
 
-int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef, int slot,
+int AddressEditChoice(const ScreenParts& parts, ScreenContext& screen, EntryRef itemRef, int slot,
                       AddressEditorFn editor) {
-  Ui& ui = session.ui;
-  RomMap& map = session.map;
+  Ui& ui = parts.ui;
+  RomMap& map = parts.map;
   FunctionEntry* item = EntryAt(map, itemRef);
   if (item == nullptr) return kEditEscaped;
 
@@ -68,12 +67,12 @@ int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef,
     }
     if (chosen == TwoChoiceEnd::Second) {
       CloseWindow(ui);
-      ForgetAddress(session.map, &session.codec, itemRef, slot);
+      ForgetAddress(parts.map, &parts.codec, itemRef, slot);
       return kEditClosed;
     }
     if (!wasSet) item->value = FreshAddressText(map, *item);
     item->flags = kEntryAddressSet;
-    const int edited = editor(session, screen, itemRef, wasSet, slot);
+    const int edited = editor(parts, screen, itemRef, wasSet, slot);
     item = EntryAt(map, itemRef);
     if (edited == kEditClosed) {
       CloseWindow(ui);

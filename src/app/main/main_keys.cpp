@@ -281,7 +281,7 @@ struct ProtocolMain {
   uint16_t protocol;           // ProtocolKind
   ScreenState ownState;
   bool areaScreens;            // the map's areas as screens of their own (POCSAG)
-  void (*enter)(Session& session, ScreenContext& screen);  // on entering the screen; null: nothing
+  void (*enter)(const ScreenParts& parts, ScreenContext& screen);  // on entering the screen; null: nothing
   void (*draw)(MainRun& r);
   Handler KeyRow::*keys;       // its column of kMainKeys
   int (*listRows)(const RomMap& map);
@@ -316,9 +316,9 @@ const ProtocolMain& MainOfState(ScreenState ownState) {
 
 }  // namespace
 
-int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef item, bool wasSet, int slot) {
+int RunProtocolAddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef item, bool wasSet, int slot) {
   for (const ProtocolMain& row : kProtocolMains)
-    if (row.protocol == session.map.protocol) return row.addressEditor(session, screen, item, wasSet, slot);
+    if (row.protocol == parts.map.protocol) return row.addressEditor(parts, screen, item, wasSet, slot);
   return kEditEscaped;
 }
 

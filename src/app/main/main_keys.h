@@ -12,6 +12,6 @@ struct Session;
 MainResult ProtocolMainScreen(Session& session, ScreenContext& screen, ScreenState ownState);
 
 // The address editor of the loaded protocol (for AddressEditChoice): 13 closed, 27 escaped.
-int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef item, bool wasSet, int slot);
+int RunProtocolAddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef item, bool wasSet, int slot);
 
 }  // namespace korv

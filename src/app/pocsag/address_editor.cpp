@@ -5,7 +5,6 @@
 
 #include "app/kit/address_choice.h"
 #include "app/kit/function_key_bar.h"
-#include "app/kit/session.h"
 #include "app/pocsag/pocsag_address_screen.h"
 #include "link/line/link_screens.h"
 #include "model/pocsag/pocsag_addresses.h"
@@ -110,14 +109,14 @@ uint16_t StepAddress(Ui& ui, std::string& text, int x, int y, uint16_t k, long l
 
 }  // namespace
 
-int AddressField(Session& session, std::string& text, int x, int y, long hi, long lo, int32_t& incDecStep) {
-  Ui& ui = session.ui;
+int AddressField(const ScreenParts& parts, std::string& text, int x, int y, long hi, long lo, int32_t& incDecStep) {
+  Ui& ui = parts.ui;
   incDecStep = 0;
   for (;;) {  // (re)start with the text as it was
     const std::string copy = text;
     const bool fresh = copy == kFreshDigits;
     ShowAddressText(ui, text, x, y, attr::Normal);
-    if (!fresh) FunctionKeyBar(session, kBarIncDec);
+    if (!fresh) FunctionKeyBar(parts, kBarIncDec);
     HideCursor(ui);
     auto revert = [&] {
       text = copy;
@@ -136,7 +135,7 @@ int AddressField(Session& session, std::string& text, int x, int y, long hi, lon
       }
       if (k == key::Enter) return EndField(ui, text, x, y, k);
       // An Inc or Dec key: handled below with the text as it was, its bar back.
-      if (!fresh) FunctionKeyBar(session, kBarIncDec);
+      if (!fresh) FunctionKeyBar(parts, kBarIncDec);
     }
     if (k == key::Enter) return EndField(ui, text, x, y, k);
     if (k == key::Esc) {
@@ -178,9 +177,9 @@ int SubAddressBox(Ui& ui, FunctionEntry& entry, int startLetter, int32_t& incDec
   }
 }
 
-int AddressEditor(Session& session, ScreenContext& screen, EntryRef ref, bool wasSet, int slot) {
-  Ui& ui = session.ui;
-  RomMap& map = session.map;
+int AddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef ref, bool wasSet, int slot) {
+  Ui& ui = parts.ui;
+  RomMap& map = parts.map;
   FunctionEntry* entry = EntryAt(map, ref);
   if (entry == nullptr) return kEditEscaped;
   const AddressRange range = PocsagAddressRange(*entry);
@@ -209,7 +208,7 @@ int AddressEditor(Session& session, ScreenContext& screen, EntryRef ref, bool wa
   };
 
   for (;;) {
-    const int k = AddressField(session, edit, 27, 19, range.hi, range.lo, incDecStep);
+    const int k = AddressField(parts, edit, 27, 19, range.hi, range.lo, incDecStep);
     if (k == key::Esc) {
       if (accepted) entry->value = oldValue;
       CloseWindow(ui);
@@ -234,8 +233,8 @@ int AddressEditor(Session& session, ScreenContext& screen, EntryRef ref, bool wa
     }
     // The entry is being set: encode it as set.
     entry->flags = kEntryAddressSet;
-    PropagateIncDec(map, ref, incDecStep, session.run.incDecMode);
-    if (EncodePocsagAddresses(map, session.image, session.run.multiGroup, session.sink) == 0) {
+    PropagateIncDec(map, ref, incDecStep, parts.run.incDecMode);
+    if (EncodePocsagAddresses(map, parts.image, parts.run.multiGroup, parts.sink) == 0) {
       accepted = false;
       undo();
     } else {
@@ -244,7 +243,7 @@ int AddressEditor(Session& session, ScreenContext& screen, EntryRef ref, bool wa
 
     if (map.DisplayCodes && AddressSet(*entry) && accepted) {
       if (AskAddressDisplay(map, ui, ref, 19) == YesNo::Escaped) continue;
-      ShowAddressDisplayMark(session, screen, slot);
+      ShowAddressDisplayMark(parts, screen, slot);
     }
     CloseWindow(ui);
     return kEditClosed;
