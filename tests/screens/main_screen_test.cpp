@@ -110,7 +110,7 @@ TEST(MainScreen, NextUnitAndQuitTellOfValuesNotInThePager) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScreenRig rig(PlainMap());
-    MarkValuesInPager(rig.session);
+    MarkValuesInPager(rig.session.run, rig.map, rig.codec);
     if (c.changed) rig.Address("ID1").value = "2000000";
     rig.Keys({c.leave});
     if (c.changed) rig.Keys({key::Enter});         // O.K. on the notice
@@ -131,15 +131,15 @@ TEST(MainScreen, NextUnitAndQuitTellOfValuesNotInThePager) {
 TEST(UnwrittenValues, EntriesFlagsAndFlexTablesCountAndAMarkForgetsThem) {
   ScreenRig rig(PlainMap());
   EXPECT_FALSE(ValuesChangedSinceInPager(rig.session)) << "nothing to compare with before a pager's screen";
-  MarkValuesInPager(rig.session);
+  MarkValuesInPager(rig.session.run, rig.map, rig.codec);
   EXPECT_FALSE(ValuesChangedSinceInPager(rig.session));
   rig.Address("ID1").value = "2000000";
   EXPECT_TRUE(ValuesChangedSinceInPager(rig.session));
-  MarkValuesInPager(rig.session);  // a Read or a write
+  MarkValuesInPager(rig.session.run, rig.map, rig.codec);  // a Read or a write
   EXPECT_FALSE(ValuesChangedSinceInPager(rig.session));
   rig.Address("ID1").flags = 0;
   EXPECT_TRUE(ValuesChangedSinceInPager(rig.session));
-  MarkValuesInPager(rig.session);
+  MarkValuesInPager(rig.session.run, rig.map, rig.codec);
   rig.codec.flex.PHASE[1] = 3;
   EXPECT_TRUE(ValuesChangedSinceInPager(rig.session));
 }
@@ -350,7 +350,7 @@ TEST(FileBox, SaveThenLoadBringsTheSettingsBack) {
 TEST(FileBox, EscapeChangesNothing) {
   ScreenRig rig(PlainMap());
   rig.Keys({key::Esc});
-  EXPECT_EQ(FileBox(rig.session), -1);
+  EXPECT_FALSE(FileBox(rig.session));
   EXPECT_EQ(WindowCount(rig.ui), 0);
 }
 

@@ -104,7 +104,7 @@ void RunPagerLoop(Session& s) {
       editFirst = false;
       CloseWindow(s.ui);
       BlankScreen(s.ui);
-      MarkValuesInPager(s);
+      MarkValuesInPager(s.run, s.map, s.codec);
       // A port that will not open sends the technician back to the edits, which are
       // kept (to save, or to try again once the device is there).
       for (;;) {
@@ -122,7 +122,7 @@ void RunPagerLoop(Session& s) {
     Connection c{link, *s.linkScreens, profile};
     if (!s.options.skipConnection) ConnectLoop(c);
     EnablePortInterrupt(link, 0);
-    PagerConnected(s);
+    PagerConnected(s.run);
 
     if (ModelPasswordRefused(map, c)) {
       ShowMessageText(s.ui, kMsgOk, kTextPasswordCheckError);
@@ -130,7 +130,7 @@ void RunPagerLoop(Session& s) {
     }
     if (link.partIdListed && ShowMessageText(s.ui, kMsgAbort, kTextProhibitedWrite) == MessageAnswer::Second) ExitProgram(s);
 
-    MarkValuesInPager(s);
+    MarkValuesInPager(s.run, s.map, s.codec);
     if (MainScreen(s, screen) != kMainNextUnit) ExitProgram(s);
   }
 }

@@ -84,7 +84,7 @@ int RunTransfer(Session& s, ConfirmOp op) {
     s.run.readBackup = KeepBackup(s, BackupKind::Read, s.image);
     s.run.readSinceConnect = true;
   }
-  if ((op == kOpRead && t.received) || (op != kOpRead && r == 1)) MarkValuesInPager(s);
+  if ((op == kOpRead && t.received) || (op != kOpRead && r == 1)) MarkValuesInPager(s.run, s.map, s.codec);
   // A write the port's loss cut off is told again after the screen is gone.
   if (began && r != 1 && !lostBefore && PortLost(s.link->port))
     for (const std::string& line : InterruptedWriteLines(name, s.run.readBackup, s.run.writeBackup))

@@ -107,7 +107,7 @@ Outcome FlexNextUnit(MainRun& r) {
 
 Outcome Option(MainRun& r) {
   BlankKeyBar(r.session.ui);
-  IncDecModeBox(r.session);
+  (void)IncDecModeBox(r.session.ui, r.session.run.incDecMode);  // either way the screen stays
   DrawBar(r);
   return kContinue;
 }
@@ -125,7 +125,7 @@ Outcome AreaChange(MainRun& r) {
 
 Outcome File(MainRun& r) {
   BlankKeyBar(r.session.ui);
-  FileBox(r.session);
+  (void)FileBox(r.session);  // a failure has been shown
   return Stay(r, r.ownState);
 }
 Outcome FlexFile(MainRun& r) {
