@@ -66,14 +66,14 @@ std::string ShownEditText(const std::string& value, uint16_t form, bool dRequest
 
 }  // namespace
 
-int ErmesAddressField(const ScreenParts& parts, std::string& text, int x, int y, long hi, long lo, int digits,
-                      int32_t& incDecStep) {
+FieldEnd ErmesAddressField(const ScreenParts& parts, std::string& text, int x, int y, long hi, long lo, int digits,
+                           int32_t& incDecStep) {
   Ui& ui = parts.ui;
   const RomMap& map = parts.map;
   const ErmesForm& form = ErmesFormOf(map);
   const bool decimalIn = form.decimal && (parts.mapOptions.ermesDRequest != 0 || map.ErmesAddressHD != 0);
   incDecStep = 0;
-  auto end = [&](int result) {
+  auto end = [&](FieldEnd result) {
     text = RadixText(ParseErmesText(text, decimalIn), form.decimal);
     PutText(ui, Fit(text, digits), x, y, attr::Normal);
     BlankKeyBar(ui);
@@ -97,11 +97,11 @@ int ErmesAddressField(const ScreenParts& parts, std::string& text, int x, int y,
         continue;
       }
     }
-    if (k == key::Enter) return end(kEditClosed);
+    if (k == key::Enter) return end(FieldEnd::Entered);
     if (k == key::Esc) {
       text = copy;
       incDecStep = 0;
-      return end(kEditEscaped);
+      return end(FieldEnd::Escaped);
     }
     if (!IsInc(k) && !IsDec(k)) continue;
     // Stepping: from here only Inc, Dec, Enter and Esc count.
@@ -113,7 +113,7 @@ int ErmesAddressField(const ScreenParts& parts, std::string& text, int x, int y,
       }
       PutText(ui, Fit(text, digits), x, y, attr::Normal);
       k = GetKey(ui);
-      if (k == key::Enter) return end(kEditClosed);
+      if (k == key::Enter) return end(FieldEnd::Entered);
       if (k == key::Esc) break;
     }
     text = copy;
@@ -121,12 +121,12 @@ int ErmesAddressField(const ScreenParts& parts, std::string& text, int x, int y,
   }
 }
 
-int ErmesAddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef ref, [[maybe_unused]] bool wasSet,
-                       int slot) {
+EditEnd ErmesAddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef ref, [[maybe_unused]] bool wasSet,
+                           int slot) {
   Ui& ui = parts.ui;
   RomMap& map = parts.map;
   FunctionEntry* entry = EntryAt(map, ref);
-  if (entry == nullptr || slot < 0 || slot >= kErmesSlots) return kEditEscaped;
+  if (entry == nullptr || slot < 0 || slot >= kErmesSlots) return EditEnd::Escaped;
   ErmesBatchState& batch = parts.codec.ermes;
 
   const ErmesForm& form = ErmesFormOf(map);
@@ -147,9 +147,9 @@ int ErmesAddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef
   int32_t incDecStep = 0;
 
   for (;;) {
-    if (ErmesAddressField(parts, edit, fieldX, kFieldY, hi, lo, d, incDecStep) != kEditClosed) {
+    if (ErmesAddressField(parts, edit, fieldX, kFieldY, hi, lo, d, incDecStep) != FieldEnd::Entered) {
       CloseWindow(ui);
-      return kEditEscaped;
+      return EditEnd::Escaped;
     }
     long v = 0;
     const ErmesTyped typed = CheckErmesTyped(map, *entry, batch, slot, edit, &v);
@@ -170,7 +170,7 @@ int ErmesAddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef
     CloseWindow(ui);
     if (secondMoved)
       ErrorNotice(ui, 1, 7, {"2nd_Batch was changed,", "because Basic Address was changed.", "HIT ANY KEY !!"});
-    return kEditClosed;
+    return EditEnd::Closed;
   }
 }
 

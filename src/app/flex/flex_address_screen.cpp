@@ -213,7 +213,7 @@ void BscColumn(Flex& f) {
       mark(kBscGroupCell, true);
     } else if (k == key::Enter) {
       mark(kBscValueCell, true);
-      FlexBscEntry(f.parts, g);
+      (void)FlexBscEntry(f.parts, g);  // either way the column stays
       mark(kBscValueCell, false);
       mark(kBscGroupCell, true);
     }
@@ -231,9 +231,9 @@ FlexKeyEffect Tab(Flex& f) {
   return FlexKeyEffect::Shown;
 }
 
-int EditCapcode(Flex& f) {
+EditEnd EditCapcode(Flex& f) {
   BlankKeyBar(f.ui());
-  const int r = AddressEditChoice(f.parts, f.screen, f.slots[U(f.cursor.slot)], f.cursor.slot, FlexCapcodeEntry);
+  const EditEnd r = AddressEditChoice(f.parts, f.screen, f.slots[U(f.cursor.slot)], f.cursor.slot, FlexCapcodeEntry);
   AfterCapcodeEdit(f.parts, f.cursor.slot);
   return r;
 }
@@ -245,7 +245,7 @@ FlexKeyEffect Enter4(Flex& f) {
       if (slot >= f.rows4()) return FlexKeyEffect::Shown;
       f.Highlight(false);
       PaintAttr(f.ui(), kAddressCell4.x, f.RowY(slot), kAddressCell4.width, attr::Normal);
-      EditCapcode(f);
+      (void)EditCapcode(f);  // either way the frames are derived again
       DeriveFrame(f.map, f.t, 0, kSlots4);
       break;
     case 1:
@@ -273,7 +273,7 @@ FlexKeyEffect Enter16(Flex& f) {
       break;
     }
     case 1:
-      if (EditCapcode(f) != kEditEscaped) {
+      if (EditCapcode(f) != EditEnd::Escaped) {
         const int frame = DeriveFrame(f.map, f.t, slot, slot + 1);
         if (f.Has(slot)) f.t.FRAME[U(slot)] = static_cast<uint16_t>(frame);
       }
@@ -284,7 +284,7 @@ FlexKeyEffect Enter16(Flex& f) {
       break;
     default: {
       BlankKeyBar(f.ui());
-      if (FlexFrameEntry(f.parts, slot) != kEditClosed) break;
+      if (FlexFrameEntry(f.parts, slot) != EditEnd::Closed) break;
       // A group shares one frame; Multi slots each keep their own.
       const uint16_t group = f.t.GRP_F[U(slot)];
       if (group == 2) break;

@@ -57,15 +57,15 @@ void OpenEntryWindow(Ui& ui, const EntryWindow& w, const std::string& prompt) {
 
 // A bounded number entry (frame, BSC): asked again after the error box until it is
 // accepted or escaped. `value` holds the number taken.
-int BoundedEntry(const ScreenParts& parts, const EntryWindow& w, const char* promptFormat, const char* textFormat,
-                 int width, long hi, long& value, std::string_view error, std::string_view again) {
+EditEnd BoundedEntry(const ScreenParts& parts, const EntryWindow& w, const char* promptFormat, const char* textFormat,
+                     int width, long hi, long& value, std::string_view error, std::string_view again) {
   Ui& ui = parts.ui;
   OpenEntryWindow(ui, w, FormatText(promptFormat, 0, static_cast<int>(hi)));
   std::string text = FormatText(textFormat, static_cast<int>(value));
   for (;;) {
-    if (FlexNumberField(parts, text, w.FieldX(), w.LineY(), hi, 0, width) == key::Esc) {
+    if (FlexNumberField(parts, text, w.FieldX(), w.LineY(), hi, 0, width) == FieldEnd::Escaped) {
       CloseWindow(ui);
-      return kEditEscaped;
+      return EditEnd::Escaped;
     }
     const FlexFieldNumber n = ReadFlexField(text);
     if (n.letter != 0 || !n.valid || n.value < 0 || n.value > hi) {
@@ -74,19 +74,19 @@ int BoundedEntry(const ScreenParts& parts, const EntryWindow& w, const char* pro
     }
     value = n.value;
     CloseWindow(ui);
-    return kEditClosed;
+    return EditEnd::Closed;
   }
 }
 
 }  // namespace
 
-int FlexNumberField(const ScreenParts& parts, std::string& text, int x, int y, long max, long min, int width) {
+FieldEnd FlexNumberField(const ScreenParts& parts, std::string& text, int x, int y, long max, long min, int width) {
   Ui& ui = parts.ui;
   const std::string zero(static_cast<size_t>(width), '0');
-  auto leave = [&](int k) {
+  auto leave = [&](uint16_t k) {
     ShowField(ui, text, x, y, width, attr::List);
     BlankKeyBar(ui);
-    return k;
+    return k == key::Enter ? FieldEnd::Entered : FieldEnd::Escaped;
   };
   for (;;) {  // (re)start with the text as it was
     const std::string old = text;
@@ -157,13 +157,13 @@ void AfterCapcodeEdit(const ScreenParts& parts, int slot) {
   FollowCapcodeEdit(parts.map, Tables(parts), slot, parts.sink);
 }
 
-int FlexCapcodeEntry(const ScreenParts& parts, ScreenContext& screen, EntryRef ref, bool /*wasSet*/, int slot) {
+EditEnd FlexCapcodeEntry(const ScreenParts& parts, ScreenContext& screen, EntryRef ref, bool /*wasSet*/, int slot) {
   (void)screen;
   Ui& ui = parts.ui;
   RomMap& map = parts.map;
   FlexTables& t = Tables(parts);
   FunctionEntry* entry = EntryAt(map, ref);
-  if (entry == nullptr || slot < 0 || slot >= kFlexSlotsMax) return kEditEscaped;
+  if (entry == nullptr || slot < 0 || slot >= kFlexSlotsMax) return EditEnd::Escaped;
   const CapcodeBounds range = CapcodeEntryRange(map, *entry, slot);
 
   const EntryWindow w{4, map.CapcodeE ? 15 : 12, 44, 30};
@@ -172,11 +172,11 @@ int FlexCapcodeEntry(const ScreenParts& parts, ScreenContext& screen, EntryRef r
   if (text.size() > static_cast<size_t>(kFlexCapcodeWidth)) text.resize(kFlexCapcodeWidth);
 
   for (;;) {
-    const int k = FlexNumberField(parts, text, w.FieldX(), w.LineY(), static_cast<long>(range.hi),
-                                  static_cast<long>(range.lo), kFlexCapcodeWidth);
-    if (k == key::Esc) {
+    const FieldEnd k = FlexNumberField(parts, text, w.FieldX(), w.LineY(), static_cast<long>(range.hi),
+                                       static_cast<long>(range.lo), kFlexCapcodeWidth);
+    if (k == FieldEnd::Escaped) {
       CloseWindow(ui);
-      return kEditEscaped;
+      return EditEnd::Escaped;
     }
     const FlexFieldNumber n = ReadFlexField(text);
     const CapcodeClass kind = CheckEnteredCapcode(map, t, *entry, slot, n, parts.options.flexSameFrame);
@@ -188,7 +188,7 @@ int FlexCapcodeEntry(const ScreenParts& parts, ScreenContext& screen, EntryRef r
     if (map.DisplayCodes && AskAddressDisplay(map, ui, ref, w.y + 1) == YesNo::Escaped) continue;
     StoreFlexCapcode(map, t, slot, n, kind);
     CloseWindow(ui);
-    return kEditClosed;
+    return EditEnd::Closed;
   }
 }
 
@@ -224,16 +224,16 @@ void FlexPhaseChooser(const ScreenParts& parts, int slot) {
   }
 }
 
-int FlexFrameEntry(const ScreenParts& parts, int slot) {
+EditEnd FlexFrameEntry(const ScreenParts& parts, int slot) {
   const RomMap& map = parts.map;
   FlexTables& t = Tables(parts);
-  if (slot < 0 || slot >= kFlexSlotsMax) return kEditEscaped;
+  if (slot < 0 || slot >= kFlexSlotsMax) return EditEnd::Escaped;
   uint16_t& frame = map.CapcodeE ? t.FRAME[U(slot)] : t.frame;
   const EntryWindow w = map.CapcodeE ? EntryWindow{59, 13, 20, 14} : EntryWindow{54, 8, 20, 14};
   long value = frame;
-  const int r = BoundedEntry(parts, w, "Data(%03d~%03d):", "%03d", kFlexFrameWidth, 127, value,
-                             "Input Frame data ERROR", "Please Try again to set Frmae data !!");
-  if (r == kEditClosed) frame = static_cast<uint16_t>(value);
+  const EditEnd r = BoundedEntry(parts, w, "Data(%03d~%03d):", "%03d", kFlexFrameWidth, 127, value,
+                                 "Input Frame data ERROR", "Please Try again to set Frmae data !!");
+  if (r == EditEnd::Closed) frame = static_cast<uint16_t>(value);
   return r;
 }
 
@@ -254,7 +254,7 @@ void FlexFrameChooser(const ScreenParts& parts, int slot) {
       cell = 1 - cell;
       PaintAttr(ui, kCells[cell].x, 8, kCells[cell].width, attr::Normal);
     } else if (k == key::Enter && cell == 0) {
-      if (FlexFrameEntry(parts, slot) == kEditClosed) break;
+      if (FlexFrameEntry(parts, slot) == EditEnd::Closed) break;
     } else if (k == key::Enter) {
       // As "No Function": a long pair's partner goes with it, and the phases follow.
       const std::vector<EntryRef> slots = FlexSlots(parts.map);
@@ -270,14 +270,14 @@ void FlexFrameChooser(const ScreenParts& parts, int slot) {
   CloseWindow(ui);
 }
 
-int FlexBscEntry(const ScreenParts& parts, int group) {
+EditEnd FlexBscEntry(const ScreenParts& parts, int group) {
   Ui& ui = parts.ui;
   FlexTables& t = Tables(parts);
-  if (group < 0 || group >= kFlexGroups) return kEditEscaped;
+  if (group < 0 || group >= kFlexGroups) return EditEnd::Escaped;
   long value = t.groupBSC[U(group)];
-  const int r = BoundedEntry(parts, EntryWindow{60, 19, 14, 10}, "Data(%01d~%01d):", "%01d", kFlexBscWidth, 7, value,
-                             "Input BSC data ERROR", "Please Try again to set BSC data !!");
-  if (r == kEditClosed) {
+  const EditEnd r = BoundedEntry(parts, EntryWindow{60, 19, 14, 10}, "Data(%01d~%01d):", "%01d", kFlexBscWidth, 7,
+                                 value, "Input BSC data ERROR", "Please Try again to set BSC data !!");
+  if (r == EditEnd::Closed) {
     t.groupBSC[U(group)] = static_cast<uint16_t>(value);
     PutText(ui, FormatText("%01d", static_cast<int>(value)), 57, 18 + group, attr::List);
   }
@@ -305,10 +305,10 @@ void FlexGroupChooser(const ScreenParts& parts, ScreenContext& screen, int slot)
     } else if (k == key::Enter) {
       const uint16_t former = t.GRP_F[U(slot)];
       t.GRP_F[U(slot)] = static_cast<uint16_t>(cell);
-      const int edited = AddressEditChoice(parts, screen, slots[U(slot)], slot, FlexCapcodeEntry);
+      const EditEnd edited = AddressEditChoice(parts, screen, slots[U(slot)], slot, FlexCapcodeEntry);
       AfterCapcodeEdit(parts, slot);
       const int frame = DeriveFrame(map, t, slot, slot + 1);
-      if (edited == kEditClosed && FlexSlotSet(map, slots[U(slot)])) {
+      if (edited == EditEnd::Closed && FlexSlotSet(map, slots[U(slot)])) {
         t.FRAME[U(slot)] = static_cast<uint16_t>(frame);
         break;
       }

@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/kit/screen_context.h"
 #include "app/kit/screen_parts.h"
 #include "model/rommap/rommap.h"
+#include "ui/field_editor.h"
 
 namespace korv {
 
@@ -20,24 +22,24 @@ inline constexpr int kFlexBscWidth = 1;
 
 // The numeric field of `width` characters at (x, y): typing, or Inc/Dec stepping in
 // [min, max] with wrap at the ends (min -1: no stepping); a step key ends typing and
-// steps from the typed text. A leading letter stays in front of the number. Returns the last key: 13 Enter (text as accepted) or 27 Esc
-// (text as it was).
-int FlexNumberField(const ScreenParts& parts, std::string& text, int x, int y, long max, long min, int width);
+// steps from the typed text. A leading letter stays in front of the number. Entered
+// (text as accepted) or Escaped (text as it was).
+FieldEnd FlexNumberField(const ScreenParts& parts, std::string& text, int x, int y, long max, long min, int width);
 
-// The capcode entry of slot `slot` (through the address edit choice): 13 accepted
-// (letter, value text and flags set; a long capcode's partner taken), 27 Esc.
-int FlexCapcodeEntry(const ScreenParts& parts, ScreenContext& screen, EntryRef entry, bool wasSet, int slot);
+// The capcode entry of slot `slot` (through the address edit choice): Closed when
+// accepted (letter, value text and flags set; a long capcode's partner taken), Escaped.
+EditEnd FlexCapcodeEntry(const ScreenParts& parts, ScreenContext& screen, EntryRef entry, bool wasSet, int slot);
 
 // The phase chooser of slot `slot`.
 void FlexPhaseChooser(const ScreenParts& parts, int slot);
 // "Edit Data" / "Cancel" on the frame of slot `slot` (4-slot screen); Cancel takes the
 // slot's capcode away.
 void FlexFrameChooser(const ScreenParts& parts, int slot);
-// The frame entry of slot `slot`: 13 accepted (FRAME[slot] with CapcodeE, else the
-// single frame), 27 Esc.
-int FlexFrameEntry(const ScreenParts& parts, int slot);
-// The BSC entry of group `group`: 13 accepted, 27 Esc.
-int FlexBscEntry(const ScreenParts& parts, int group);
+// The frame entry of slot `slot`: Closed when accepted (FRAME[slot] with CapcodeE, else
+// the single frame), Escaped.
+EditEnd FlexFrameEntry(const ScreenParts& parts, int slot);
+// The BSC entry of group `group`: Closed when accepted, Escaped.
+EditEnd FlexBscEntry(const ScreenParts& parts, int group);
 // The group chooser of slot `slot` (16-slot screen), with the capcode edit after a
 // group was chosen.
 void FlexGroupChooser(const ScreenParts& parts, ScreenContext& screen, int slot);

@@ -132,7 +132,7 @@ int EditFrequencies(const ScreenParts& parts, FrequencyPanel& panel) {
     } else if (k == key::Enter) {
       const int y = RowY(panel, panel.selected - panel.first);
       PaintAttr(ui, panel.x + kFrequencyCellCol, y, kFrequencyCellWidth, attr::Normal);
-      ChooseBand(parts, panel, panel.selected);
+      (void)ChooseBand(parts, panel, panel.selected);  // either way the list goes on
       PaintAttr(ui, panel.x + kFrequencyCellCol, y, kFrequencyCellWidth, attr::List);
       highlight(true);
     }

@@ -175,8 +175,8 @@ Outcome EnterKey(MainRun& r) {
   if (r.row >= static_cast<int>(r.screen.screenItems.size())) return kContinue;
   ShowRowCursor(ui, r.row, false);
   PaintAttr(ui, kAddressCellX, kListFirstRow + r.row, kItemCellWidth, attr::Normal);
-  AddressEditChoice(r.session, r.screen, r.screen.screenItems[static_cast<size_t>(r.row)], r.row,
-                    RunProtocolAddressEditor);
+  (void)AddressEditChoice(r.session, r.screen, r.screen.screenItems[static_cast<size_t>(r.row)], r.row,
+                          RunProtocolAddressEditor);  // either way the screen is drawn again
   return kRedraw;
 }
 
@@ -316,10 +316,11 @@ const ProtocolMain& MainOfState(ScreenState ownState) {
 
 }  // namespace
 
-int RunProtocolAddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef item, bool wasSet, int slot) {
+EditEnd RunProtocolAddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef item, bool wasSet,
+                                 int slot) {
   for (const ProtocolMain& row : kProtocolMains)
     if (row.protocol == parts.map.protocol) return row.addressEditor(parts, screen, item, wasSet, slot);
-  return kEditEscaped;
+  return EditEnd::Escaped;
 }
 
 MainResult ProtocolMainScreen(Session& session, ScreenContext& screen, ScreenState ownState) {

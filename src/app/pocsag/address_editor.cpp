@@ -152,7 +152,7 @@ int AddressField(const ScreenParts& parts, std::string& text, int x, int y, long
   }
 }
 
-int SubAddressBox(Ui& ui, FunctionEntry& entry, int startLetter, int32_t& incDecStep) {
+EditEnd SubAddressBox(Ui& ui, FunctionEntry& entry, int startLetter, int32_t& incDecStep) {
   OpenWindow(ui, 10, 20, 15, 4, attr::Popup);
   PutText(ui, " Sub Address ", 11, 21, attr::Popup);
   PutText(ui, " A  B  C  D  ", 11, 22, attr::List);
@@ -168,20 +168,20 @@ int SubAddressBox(Ui& ui, FunctionEntry& entry, int startLetter, int32_t& incDec
     } else if (k == key::Enter) {
       entry.value.push_back(static_cast<char>('A' + letter));
       CloseWindow(ui);
-      return kEditClosed;
+      return EditEnd::Closed;
     } else if (k == key::Esc) {
       incDecStep = 0;
       CloseWindow(ui);
-      return kEditEscaped;
+      return EditEnd::Escaped;
     }
   }
 }
 
-int AddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef ref, bool wasSet, int slot) {
+EditEnd AddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef ref, bool wasSet, int slot) {
   Ui& ui = parts.ui;
   RomMap& map = parts.map;
   FunctionEntry* entry = EntryAt(map, ref);
-  if (entry == nullptr) return kEditEscaped;
+  if (entry == nullptr) return EditEnd::Escaped;
   const AddressRange range = PocsagAddressRange(*entry);
   OpenWindow(ui, 4, 18, 32, 3, attr::Popup);
   char prompt[64];
@@ -212,7 +212,7 @@ int AddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef ref,
     if (k == key::Esc) {
       if (accepted) entry->value = oldValue;
       CloseWindow(ui);
-      return kEditEscaped;
+      return EditEnd::Escaped;
     }
     if (k != key::Enter) continue;
 
@@ -226,7 +226,7 @@ int AddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef ref,
     PutText(ui, edit, 27, 19, attr::Popup);
     entry->value = edit.substr(0, kAddressFieldWidth);
     if (entry->type == kTypeAddressMa) {
-      if (SubAddressBox(ui, *entry, startLetter, incDecStep) != kEditClosed) {
+      if (SubAddressBox(ui, *entry, startLetter, incDecStep) != EditEnd::Closed) {
         undo();
         continue;
       }
@@ -246,7 +246,7 @@ int AddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef ref,
       ShowAddressDisplayMark(parts, screen, slot);
     }
     CloseWindow(ui);
-    return kEditClosed;
+    return EditEnd::Closed;
   }
 }
 

@@ -276,10 +276,10 @@ int AreaColumnEditor(const ScreenParts& parts, ScreenContext& screen, int areaIn
       return true;
     }
     if (column == 2) {
-      const int r = EnterFrequency(parts, screen.frequencyPanel, area.frequencyIndex, bands[static_cast<size_t>(i)],
-                                   FrequencyDialog::AreaScreen);
+      const EditEnd r = EnterFrequency(parts, screen.frequencyPanel, area.frequencyIndex,
+                                       bands[static_cast<size_t>(i)], FrequencyDialog::AreaScreen);
       PaintAttr(ui, kAreaCells[2].x, kAreaLineRow, kAreaCells[2].width, attr::Normal);
-      return r == kFrequencyAccepted;
+      return r == EditEnd::Closed;
     }
     const DataChoice& c = e->choices[static_cast<size_t>(choice)];
     e->value = c.value;
