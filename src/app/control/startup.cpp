@@ -56,7 +56,7 @@ void RunModelFileLoop(Session& s) {
   const std::string& base = s.run.startDirectory;
   for (;;) {
     std::string file;
-    if (FilePicker(s.ui, file, base, kRomNamePattern, kRomExtPattern, base) == 1) {
+    if (FilePicker(s.ui, file, base, kRomNamePattern, kRomExtPattern, base)) {
       ShowWaitText(s.ui, kTextWait);
       const MapLoad loaded = LoadModelFile(s, file);
       CloseWindow(s.ui);

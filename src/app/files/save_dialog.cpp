@@ -35,9 +35,9 @@ DataFileResult SaveDataFileDialog(const ScreenParts& parts, FlexTables* flex) {
   OpenWindow(ui, kWinX, kWinY, kWinW, kWinH, attr::Popup);
   PutText(ui, kEnterFileName, kTextX, kWinY + 1, attr::Popup);
   PutText(ui, kIncludingPath, kTextX, kWinY + 2, attr::Popup);
-  const int k = FileNameField(ui, false, path, kPathFieldWidth, kTextX, kWinY + 3);
+  const FieldEnd k = FileNameField(ui, false, path, kPathFieldWidth, kTextX, kWinY + 3);
   CloseWindow(ui);
-  if (k != key::Enter) return kDataFileStopped;
+  if (k != FieldEnd::Entered) return kDataFileStopped;
   DataFileModel model{parts.map, parts.run.modelName, flex};
   std::string reason;
   const DataFileResult r = SaveDataFile(model, FullPath(ResolvePathCase(FieldToSystem(path, offered, dir, ui.doubleByte, sjis))),
@@ -77,7 +77,7 @@ bool LoadDataFromScreen(const ScreenParts& parts) {
   if (dir.empty() || dir.back() != '/') dir.push_back('/');
   std::string path;
   const std::string base = parts.run.startDirectory.empty() ? CurrentDirectory() : parts.run.startDirectory;
-  if (FilePicker(parts.ui, path, dir, "*", ".*", base) != 1) return false;
+  if (!FilePicker(parts.ui, path, dir, "*", ".*", base)) return false;
   return LoadDataFileDialog(parts, path, FlexTablesOf(parts)) == kDataFileDone;
 }
 
