@@ -61,10 +61,11 @@ namespace {
 
 // Ends the field with key k, the text shown once more in the list attribute. The Inc/Dec
 // bar goes with the field: the pop-ups that follow do not step.
-int EndField(Ui& ui, const std::string& text, int x, int y, int k) {
+AddressFieldEnd EndField(Ui& ui, const std::string& text, int x, int y, uint16_t k) {
   ShowAddressText(ui, text, x, y, attr::List);
   BlankKeyBar(ui);
-  return k;
+  if (k == key::Enter) return AddressFieldEnd::Entered;
+  return k == key::Esc ? AddressFieldEnd::Escaped : AddressFieldEnd::OtherKey;
 }
 
 // Typing over the field: a new 7-place text led by `first`, an underscore as the cursor.
@@ -109,7 +110,8 @@ uint16_t StepAddress(Ui& ui, std::string& text, int x, int y, uint16_t k, long l
 
 }  // namespace
 
-int AddressField(const ScreenParts& parts, std::string& text, int x, int y, long hi, long lo, int32_t& incDecStep) {
+AddressFieldEnd AddressField(const ScreenParts& parts, std::string& text, int x, int y, long hi, long lo,
+                             int32_t& incDecStep) {
   Ui& ui = parts.ui;
   incDecStep = 0;
   for (;;) {  // (re)start with the text as it was
@@ -208,13 +210,13 @@ EditEnd AddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef 
   };
 
   for (;;) {
-    const int k = AddressField(parts, edit, 27, 19, range.hi, range.lo, incDecStep);
-    if (k == key::Esc) {
+    const AddressFieldEnd k = AddressField(parts, edit, 27, 19, range.hi, range.lo, incDecStep);
+    if (k == AddressFieldEnd::Escaped) {
       if (accepted) entry->value = oldValue;
       CloseWindow(ui);
       return EditEnd::Escaped;
     }
-    if (k != key::Enter) continue;
+    if (k != AddressFieldEnd::Entered) continue;
 
     if (edit.size() > static_cast<size_t>(kAddressFieldWidth)) edit.resize(kAddressFieldWidth);
     long v = 0;

@@ -19,10 +19,13 @@ inline constexpr int kAddressFieldWidth = 7;
 // Edits the address on list slot `slot`: Closed or Escaped.
 EditEnd AddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef entry, bool wasSet, int slot);
 
-// The 7-character address field at (x, y): 13 Enter, 27 Esc, or the code of another key
-// that ended it. `text` is edited in place; `incDecStep` counts Inc minus Dec steps since
-// the field opened (reset on Esc).
-int AddressField(const ScreenParts& parts, std::string& text, int x, int y, long hi, long lo, int32_t& incDecStep);
+// How the address field ended: Enter (13), Esc (27), or another key that ends a field
+// still holding the fresh digits (Inc, Dec, a function key).
+enum class [[nodiscard]] AddressFieldEnd { Entered, Escaped, OtherKey };
+// The 7-character address field at (x, y). `text` is edited in place; `incDecStep` counts
+// Inc minus Dec steps since the field opened (reset on Esc).
+AddressFieldEnd AddressField(const ScreenParts& parts, std::string& text, int x, int y, long hi, long lo,
+                             int32_t& incDecStep);
 
 // The " Sub Address " chooser: Closed (the letter appended to the value text) or Escaped.
 EditEnd SubAddressBox(Ui& ui, FunctionEntry& entry, int startLetter, int32_t& incDecStep);
