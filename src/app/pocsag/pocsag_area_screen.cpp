@@ -221,17 +221,17 @@ void ShowAreaCell(Ui& ui, int column, const std::string& text, int textX) {
 
 }  // namespace
 
-int AreaColumnEditor(const ScreenParts& parts, ScreenContext& screen, int areaIndex, int column) {
+void AreaColumnEditor(const ScreenParts& parts, ScreenContext& screen, int areaIndex, int column) {
   Ui& ui = parts.ui;
   RomMap& map = parts.map;
-  if (areaIndex < 0 || areaIndex >= static_cast<int>(map.AreaTable.size())) return 0;
+  if (areaIndex < 0 || areaIndex >= static_cast<int>(map.AreaTable.size())) return;
   const AreaRecord& area = map.AreaTable[static_cast<size_t>(areaIndex)];
 
   FunctionEntry* e = nullptr;
   if (column == 1) e = area.name.valid() ? EntryAt(map, area.name) : nullptr;
   else if (column == 2) e = FrequencyEntry(map, area.frequencyIndex);
   else if (column == 3) e = area.baud.valid() ? EntryAt(map, area.baud) : nullptr;
-  if (e == nullptr || (column == 1 && e->choices.empty())) return 0;
+  if (e == nullptr || (column == 1 && e->choices.empty())) return;
 
   static constexpr const char* kTitles[] = {"", "Area Name", "Range Select", "Baud Select"};
   OpenWindow(ui, 39, 6, 32, 7, attr::Popup);
@@ -289,7 +289,6 @@ int AreaColumnEditor(const ScreenParts& parts, ScreenContext& screen, int areaIn
   };
   ScrollList(ui, static_cast<int>(rows.size()), 3, 9, 40, 30, 30, draw, onEnter);
   CloseWindow(ui);
-  return 0;
 }
 
 int AreaChangeBox(const ScreenParts& parts, int areaIndex) {
@@ -311,7 +310,7 @@ int AreaChangeBox(const ScreenParts& parts, int areaIndex) {
   return chosen < 0 ? areaIndex : chosen;
 }
 
-int AreaOverview(const ScreenParts& parts) {
+void AreaOverview(const ScreenParts& parts) {
   Ui& ui = parts.ui;
   const RomMap& map = parts.map;
   ClearArea(ui, 0, 2, kScreenCols, kScreenRows - 2, attr::Black);
@@ -361,7 +360,6 @@ int AreaOverview(const ScreenParts& parts) {
   // The cursor walks the lines until End; Enter chooses nothing here.
   ScrollList(ui, static_cast<int>(lines.size()), 16, 5, 2, 75, 13, draw, [](int) { return false; }, key::End);
   ClearArea(ui, 0, 3, kScreenCols, kScreenRows - 3, attr::Black);
-  return 0;
 }
 
 }  // namespace korv

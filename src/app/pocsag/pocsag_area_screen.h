@@ -25,11 +25,11 @@ std::string AreaBaudText(const RomMap& map, const AreaRecord& area);
 
 // Draws the area screen for `area`: the number of its address entries.
 int PocsagAreaScreen(const ScreenParts& parts, ScreenContext& screen, int area);
-// Edits column 1 (name), 2 (frequency) or 3 (baud) of `area`: 0.
-int AreaColumnEditor(const ScreenParts& parts, ScreenContext& screen, int area, int column);
+// Edits column 1 (name), 2 (frequency) or 3 (baud) of `area`.
+void AreaColumnEditor(const ScreenParts& parts, ScreenContext& screen, int area, int column);
 // " Area Change ": the chosen area index, or `area` when escaped.
 int AreaChangeBox(const ScreenParts& parts, int area);
 // Every area's addresses at once; returns on End.
-int AreaOverview(const ScreenParts& parts);
+void AreaOverview(const ScreenParts& parts);
 
 }  // namespace korv
