@@ -77,9 +77,6 @@ struct ScreenRig {
   // `options` stand for -D and -H; the map may change them as it loads (the session keeps
   // what the reader left).
   explicit ScreenRig(const std::string& plain, bool onLine = true, RomMapOptions options = {}) {
-    session.map = &map;
-    session.image = &image;
-    session.codec = &codec;
     session.run.romMapPath = "/maps/TEST.ROM";
     session.run.onLine = onLine ? 1 : 0;
     RecordingSink sink;
@@ -131,10 +128,10 @@ struct ScreenRig {
   SnapshotKeys keys{screen};
   Ui ui{screen, keys};
   VirtualClock clock;
-  Session session{ui, clock};
   RomMap map;
   RomImage image;
   CodecTables codec;
+  Session session{ui, clock, map, image, codec};
   ScreenContext context;
 };
 

@@ -75,7 +75,7 @@ void RunPagerSteps(Session& s, const LineOpener& opener) {
   // A trace that fails while the screens are up is told once the terminal is back.
   const std::unique_ptr<SerialTrace> trace =
       StartTrace(s.settings, s.clock, s.sink, [&s](const std::string& text) { s.run.exitNotes.push_back(text); });
-  if (trace) trace->MaskImageBytes(PasswordImageBytes(*s.map));
+  if (trace) trace->MaskImageBytes(PasswordImageBytes(s.map));
   port.trace = trace.get();
   PagerLink link(port, s.clock, s.sink, s.settings, LinkOptionsFrom(s.options));
   // Until a handshake says otherwise the part counts as listed (so -T warns every pass).
@@ -87,7 +87,7 @@ void RunPagerSteps(Session& s, const LineOpener& opener) {
 
   // An edit-only start works without a port; it is opened when that start is left.
   const bool editOnly = s.options.editFirst && s.run.onLine == 0;
-  if (!editOnly && OpenLink(link, s.map->line) == LinkOpenResult::NotOpened) PortUnusable(s, link);
+  if (!editOnly && OpenLink(link, s.map.line) == LinkOpenResult::NotOpened) PortUnusable(s, link);
   ChooseModel(s);
   RunPagerLoop(s);
 }
@@ -96,7 +96,7 @@ void RunPagerSteps(Session& s) { RunPagerSteps(s, DeviceLineOpener(s.settings));
 
 void RunPagerLoop(Session& s) {
   PagerLink& link = *s.link;
-  RomMap& map = *s.map;
+  RomMap& map = s.map;
   ScreenContext screen;
   bool editFirst = s.options.editFirst;
   for (;;) {
@@ -104,7 +104,7 @@ void RunPagerLoop(Session& s) {
       editFirst = false;
       CloseWindow(s.ui);
       BlankScreen(s.ui);
-      MarkValuesInPager(s);
+      MarkValuesInPager(s.run, s.map, s.codec);
       // A port that will not open sends the technician back to the edits, which are
       // kept (to save, or to try again once the device is there).
       for (;;) {
@@ -122,7 +122,7 @@ void RunPagerLoop(Session& s) {
     Connection c{link, *s.linkScreens, profile};
     if (!s.options.skipConnection) ConnectLoop(c);
     EnablePortInterrupt(link, 0);
-    PagerConnected(s);
+    PagerConnected(s.run);
 
     if (ModelPasswordRefused(map, c)) {
       ShowMessageText(s.ui, kMsgOk, kTextPasswordCheckError);
@@ -130,7 +130,7 @@ void RunPagerLoop(Session& s) {
     }
     if (link.partIdListed && ShowMessageText(s.ui, kMsgAbort, kTextProhibitedWrite) == MessageAnswer::Second) ExitProgram(s);
 
-    MarkValuesInPager(s);
+    MarkValuesInPager(s.run, s.map, s.codec);
     if (MainScreen(s, screen) != kMainNextUnit) ExitProgram(s);
   }
 }

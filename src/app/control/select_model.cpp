@@ -61,7 +61,7 @@ int SelectModel(Session& s, const std::vector<ModelEntry>& models) {
 }
 
 void ChooseModel(Session& s) {
-  const std::vector<ModelEntry>& models = s.map->models;
+  const std::vector<ModelEntry>& models = s.map.models;
   const int row = SelectModel(s, models);
   s.run.modelName.clear();
   s.run.modelCode = 0;
@@ -70,7 +70,7 @@ void ChooseModel(Session& s) {
     s.run.modelName = m.name;
     s.run.modelCode = ModelCodeOf(m);
   }
-  s.run.pagingSystem = s.map->pagingSystem;
+  s.run.pagingSystem = s.map.pagingSystem;
 }
 
 }  // namespace korv

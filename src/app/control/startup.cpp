@@ -49,14 +49,14 @@ void PrepareScreen(Session& s, int cols, int rows) {
 }
 
 MapLoad LoadModelFile(Session& s, const std::string& path) {
-  return LoadRomMap(path, s.mapOptions, s.sink, *s.map);
+  return LoadRomMap(path, s.mapOptions, s.sink, s.map);
 }
 
 void RunModelFileLoop(Session& s) {
   const std::string& base = s.run.startDirectory;
   for (;;) {
     std::string file;
-    if (FilePicker(s.ui, file, base, kRomNamePattern, kRomExtPattern, base) == 1) {
+    if (FilePicker(s.ui, file, base, kRomNamePattern, kRomExtPattern, base)) {
       ShowWaitText(s.ui, kTextWait);
       const MapLoad loaded = LoadModelFile(s, file);
       CloseWindow(s.ui);
@@ -70,11 +70,11 @@ void RunModelFileLoop(Session& s) {
 }
 
 void RunStartChecks(Session& s) {
-  RomMap& map = *s.map;
+  RomMap& map = s.map;
   s.run.multiGroup = MultiGroupEnabled(map);
   s.run.hasExceptionCpu = HasExtraEntry(map, kExceptionCpuKey);
   s.run.hasReceiptPart = HasExtraEntry(map, kReceiptPartKey);
-  if (RunProtocolStartChecks(map, *s.image, *s.codec, s.run.multiGroup, s.sink) == StartCheckResult::Exit)
+  if (RunProtocolStartChecks(map, s.image, s.codec, s.run.multiGroup, s.sink) == StartCheckResult::Exit)
     ExitProgram(s);
 }
 
@@ -120,18 +120,15 @@ int KorvandelMain(int argc, const char* const* argv) {
   }
 
   Ui ui(screen, terminal->keys(), &terminal->presenter());
-  Session s(ui, clock);
+  auto map = std::make_unique<RomMap>();
+  auto image = std::make_unique<RomImage>();
+  auto codec = std::make_unique<CodecTables>();
+  Session s(ui, clock, *map, *image, *codec);
   s.options = options;
   s.run = run;
   s.settings = settings;
   s.mapOptions = RomMapOptionsFrom(options, settings);
   s.run.startDirectory = CurrentDirectory();
-  auto map = std::make_unique<RomMap>();
-  auto image = std::make_unique<RomImage>();
-  auto codec = std::make_unique<CodecTables>();
-  s.map = map.get();
-  s.image = image.get();
-  s.codec = codec.get();
 
   int status = 0;
   std::string text;

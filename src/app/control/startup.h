@@ -20,7 +20,7 @@ void PrepareScreen(Session& session, int cols, int rows);
 // The model-file loop: picker, load, quit prompt, until a map loads.
 void RunModelFileLoop(Session& session);
 
-// Loads and checks the chosen ROM map into session.map (a failure has been shown).
+// Loads and checks the chosen ROM map into the session's map (a failure has been shown).
 MapLoad LoadModelFile(Session& session, const std::string& path);
 
 // After the load: the [EXTRA] flags and the protocol start checks.

@@ -4,7 +4,6 @@
 #include "app/ermes/ermes_address_screen.h"
 #include "app/kit/address_choice.h"
 #include "app/kit/function_key_bar.h"
-#include "app/kit/session.h"
 #include "app/pocsag/address_editor.h"
 #include "link/line/link_screens.h"
 #include "model/image/codec_messages.h"
@@ -67,14 +66,14 @@ std::string ShownEditText(const std::string& value, uint16_t form, bool dRequest
 
 }  // namespace
 
-int ErmesAddressField(Session& session, std::string& text, int x, int y, long hi, long lo, int digits,
-                      int32_t& incDecStep) {
-  Ui& ui = session.ui;
-  const RomMap& map = *session.map;
+FieldEnd ErmesAddressField(const ScreenParts& parts, std::string& text, int x, int y, long hi, long lo, int digits,
+                           int32_t& incDecStep) {
+  Ui& ui = parts.ui;
+  const RomMap& map = parts.map;
   const ErmesForm& form = ErmesFormOf(map);
-  const bool decimalIn = form.decimal && (session.mapOptions.ermesDRequest != 0 || map.ErmesAddressHD != 0);
+  const bool decimalIn = form.decimal && (parts.mapOptions.ermesDRequest != 0 || map.ErmesAddressHD != 0);
   incDecStep = 0;
-  auto end = [&](int result) {
+  auto end = [&](FieldEnd result) {
     text = RadixText(ParseErmesText(text, decimalIn), form.decimal);
     PutText(ui, Fit(text, digits), x, y, attr::Normal);
     BlankKeyBar(ui);
@@ -84,7 +83,7 @@ int ErmesAddressField(Session& session, std::string& text, int x, int y, long hi
     const std::string copy = text;
     PutText(ui, std::string(static_cast<size_t>(digits), ' '), x, y, attr::Normal);
     PutText(ui, Fit(text, digits), x, y, attr::Normal);
-    FunctionKeyBar(session, kBarIncDec);
+    FunctionKeyBar(parts, kBarIncDec);
     HideCursor(ui);
 
     uint16_t k;
@@ -98,11 +97,11 @@ int ErmesAddressField(Session& session, std::string& text, int x, int y, long hi
         continue;
       }
     }
-    if (k == key::Enter) return end(kEditClosed);
+    if (k == key::Enter) return end(FieldEnd::Entered);
     if (k == key::Esc) {
       text = copy;
       incDecStep = 0;
-      return end(kEditEscaped);
+      return end(FieldEnd::Escaped);
     }
     if (!IsInc(k) && !IsDec(k)) continue;
     // Stepping: from here only Inc, Dec, Enter and Esc count.
@@ -114,7 +113,7 @@ int ErmesAddressField(Session& session, std::string& text, int x, int y, long hi
       }
       PutText(ui, Fit(text, digits), x, y, attr::Normal);
       k = GetKey(ui);
-      if (k == key::Enter) return end(kEditClosed);
+      if (k == key::Enter) return end(FieldEnd::Entered);
       if (k == key::Esc) break;
     }
     text = copy;
@@ -122,14 +121,13 @@ int ErmesAddressField(Session& session, std::string& text, int x, int y, long hi
   }
 }
 
-int ErmesAddressEditor(Session& session, ScreenContext& screen, EntryRef ref, [[maybe_unused]] bool wasSet,
-                       int slot) {
-  Ui& ui = session.ui;
-  RomMap& map = *session.map;
+EditEnd ErmesAddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef ref, [[maybe_unused]] bool wasSet,
+                           int slot) {
+  Ui& ui = parts.ui;
+  RomMap& map = parts.map;
   FunctionEntry* entry = EntryAt(map, ref);
-  if (entry == nullptr || slot < 0 || slot >= kErmesSlots) return kEditEscaped;
-  ErmesBatchState unused;
-  ErmesBatchState& batch = session.codec != nullptr ? session.codec->ermes : unused;
+  if (entry == nullptr || slot < 0 || slot >= kErmesSlots) return EditEnd::Escaped;
+  ErmesBatchState& batch = parts.codec.ermes;
 
   const ErmesForm& form = ErmesFormOf(map);
   const int d = form.digits;
@@ -144,14 +142,14 @@ int ErmesAddressEditor(Session& session, ScreenContext& screen, EntryRef ref, [[
     edit = entry->value;
     old = ErmesEntryValue(map, *entry);
   }
-  edit = ShownEditText(edit, map.ErmesAddressForm, session.mapOptions.ermesDRequest != 0);
+  edit = ShownEditText(edit, map.ErmesAddressForm, parts.mapOptions.ermesDRequest != 0);
   const int fieldX = kEditorX + 1 + 2 * d + 13;
   int32_t incDecStep = 0;
 
   for (;;) {
-    if (ErmesAddressField(session, edit, fieldX, kFieldY, hi, lo, d, incDecStep) != kEditClosed) {
+    if (ErmesAddressField(parts, edit, fieldX, kFieldY, hi, lo, d, incDecStep) != FieldEnd::Entered) {
       CloseWindow(ui);
-      return kEditEscaped;
+      return EditEnd::Escaped;
     }
     long v = 0;
     const ErmesTyped typed = CheckErmesTyped(map, *entry, batch, slot, edit, &v);
@@ -172,7 +170,7 @@ int ErmesAddressEditor(Session& session, ScreenContext& screen, EntryRef ref, [[
     CloseWindow(ui);
     if (secondMoved)
       ErrorNotice(ui, 1, 7, {"2nd_Batch was changed,", "because Basic Address was changed.", "HIT ANY KEY !!"});
-    return kEditClosed;
+    return EditEnd::Closed;
   }
 }
 

@@ -7,20 +7,20 @@
 #include <string>
 
 #include "app/kit/screen_context.h"
+#include "app/kit/screen_parts.h"
 #include "model/rommap/rommap.h"
+#include "ui/field_editor.h"
 
 namespace korv {
 
-struct Session;
+// Edits the address on list slot `slot`: Closed or Escaped.
+EditEnd ErmesAddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef entry, bool wasSet, int slot);
 
-// Edits the address on list slot `slot`: 13 closed, 27 escaped.
-int ErmesAddressEditor(Session& session, ScreenContext& screen, EntryRef entry, bool wasSet, int slot);
-
-// The `digits`-character address field at (x, y): 13 Enter, 27 Esc. `text` is edited in
+// The `digits`-character address field at (x, y): Entered or Escaped. `text` is edited in
 // place and left in the form's radix; Inc and Dec step by 1, or by 4 in the TOKYO forms,
 // wrapping from hi to lo and back. `incDecStep` counts Inc minus Dec steps since the
 // field opened (reset on Esc).
-int ErmesAddressField(Session& session, std::string& text, int x, int y, long hi, long lo, int digits,
-                      int32_t& incDecStep);
+FieldEnd ErmesAddressField(const ScreenParts& parts, std::string& text, int x, int y, long hi, long lo, int digits,
+                           int32_t& incDecStep);
 
 }  // namespace korv

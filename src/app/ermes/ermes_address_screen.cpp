@@ -6,7 +6,6 @@
 
 #include "app/frequency/frequency_list.h"
 #include "app/kit/function_key_bar.h"
-#include "app/kit/session.h"
 #include "app/pocsag/pocsag_address_screen.h"
 #include "model/ermes/ermes_addresses.h"
 #include "model/pocsag/pocsag_addresses.h"
@@ -17,9 +16,9 @@
 namespace korv {
 namespace {
 
-void ClearSlotValid(Session& session, int slot) {
-  if (session.codec == nullptr || slot < 0 || slot >= kErmesSlots) return;
-  uint16_t& valid = session.codec->ermes.SlotValid;
+void ClearSlotValid(const ScreenParts& parts, int slot) {
+  if (slot < 0 || slot >= kErmesSlots) return;
+  uint16_t& valid = parts.codec.ermes.SlotValid;
   valid = static_cast<uint16_t>(valid & ~(1u << slot));
 }
 
@@ -27,12 +26,12 @@ void ClearSlotValid(Session& session, int slot) {
 
 int ErmesListRows(const RomMap& map) { return map.ErmesAddressHD ? kListRows : 2; }
 
-void DrawErmesAddressRow(Session& session, const ScreenContext& screen, int slot) {
+void DrawErmesAddressRow(const ScreenParts& parts, const ScreenContext& screen, int slot) {
   if (slot < 0 || slot >= static_cast<int>(screen.screenItems.size())) return;
-  const RomMap& map = *session.map;
-  FunctionEntry* entry = EntryAt(*session.map, screen.screenItems[static_cast<size_t>(slot)]);
+  const RomMap& map = parts.map;
+  FunctionEntry* entry = EntryAt(parts.map, screen.screenItems[static_cast<size_t>(slot)]);
   if (entry == nullptr) return;
-  Ui& ui = session.ui;
+  Ui& ui = parts.ui;
   const int y = kListFirstRow + slot;
   DrawListItemTitle(ui, *entry, y);
 
@@ -40,33 +39,33 @@ void DrawErmesAddressRow(Session& session, const ScreenContext& screen, int slot
   if (cell.empty() && AddressSet(*entry)) entry->flags = kEntryAddressUnset;  // outside its range: no address
   if (cell.empty()) {
     PutText(ui, kTextNoFunction, kAddressTextX, y, attr::List);
-    ClearSlotValid(session, slot);
+    ClearSlotValid(parts, slot);
   } else {
     PutText(ui, cell, kAddressTextX, y, attr::List);
   }
   if (entry->type == kTypeAddressMa) PutText(ui, std::string(1, SubAddressLetter(*entry)), kSubLetterX, y, attr::List);
 }
 
-int ErmesAddressScreen(Session& session, ScreenContext& screen) {
-  Ui& ui = session.ui;
-  const RomMap& map = *session.map;
+int ErmesAddressScreen(const ScreenParts& parts, ScreenContext& screen) {
+  Ui& ui = parts.ui;
+  const RomMap& map = parts.map;
   std::vector<EntryRef> refs = PocsagAddressEntries(map);
   const int all = static_cast<int>(refs.size());
   if (refs.size() > static_cast<size_t>(kMaxScreenItems)) refs.resize(kMaxScreenItems);
   screen.screenItems = refs;
-  if (session.codec != nullptr) ErmesBatchesFromValues(map, session.codec->ermes);
+  ErmesBatchesFromValues(map, parts.codec.ermes);
 
-  DrawTitleLine(session);
+  DrawTitleLine(parts);
   const int rows = ErmesListRows(map);
   ColumnBox(ui, kAddressBoxX, kListFirstRow - 3, {13, 19}, rows);
   PutText(ui, "Item", 6, 3, attr::Popup);
   PutText(ui, "Address", 18, 3, attr::Popup);
-  DrawFrequencyList(session, screen.frequencyPanel);
+  DrawFrequencyList(parts, screen.frequencyPanel);
 
   const int shown = std::min(all, rows);
-  for (int slot = 0; slot < shown; ++slot) DrawErmesAddressRow(session, screen, slot);
+  for (int slot = 0; slot < shown; ++slot) DrawErmesAddressRow(parts, screen, slot);
   for (int row = kListFirstRow; row < kListFirstRow + rows; ++row) PaintAttr(ui, kItemCellX, row, kRowTextWidth, attr::List);
-  DrawFlexErmesBar(session);
+  DrawFlexErmesBar(parts);
   return all;
 }
 

@@ -135,17 +135,17 @@ bool NamesReservedDevice(std::string_view text) {
   return false;
 }
 
-int FileNameField(Ui& ui, bool wildcards, std::string& text, int width, int x, int y) {
+FieldEnd FileNameField(Ui& ui, bool wildcards, std::string& text, int width, int x, int y) {
   auto forbidden = [&](char c) { return c == '*' ? !wildcards : kForbidden.find(c) != std::string_view::npos; };
   auto dotAfterSeparator = [](const std::string& s, char c) { return c == '.' && !s.empty() && s.back() == '/'; };
   auto show = [&](const std::string& s, uint8_t a) {
     ShowField(ui, s, width, x, y, a);
     SetCursor(ui, x + static_cast<int>(Visible(ui, s, width).size()), y);
   };
-  auto finish = [&](int k) {
+  auto finish = [&](uint16_t k) {
     show(text, attr::List);
     HideCursor(ui);
-    return k;
+    return k == key::Enter ? FieldEnd::Entered : FieldEnd::Escaped;
   };
 
   for (;;) {
@@ -206,7 +206,7 @@ int FileNameField(Ui& ui, bool wildcards, std::string& text, int width, int x, i
   }
 }
 
-int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view namePattern,
+bool FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view namePattern,
                std::string_view extPattern, std::string_view baseDir) {
   const std::string base = FullPath(baseDir);
   ClearArea(ui, 0, 1, kScreenCols, kScreenRows - 1, attr::Black);
@@ -232,10 +232,10 @@ int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view
     shownSystem = DisplayPath(path, base);
     return ScreenText(shownSystem, ui.doubleByte, sjis);
   };
-  auto done = [&](int result) {
+  auto done = [&](bool picked) {
     HideCursor(ui);
     CloseWindow(ui);
-    return result;
+    return picked;
   };
 
   bool listState = true;
@@ -246,7 +246,7 @@ int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view
       const Listing l = BuildListing(ui, parts);
       if (const DirEntry* file = NamedFile(l, parts)) {
         path = parts.dir + file->name;
-        return done(1);
+        return done(true);
       }
       if (l.entries.empty()) {
         ClearArea(ui, kListX, kListY, kListW, kPageRows, attr::List);
@@ -281,7 +281,7 @@ int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view
         } else if (k == key::Enter) {
           const DirEntry& e = l.entries[at];
           path = parts.dir + e.name;
-          if (!e.isDirectory) return done(1);
+          if (!e.isDirectory) return done(true);
           break;
         } else if (k == key::Esc) {
           break;
@@ -294,7 +294,7 @@ int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view
     // Name state: the path typed or edited in the field.
     const std::string offered = shown();
     std::string text = offered;
-    if (FileNameField(ui, true, text, kPathFieldWidth, kListX, kPathY) == key::Esc) return done(-1);
+    if (FileNameField(ui, true, text, kPathFieldWidth, kListX, kPathY) == FieldEnd::Escaped) return done(false);
     text = FieldToSystem(text, offered, shownSystem, ui.doubleByte, sjis);
     std::string full = ResolvePathCase(FullPath(text, base));
     PathParts parts = SplitPath(full);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "ui/field_editor.h"
 #include "ui/ui.h"
 
 namespace korv {
@@ -19,15 +20,15 @@ constexpr int kPathFieldWidth = 34;
 // Lists `dir` (the subdirectories, then the files matching namePattern + extPattern,
 // e.g. "*" and ".ROM") and lets the user pick one, change directory or type a path.
 // Paths inside `baseDir` (the directory the program started in) are shown relative to
-// it. 1 with the chosen file's full path in `path`, -1 when the user gave up.
-int FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view namePattern,
-               std::string_view extPattern, std::string_view baseDir);
+// it. True with the chosen file's full path in `path`, false when the user gave up.
+[[nodiscard]] bool FilePicker(Ui& ui, std::string& path, std::string_view dir, std::string_view namePattern,
+                              std::string_view extPattern, std::string_view baseDir);
 
 // The path entry line at (x, y), `width` cells wide; a longer text scrolls, and no
 // typed character is ever dropped (the caller judges the length). Typed letters are
-// upper-cased; '*' is accepted only when wildcards is true. Returns Enter (text holds
-// the typed path) or Esc (text unchanged).
-int FileNameField(Ui& ui, bool wildcards, std::string& text, int width, int x, int y);
+// upper-cased; '*' is accepted only when wildcards is true. Entered (text holds the
+// typed path) or Escaped (text unchanged).
+FieldEnd FileNameField(Ui& ui, bool wildcards, std::string& text, int width, int x, int y);
 
 // "%02d-%02d-%04d  %02d:%02da" / "...p" of a directory record's date and time.
 std::string FormatListingStamp(const DosStamp& stamp);

@@ -1,7 +1,6 @@
 #include "app/files/save_dialog.h"
 
 #include "app/files/file_picker.h"
-#include "app/kit/session.h"
 #include "link/line/link_screens.h"
 #include "model/rommap/protocol_traits.h"
 #include "platform/cp437.h"
@@ -16,16 +15,16 @@ constexpr int kFailY = 19, kSaveFailH = 5, kLoadFailH = 4;
 constexpr std::string_view kEnterFileName = "Enter file name";
 constexpr std::string_view kIncludingPath = "Including pathname in input parameter";
 
-FlexTables* FlexTablesOf(Session& session) {
-  return TraitsOf(*session.map).capcodes && session.codec != nullptr ? &session.codec->flex : nullptr;
+FlexTables* FlexTablesOf(const ScreenParts& parts) {
+  return TraitsOf(parts.map).capcodes ? &parts.codec.flex : nullptr;
 }
 
-DataFileModel ModelOf(Session& session) { return {*session.map, session.run.modelName, FlexTablesOf(session)}; }
+DataFileModel ModelOf(const ScreenParts& parts) { return {parts.map, parts.run.modelName, FlexTablesOf(parts)}; }
 
 }  // namespace
 
-DataFileResult SaveDataFileDialog(Session& session, FlexTables* flex) {
-  Ui& ui = session.ui;
+DataFileResult SaveDataFileDialog(const ScreenParts& parts, FlexTables* flex) {
+  Ui& ui = parts.ui;
   // The field holds the screen's bytes; the file system gets UTF-8, matched to the
   // names on disk the way the picker matches them.
   SjisCodec sjis;
@@ -36,23 +35,23 @@ DataFileResult SaveDataFileDialog(Session& session, FlexTables* flex) {
   OpenWindow(ui, kWinX, kWinY, kWinW, kWinH, attr::Popup);
   PutText(ui, kEnterFileName, kTextX, kWinY + 1, attr::Popup);
   PutText(ui, kIncludingPath, kTextX, kWinY + 2, attr::Popup);
-  const int k = FileNameField(ui, false, path, kPathFieldWidth, kTextX, kWinY + 3);
+  const FieldEnd k = FileNameField(ui, false, path, kPathFieldWidth, kTextX, kWinY + 3);
   CloseWindow(ui);
-  if (k != key::Enter) return DataFileResult::Stopped;
-  DataFileModel model{*session.map, session.run.modelName, flex};
+  if (k != FieldEnd::Entered) return DataFileResult::Stopped;
+  DataFileModel model{parts.map, parts.run.modelName, flex};
   std::string reason;
   const DataFileResult r = SaveDataFile(model, FullPath(ResolvePathCase(FieldToSystem(path, offered, dir, ui.doubleByte, sjis))),
-                             session.sink, &reason);
+                             parts.sink, &reason);
   if (r == DataFileResult::CannotOpen) ShowCannotOpenWindow(ui, kSaveFailH, reason);
   return r == DataFileResult::Done ? DataFileResult::Done : DataFileResult::Stopped;
 }
 
-DataFileResult LoadDataFileDialog(Session& session, const std::string& path, FlexTables* flex) {
-  DataFileModel model{*session.map, session.run.modelName, flex};
+DataFileResult LoadDataFileDialog(const ScreenParts& parts, const std::string& path, FlexTables* flex) {
+  DataFileModel model{parts.map, parts.run.modelName, flex};
   std::string reason;
-  const DataFileResult r = LoadSettingsFile(model, path, session.sink, &reason);
+  const DataFileResult r = LoadSettingsFile(model, path, parts.sink, &reason);
   // A line more than the load's window has, for the system's reason.
-  if (r == DataFileResult::CannotOpen) ShowCannotOpenWindow(session.ui, reason.empty() ? kLoadFailH : kLoadFailH + 1, reason);
+  if (r == DataFileResult::CannotOpen) ShowCannotOpenWindow(parts.ui, reason.empty() ? kLoadFailH : kLoadFailH + 1, reason);
   return r == DataFileResult::Done ? DataFileResult::Done : DataFileResult::Stopped;
 }
 
@@ -66,20 +65,20 @@ void ShowCannotOpenWindow(Ui& ui, int height, std::string_view reason) {
   CloseWindow(ui);
 }
 
-void GroupBscIntoSlots(Session& session) { GroupBscIntoSlots(ModelOf(session)); }
+void GroupBscIntoSlots(const ScreenParts& parts) { GroupBscIntoSlots(ModelOf(parts)); }
 
-bool SaveDataFromScreen(Session& session) {
-  GroupBscIntoSlots(session);
-  return SaveDataFileDialog(session, FlexTablesOf(session)) == DataFileResult::Done;
+bool SaveDataFromScreen(const ScreenParts& parts) {
+  GroupBscIntoSlots(parts);
+  return SaveDataFileDialog(parts, FlexTablesOf(parts)) == DataFileResult::Done;
 }
 
-bool LoadDataFromScreen(Session& session) {
+bool LoadDataFromScreen(const ScreenParts& parts) {
   std::string dir = CurrentDirectory();
   if (dir.empty() || dir.back() != '/') dir.push_back('/');
   std::string path;
-  const std::string base = session.run.startDirectory.empty() ? CurrentDirectory() : session.run.startDirectory;
-  if (FilePicker(session.ui, path, dir, "*", ".*", base) != 1) return false;
-  return LoadDataFileDialog(session, path, FlexTablesOf(session)) == DataFileResult::Done;
+  const std::string base = parts.run.startDirectory.empty() ? CurrentDirectory() : parts.run.startDirectory;
+  if (!FilePicker(parts.ui, path, dir, "*", ".*", base)) return false;
+  return LoadDataFileDialog(parts, path, FlexTablesOf(parts)) == DataFileResult::Done;
 }
 
 }  // namespace korv

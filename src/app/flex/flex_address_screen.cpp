@@ -10,7 +10,6 @@
 #include "app/kit/address_choice.h"
 #include "app/kit/function_key_bar.h"
 #include "app/kit/screen_context.h"
-#include "app/kit/session.h"
 #include "app/pocsag/address_editor.h"
 #include "app/pocsag/pocsag_address_screen.h"
 #include "model/flex/flex_rules.h"
@@ -51,17 +50,17 @@ constexpr int kGroupX16 = 18, kFrameX16 = 56;
 constexpr int kNoFunctionX = 17;
 
 struct Flex {
-  Session& session;
+  ScreenParts parts;
   ScreenContext& screen;
   FlexCursor& cursor;
   RomMap& map;
   FlexTables& t;
   std::vector<EntryRef> slots;
 
-  Flex(Session& s, ScreenContext& sc, FlexCursor& c)
-      : session(s), screen(sc), cursor(c), map(*s.map), t(s.codec->flex), slots(FlexSlots(*s.map)) {}
+  Flex(const ScreenParts& p, ScreenContext& sc, FlexCursor& c)
+      : parts(p), screen(sc), cursor(c), map(p.map), t(p.codec.flex), slots(FlexSlots(p.map)) {}
 
-  Ui& ui() { return session.ui; }
+  Ui& ui() { return parts.ui; }
   bool wide() const { return map.CapcodeE != 0; }
   int count() const { return static_cast<int>(slots.size()); }
   // Slots the 4-slot screen shows.
@@ -190,9 +189,9 @@ FlexKeyEffect Frequencies(Flex& f) {
   if (FrequencyCount(f.map) == 0) return FlexKeyEffect::Shown;
   f.Highlight(false);
   BlankKeyBar(f.ui());
-  EditFrequencies(f.session, f.screen.frequencyPanel);
+  EditFrequencies(f.parts, f.screen.frequencyPanel);
   f.Highlight(true);
-  DrawFlexErmesBar(f.session);
+  DrawFlexErmesBar(f.parts);
   return FlexKeyEffect::Shown;
 }
 
@@ -214,7 +213,7 @@ void BscColumn(Flex& f) {
       mark(kBscGroupCell, true);
     } else if (k == key::Enter) {
       mark(kBscValueCell, true);
-      FlexBscEntry(f.session, g);
+      (void)FlexBscEntry(f.parts, g);  // either way the column stays
       mark(kBscValueCell, false);
       mark(kBscGroupCell, true);
     }
@@ -225,17 +224,17 @@ FlexKeyEffect Tab(Flex& f) {
   if (!f.wide()) return Frequencies(f);
   f.Highlight(false);
   BlankKeyBar(f.ui());
-  if (FrequencyCount(f.map) > 0) EditFrequencies(f.session, f.screen.frequencyPanel);
+  if (FrequencyCount(f.map) > 0) EditFrequencies(f.parts, f.screen.frequencyPanel);
   BscColumn(f);
-  DrawFlexErmesBar(f.session);
+  DrawFlexErmesBar(f.parts);
   f.Highlight(true);
   return FlexKeyEffect::Shown;
 }
 
-int EditCapcode(Flex& f) {
+EditEnd EditCapcode(Flex& f) {
   BlankKeyBar(f.ui());
-  const int r = AddressEditChoice(f.session, f.screen, f.slots[U(f.cursor.slot)], f.cursor.slot, FlexCapcodeEntry);
-  AfterCapcodeEdit(f.session, f.cursor.slot);
+  const EditEnd r = AddressEditChoice(f.parts, f.screen, f.slots[U(f.cursor.slot)], f.cursor.slot, FlexCapcodeEntry);
+  AfterCapcodeEdit(f.parts, f.cursor.slot);
   return r;
 }
 
@@ -246,16 +245,16 @@ FlexKeyEffect Enter4(Flex& f) {
       if (slot >= f.rows4()) return FlexKeyEffect::Shown;
       f.Highlight(false);
       PaintAttr(f.ui(), kAddressCell4.x, f.RowY(slot), kAddressCell4.width, attr::Normal);
-      EditCapcode(f);
+      (void)EditCapcode(f);  // either way the frames are derived again
       DeriveFrame(f.map, f.t, 0, kSlots4);
       break;
     case 1:
       BlankKeyBar(f.ui());
-      FlexPhaseChooser(f.session, slot);
+      FlexPhaseChooser(f.parts, slot);
       break;
     default:
       BlankKeyBar(f.ui());
-      FlexFrameChooser(f.session, slot);
+      FlexFrameChooser(f.parts, slot);
       break;
   }
   return FlexKeyEffect::Redraw;
@@ -270,22 +269,22 @@ FlexKeyEffect Enter16(Flex& f) {
       const Cell group = f.Has(slot) ? Cell{kGroupX16, 5} : Cell{kNoFunctionX, 13};
       PaintAttr(f.ui(), group.x, f.RowY(slot), group.width, attr::Normal);
       BlankKeyBar(f.ui());
-      FlexGroupChooser(f.session, f.screen, slot);
+      FlexGroupChooser(f.parts, f.screen, slot);
       break;
     }
     case 1:
-      if (EditCapcode(f) != kEditEscaped) {
+      if (EditCapcode(f) != EditEnd::Escaped) {
         const int frame = DeriveFrame(f.map, f.t, slot, slot + 1);
         if (f.Has(slot)) f.t.FRAME[U(slot)] = static_cast<uint16_t>(frame);
       }
       break;
     case 2:
       BlankKeyBar(f.ui());
-      FlexPhaseChooser(f.session, slot);
+      FlexPhaseChooser(f.parts, slot);
       break;
     default: {
       BlankKeyBar(f.ui());
-      if (FlexFrameEntry(f.session, slot) != kEditClosed) break;
+      if (FlexFrameEntry(f.parts, slot) != EditEnd::Closed) break;
       // A group shares one frame; Multi slots each keep their own.
       const uint16_t group = f.t.GRP_F[U(slot)];
       if (group == 2) break;
@@ -358,33 +357,32 @@ FlexKeyEffect UpDown16(Flex& f, bool down) {
 
 }  // namespace
 
-void EnterFlexMainScreen(Session& session, ScreenContext& screen) {
-  if (screen.flexPrepared != 0 || session.codec == nullptr) return;
+void EnterFlexMainScreen(const ScreenParts& parts, ScreenContext& screen) {
+  if (screen.flexPrepared != 0) return;
   screen.flexPrepared = 1;
-  PrepareFlexTables(*session.map, session.codec->flex, session.sink);
-  TakeFlexEntryValues(*session.map, session.codec->flex);
+  PrepareFlexTables(parts.map, parts.codec.flex, parts.sink);
+  TakeFlexEntryValues(parts.map, parts.codec.flex);
 }
 
-int DrawFlexMainScreen(Session& session, ScreenContext& screen, FlexCursor& cursor) {
-  if (session.codec == nullptr) return 0;
-  Flex f(session, screen, cursor);
+int DrawFlexMainScreen(const ScreenParts& parts, ScreenContext& screen, FlexCursor& cursor) {
+  Flex f(parts, screen, cursor);
   screen.screenItems = f.slots;
-  DrawTitleLine(session);
+  DrawTitleLine(parts);
   if (f.wide()) {
     cursor.top = std::clamp(cursor.top, 0, std::max(0, f.count() - kFlexPageSlots));
     DrawScreen16(f);
   } else {
     DrawScreen4(f);
   }
-  DrawFrequencyList(session, screen.frequencyPanel);
-  DrawFlexErmesBar(session);
+  DrawFrequencyList(parts, screen.frequencyPanel);
+  DrawFlexErmesBar(parts);
   f.Highlight(true);
   return f.count();
 }
 
-FlexKeyEffect FlexMainKey(Session& session, ScreenContext& screen, FlexCursor& cursor, uint16_t k) {
-  if (session.codec == nullptr || FlexSlots(*session.map).empty()) return FlexKeyEffect::Shown;
-  Flex f(session, screen, cursor);
+FlexKeyEffect FlexMainKey(const ScreenParts& parts, ScreenContext& screen, FlexCursor& cursor, uint16_t k) {
+  if (FlexSlots(parts.map).empty()) return FlexKeyEffect::Shown;
+  Flex f(parts, screen, cursor);
   const bool wide = f.wide();
   switch (k) {
     case key::Tab: return Tab(f);

@@ -5,9 +5,10 @@
 // and the Tab, Enter and cursor keys. The function keys belong to the main screen.
 #include <cstdint>
 
+#include "app/kit/screen_parts.h"
+
 namespace korv {
 
-struct Session;
 struct ScreenContext;
 
 // Where the cursor stands during one run of the FLEX main screen.
@@ -21,15 +22,15 @@ inline constexpr int kFlexPageSlots = 8;
 
 // On entry while the tables are not prepared (start-up, after Default): prepares them
 // from the capcode entries and marks them prepared.
-void EnterFlexMainScreen(Session& session, ScreenContext& screen);
+void EnterFlexMainScreen(const ScreenParts& parts, ScreenContext& screen);
 
 // The whole screen (title, table, frequency panel, key bar) with the cursor's cell
 // highlighted: the number of capcode entries.
-int DrawFlexMainScreen(Session& session, ScreenContext& screen, FlexCursor& cursor);
+int DrawFlexMainScreen(const ScreenParts& parts, ScreenContext& screen, FlexCursor& cursor);
 
 // What a key did: the screen stays as it is, or wants a full redraw.
 enum class FlexKeyEffect : uint8_t { Shown, Redraw };
 // Tab, Enter and the cursor keys; other keys change nothing.
-FlexKeyEffect FlexMainKey(Session& session, ScreenContext& screen, FlexCursor& cursor, uint16_t key);
+FlexKeyEffect FlexMainKey(const ScreenParts& parts, ScreenContext& screen, FlexCursor& cursor, uint16_t key);
 
 }  // namespace korv

@@ -7,7 +7,6 @@
 #include "app/kit/address_choice.h"
 #include "app/kit/function_key_bar.h"
 #include "app/kit/screen_context.h"
-#include "app/kit/session.h"
 #include "app/pocsag/address_editor.h"
 #include "link/line/link_screens.h"
 #include "model/codec/forget_address.h"
@@ -22,7 +21,7 @@ namespace korv {
 namespace {
 
 size_t U(int i) { return static_cast<size_t>(i); }
-FlexTables& Tables(Session& s) { return s.codec->flex; }
+FlexTables& Tables(const ScreenParts& parts) { return parts.codec.flex; }
 
 
 bool IsStep(uint16_t k) { return IsInc(k) || IsDec(k); }
@@ -58,15 +57,15 @@ void OpenEntryWindow(Ui& ui, const EntryWindow& w, const std::string& prompt) {
 
 // A bounded number entry (frame, BSC): asked again after the error box until it is
 // accepted or escaped. `value` holds the number taken.
-int BoundedEntry(Session& session, const EntryWindow& w, const char* promptFormat, const char* textFormat, int width,
-                 long hi, long& value, std::string_view error, std::string_view again) {
-  Ui& ui = session.ui;
+EditEnd BoundedEntry(const ScreenParts& parts, const EntryWindow& w, const char* promptFormat, const char* textFormat,
+                     int width, long hi, long& value, std::string_view error, std::string_view again) {
+  Ui& ui = parts.ui;
   OpenEntryWindow(ui, w, FormatText(promptFormat, 0, static_cast<int>(hi)));
   std::string text = FormatText(textFormat, static_cast<int>(value));
   for (;;) {
-    if (FlexNumberField(session, text, w.FieldX(), w.LineY(), hi, 0, width) == key::Esc) {
+    if (FlexNumberField(parts, text, w.FieldX(), w.LineY(), hi, 0, width) == FieldEnd::Escaped) {
       CloseWindow(ui);
-      return kEditEscaped;
+      return EditEnd::Escaped;
     }
     const FlexFieldNumber n = ReadFlexField(text);
     if (n.letter != 0 || !n.valid || n.value < 0 || n.value > hi) {
@@ -75,24 +74,24 @@ int BoundedEntry(Session& session, const EntryWindow& w, const char* promptForma
     }
     value = n.value;
     CloseWindow(ui);
-    return kEditClosed;
+    return EditEnd::Closed;
   }
 }
 
 }  // namespace
 
-int FlexNumberField(Session& session, std::string& text, int x, int y, long max, long min, int width) {
-  Ui& ui = session.ui;
+FieldEnd FlexNumberField(const ScreenParts& parts, std::string& text, int x, int y, long max, long min, int width) {
+  Ui& ui = parts.ui;
   const std::string zero(static_cast<size_t>(width), '0');
-  auto leave = [&](int k) {
+  auto leave = [&](uint16_t k) {
     ShowField(ui, text, x, y, width, attr::List);
     BlankKeyBar(ui);
-    return k;
+    return k == key::Enter ? FieldEnd::Entered : FieldEnd::Escaped;
   };
   for (;;) {  // (re)start with the text as it was
     const std::string old = text;
     ShowField(ui, text, x, y, width, attr::Normal);
-    if (text != zero) FunctionKeyBar(session, kBarIncDec);
+    if (text != zero) FunctionKeyBar(parts, kBarIncDec);
     else BlankKeyBar(ui);
     uint16_t k = GetKey(ui);
     while (k != key::Enter && k != key::Esc && !IsPrintable(k) && !IsStep(k)) k = GetKey(ui);
@@ -133,7 +132,7 @@ int FlexNumberField(Session& session, std::string& text, int x, int y, long max,
         text = old;
         continue;
       }
-      if (text != zero) FunctionKeyBar(session, kBarIncDec);
+      if (text != zero) FunctionKeyBar(parts, kBarIncDec);
     }
     // Stepping from key k on.
     for (;;) {
@@ -154,15 +153,17 @@ int FlexNumberField(Session& session, std::string& text, int x, int y, long max,
   }
 }
 
-void AfterCapcodeEdit(Session& session, int slot) { FollowCapcodeEdit(*session.map, Tables(session), slot, session.sink); }
+void AfterCapcodeEdit(const ScreenParts& parts, int slot) {
+  FollowCapcodeEdit(parts.map, Tables(parts), slot, parts.sink);
+}
 
-int FlexCapcodeEntry(Session& session, ScreenContext& screen, EntryRef ref, bool /*wasSet*/, int slot) {
+EditEnd FlexCapcodeEntry(const ScreenParts& parts, ScreenContext& screen, EntryRef ref, bool /*wasSet*/, int slot) {
   (void)screen;
-  Ui& ui = session.ui;
-  RomMap& map = *session.map;
-  FlexTables& t = Tables(session);
+  Ui& ui = parts.ui;
+  RomMap& map = parts.map;
+  FlexTables& t = Tables(parts);
   FunctionEntry* entry = EntryAt(map, ref);
-  if (entry == nullptr || slot < 0 || slot >= kFlexSlotsMax) return kEditEscaped;
+  if (entry == nullptr || slot < 0 || slot >= kFlexSlotsMax) return EditEnd::Escaped;
   const CapcodeBounds range = CapcodeEntryRange(map, *entry, slot);
 
   const EntryWindow w{4, map.CapcodeE ? 15 : 12, 44, 30};
@@ -171,14 +172,14 @@ int FlexCapcodeEntry(Session& session, ScreenContext& screen, EntryRef ref, bool
   if (text.size() > static_cast<size_t>(kFlexCapcodeWidth)) text.resize(kFlexCapcodeWidth);
 
   for (;;) {
-    const int k = FlexNumberField(session, text, w.FieldX(), w.LineY(), static_cast<long>(range.hi),
-                                  static_cast<long>(range.lo), kFlexCapcodeWidth);
-    if (k == key::Esc) {
+    const FieldEnd k = FlexNumberField(parts, text, w.FieldX(), w.LineY(), static_cast<long>(range.hi),
+                                       static_cast<long>(range.lo), kFlexCapcodeWidth);
+    if (k == FieldEnd::Escaped) {
       CloseWindow(ui);
-      return kEditEscaped;
+      return EditEnd::Escaped;
     }
     const FlexFieldNumber n = ReadFlexField(text);
-    const CapcodeClass kind = CheckEnteredCapcode(map, t, *entry, slot, n, session.options.flexSameFrame);
+    const CapcodeClass kind = CheckEnteredCapcode(map, t, *entry, slot, n, parts.options.flexSameFrame);
     if (kind == kCapcodeInvalid) {
       InputIdErrorBox(ui);
       continue;
@@ -187,14 +188,14 @@ int FlexCapcodeEntry(Session& session, ScreenContext& screen, EntryRef ref, bool
     if (map.DisplayCodes && AskAddressDisplay(map, ui, ref, w.y + 1) == YesNo::Escaped) continue;
     StoreFlexCapcode(map, t, slot, n, kind);
     CloseWindow(ui);
-    return kEditClosed;
+    return EditEnd::Closed;
   }
 }
 
-void FlexPhaseChooser(Session& session, int slot) {
-  Ui& ui = session.ui;
-  const RomMap& map = *session.map;
-  FlexTables& t = Tables(session);
+void FlexPhaseChooser(const ScreenParts& parts, int slot) {
+  Ui& ui = parts.ui;
+  const RomMap& map = parts.map;
+  FlexTables& t = Tables(parts);
   if (slot < 0 || slot >= kFlexSlotsMax) return;
   const int x = map.CapcodeE ? 4 : 3, y = map.CapcodeE ? 13 : 11;
   OpenWindow(ui, x, y, 44, 3, attr::Popup);
@@ -223,21 +224,21 @@ void FlexPhaseChooser(Session& session, int slot) {
   }
 }
 
-int FlexFrameEntry(Session& session, int slot) {
-  const RomMap& map = *session.map;
-  FlexTables& t = Tables(session);
-  if (slot < 0 || slot >= kFlexSlotsMax) return kEditEscaped;
+EditEnd FlexFrameEntry(const ScreenParts& parts, int slot) {
+  const RomMap& map = parts.map;
+  FlexTables& t = Tables(parts);
+  if (slot < 0 || slot >= kFlexSlotsMax) return EditEnd::Escaped;
   uint16_t& frame = map.CapcodeE ? t.FRAME[U(slot)] : t.frame;
   const EntryWindow w = map.CapcodeE ? EntryWindow{59, 13, 20, 14} : EntryWindow{54, 8, 20, 14};
   long value = frame;
-  const int r = BoundedEntry(session, w, "Data(%03d~%03d):", "%03d", kFlexFrameWidth, 127, value,
-                             "Input Frame data ERROR", "Please Try again to set Frmae data !!");
-  if (r == kEditClosed) frame = static_cast<uint16_t>(value);
+  const EditEnd r = BoundedEntry(parts, w, "Data(%03d~%03d):", "%03d", kFlexFrameWidth, 127, value,
+                                 "Input Frame data ERROR", "Please Try again to set Frmae data !!");
+  if (r == EditEnd::Closed) frame = static_cast<uint16_t>(value);
   return r;
 }
 
-void FlexFrameChooser(Session& session, int slot) {
-  Ui& ui = session.ui;
+void FlexFrameChooser(const ScreenParts& parts, int slot) {
+  Ui& ui = parts.ui;
   OpenWindow(ui, 53, 7, 26, 3, attr::Popup);
   PutText(ui, "  Edit Data    Cancel   ", 54, 8, attr::List);
   struct Choice {
@@ -253,13 +254,13 @@ void FlexFrameChooser(Session& session, int slot) {
       cell = 1 - cell;
       PaintAttr(ui, kCells[cell].x, 8, kCells[cell].width, attr::Normal);
     } else if (k == key::Enter && cell == 0) {
-      if (FlexFrameEntry(session, slot) == kEditClosed) break;
+      if (FlexFrameEntry(parts, slot) == EditEnd::Closed) break;
     } else if (k == key::Enter) {
       // As "No Function": a long pair's partner goes with it, and the phases follow.
-      const std::vector<EntryRef> slots = FlexSlots(*session.map);
+      const std::vector<EntryRef> slots = FlexSlots(parts.map);
       if (slot >= 0 && U(slot) < slots.size()) {
-        ForgetAddress(*session.map, session.codec, slots[U(slot)], slot);
-        DerivePhase(*session.map, Tables(session), slot);
+        ForgetAddress(parts.map, &parts.codec, slots[U(slot)], slot);
+        DerivePhase(parts.map, Tables(parts), slot);
       }
       break;
     } else if (k == key::Esc) {
@@ -269,24 +270,25 @@ void FlexFrameChooser(Session& session, int slot) {
   CloseWindow(ui);
 }
 
-int FlexBscEntry(Session& session, int group) {
-  FlexTables& t = Tables(session);
-  if (group < 0 || group >= kFlexGroups) return kEditEscaped;
+EditEnd FlexBscEntry(const ScreenParts& parts, int group) {
+  Ui& ui = parts.ui;
+  FlexTables& t = Tables(parts);
+  if (group < 0 || group >= kFlexGroups) return EditEnd::Escaped;
   long value = t.groupBSC[U(group)];
-  const int r = BoundedEntry(session, EntryWindow{60, 19, 14, 10}, "Data(%01d~%01d):", "%01d", kFlexBscWidth, 7, value,
-                             "Input BSC data ERROR", "Please Try again to set BSC data !!");
-  if (r == kEditClosed) {
+  const EditEnd r = BoundedEntry(parts, EntryWindow{60, 19, 14, 10}, "Data(%01d~%01d):", "%01d", kFlexBscWidth, 7,
+                                 value, "Input BSC data ERROR", "Please Try again to set BSC data !!");
+  if (r == EditEnd::Closed) {
     t.groupBSC[U(group)] = static_cast<uint16_t>(value);
-    PutText(session.ui, FormatText("%01d", static_cast<int>(value)), 57, 18 + group, attr::List);
+    PutText(ui, FormatText("%01d", static_cast<int>(value)), 57, 18 + group, attr::List);
   }
-  BlankKeyBar(session.ui);
+  BlankKeyBar(ui);
   return r;
 }
 
-void FlexGroupChooser(Session& session, ScreenContext& screen, int slot) {
-  Ui& ui = session.ui;
-  RomMap& map = *session.map;
-  FlexTables& t = Tables(session);
+void FlexGroupChooser(const ScreenParts& parts, ScreenContext& screen, int slot) {
+  Ui& ui = parts.ui;
+  RomMap& map = parts.map;
+  FlexTables& t = Tables(parts);
   const std::vector<EntryRef> slots = FlexSlots(map);
   if (slot < 0 || U(slot) >= slots.size()) return;
   OpenWindow(ui, 2, 13, 29, 3, attr::Popup);
@@ -303,16 +305,16 @@ void FlexGroupChooser(Session& session, ScreenContext& screen, int slot) {
     } else if (k == key::Enter) {
       const uint16_t former = t.GRP_F[U(slot)];
       t.GRP_F[U(slot)] = static_cast<uint16_t>(cell);
-      const int edited = AddressEditChoice(session, screen, slots[U(slot)], slot, FlexCapcodeEntry);
-      AfterCapcodeEdit(session, slot);
+      const EditEnd edited = AddressEditChoice(parts, screen, slots[U(slot)], slot, FlexCapcodeEntry);
+      AfterCapcodeEdit(parts, slot);
       const int frame = DeriveFrame(map, t, slot, slot + 1);
-      if (edited == kEditClosed && FlexSlotSet(map, slots[U(slot)])) {
+      if (edited == EditEnd::Closed && FlexSlotSet(map, slots[U(slot)])) {
         t.FRAME[U(slot)] = static_cast<uint16_t>(frame);
         break;
       }
       t.GRP_F[U(slot)] = former;
     } else if (k == key::Esc) {
-      AfterCapcodeEdit(session, slot);
+      AfterCapcodeEdit(parts, slot);
       break;
     }
   }

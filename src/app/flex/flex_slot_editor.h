@@ -7,11 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/kit/screen_context.h"
+#include "app/kit/screen_parts.h"
 #include "model/rommap/rommap.h"
+#include "ui/field_editor.h"
 
 namespace korv {
 
-struct Session;
 struct ScreenContext;
 
 inline constexpr int kFlexCapcodeWidth = 11;
@@ -20,30 +22,30 @@ inline constexpr int kFlexBscWidth = 1;
 
 // The numeric field of `width` characters at (x, y): typing, or Inc/Dec stepping in
 // [min, max] with wrap at the ends (min -1: no stepping); a step key ends typing and
-// steps from the typed text. A leading letter stays in front of the number. Returns the last key: 13 Enter (text as accepted) or 27 Esc
-// (text as it was).
-int FlexNumberField(Session& session, std::string& text, int x, int y, long max, long min, int width);
+// steps from the typed text. A leading letter stays in front of the number. Entered
+// (text as accepted) or Escaped (text as it was).
+FieldEnd FlexNumberField(const ScreenParts& parts, std::string& text, int x, int y, long max, long min, int width);
 
-// The capcode entry of slot `slot` (through the address edit choice): 13 accepted
-// (letter, value text and flags set; a long capcode's partner taken), 27 Esc.
-int FlexCapcodeEntry(Session& session, ScreenContext& screen, EntryRef entry, bool wasSet, int slot);
+// The capcode entry of slot `slot` (through the address edit choice): Closed when
+// accepted (letter, value text and flags set; a long capcode's partner taken), Escaped.
+EditEnd FlexCapcodeEntry(const ScreenParts& parts, ScreenContext& screen, EntryRef entry, bool wasSet, int slot);
 
 // The phase chooser of slot `slot`.
-void FlexPhaseChooser(Session& session, int slot);
+void FlexPhaseChooser(const ScreenParts& parts, int slot);
 // "Edit Data" / "Cancel" on the frame of slot `slot` (4-slot screen); Cancel takes the
 // slot's capcode away.
-void FlexFrameChooser(Session& session, int slot);
-// The frame entry of slot `slot`: 13 accepted (FRAME[slot] with CapcodeE, else the
-// single frame), 27 Esc.
-int FlexFrameEntry(Session& session, int slot);
-// The BSC entry of group `group`: 13 accepted, 27 Esc.
-int FlexBscEntry(Session& session, int group);
+void FlexFrameChooser(const ScreenParts& parts, int slot);
+// The frame entry of slot `slot`: Closed when accepted (FRAME[slot] with CapcodeE, else
+// the single frame), Escaped.
+EditEnd FlexFrameEntry(const ScreenParts& parts, int slot);
+// The BSC entry of group `group`: Closed when accepted, Escaped.
+EditEnd FlexBscEntry(const ScreenParts& parts, int group);
 // The group chooser of slot `slot` (16-slot screen), with the capcode edit after a
 // group was chosen.
-void FlexGroupChooser(Session& session, ScreenContext& screen, int slot);
+void FlexGroupChooser(const ScreenParts& parts, ScreenContext& screen, int slot);
 
 // What follows every capcode edit of slot `slot`: the type check, the partner's letter
 // cleared when the slot became long, the phase derivation.
-void AfterCapcodeEdit(Session& session, int slot);
+void AfterCapcodeEdit(const ScreenParts& parts, int slot);
 
 }  // namespace korv

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "app/kit/session.h"
 #include "link/line/link_screens.h"
 #include "model/rommap/frequency_values.h"
 #include "model/rommap/reader.h"
@@ -45,7 +44,7 @@ void InputDataError(Ui& ui) {
   ErrorNotice(ui, 40, 10, {"Input Data Error !!", kTextHitAnyKey, "Please Try again to set Data !!"});
 }
 
-int FrequencyField(Ui& ui, std::string& text, int x, int y, bool& typedBefore, bool& present) {
+FieldEnd FrequencyField(Ui& ui, std::string& text, int x, int y, bool& typedBefore, bool& present) {
   const std::string old = text;
   ShowField(ui, typedBefore ? text : std::string(), x, y, attr::Normal, false);
   std::string work;
@@ -53,7 +52,7 @@ int FrequencyField(Ui& ui, std::string& text, int x, int y, bool& typedBefore, b
     const uint16_t k = GetKey(ui);
     if (k == key::Enter || k == key::Esc) {
       ShowField(ui, typedBefore ? text : std::string(), x, y, attr::List, false);
-      return k == key::Enter ? kFrequencyAccepted : kFrequencyAbandoned;
+      return k == key::Enter ? FieldEnd::Entered : FieldEnd::Escaped;
     }
     if (IsFieldChar(k)) {
       work.assign(1, static_cast<char>(k));
@@ -72,12 +71,12 @@ int FrequencyField(Ui& ui, std::string& text, int x, int y, bool& typedBefore, b
     if (k == key::Enter) {
       text = work;
       ShowField(ui, text, x, y, attr::List, false);
-      return kFrequencyAccepted;
+      return FieldEnd::Entered;
     }
     if (k == key::Esc) {
       text = old;
       ShowField(ui, text, x, y, attr::List, false);
-      return kFrequencyAbandoned;
+      return FieldEnd::Escaped;
     }
     if (k == key::Backspace || k == key::Left || k == key::Delete) {
       if (!work.empty()) work.pop_back();
@@ -87,13 +86,13 @@ int FrequencyField(Ui& ui, std::string& text, int x, int y, bool& typedBefore, b
   }
 }
 
-int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, const Band& band,
-                   FrequencyDialog placement) {
-  Ui& ui = session.ui;
-  RomMap& map = *session.map;
+EditEnd EnterFrequency(const ScreenParts& parts, const FrequencyPanel& panel, int slot, const Band& band,
+                       FrequencyDialog placement) {
+  Ui& ui = parts.ui;
+  RomMap& map = parts.map;
   FunctionEntry* entry = FrequencyEntry(map, slot);
   FrequencyRange range;
-  if (entry == nullptr || !RangeOfChoice(*entry, band.range, range)) return kFrequencyAbandoned;
+  if (entry == nullptr || !RangeOfChoice(*entry, band.range, range)) return EditEnd::Escaped;
   const bool onMain = placement == FrequencyDialog::MainScreen;
   const int ax = panel.dialogX, ay = panel.dialogY;
   const int winX = onMain ? ax + 1 : ax, winY = onMain ? ay + 1 : ay - 6;
@@ -114,9 +113,9 @@ int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, cons
   std::string text = Mhz(none ? 0.0L : ReadFrequencyText(*entry));
   bool typedBefore = false, present = false;
   for (;;) {
-    if (FrequencyField(ui, text, fieldX, winY + 1, typedBefore, present) == kFrequencyAbandoned) {
+    if (FrequencyField(ui, text, fieldX, winY + 1, typedBefore, present) == FieldEnd::Escaped) {
       CloseWindow(ui);
-      return kFrequencyAbandoned;
+      return EditEnd::Escaped;
     }
     if (!present) {
       InputDataError(ui);
@@ -144,16 +143,16 @@ int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, cons
     StoreFrequency(map, slot, f, values, used);
     PutText(ui, Mhz(f), shownX, shownY, attr::List);
     CloseWindow(ui);
-    ShowDisplayMark(session, displaySlot, markX, shownY);
-    return kFrequencyAccepted;
+    ShowDisplayMark(parts, displaySlot, markX, shownY);
+    return EditEnd::Closed;
   }
 }
 
-int ChooseBand(Session& session, FrequencyPanel& panel, int slot) {
-  Ui& ui = session.ui;
-  RomMap& map = *session.map;
+EditEnd ChooseBand(const ScreenParts& parts, FrequencyPanel& panel, int slot) {
+  Ui& ui = parts.ui;
+  RomMap& map = parts.map;
   const FunctionEntry* entry = FrequencyEntry(map, slot);
-  if (entry == nullptr) return kFrequencyAbandoned;
+  if (entry == nullptr) return EditEnd::Escaped;
   const std::vector<Band> bands = BandsOf(*entry);
   const int count = static_cast<int>(bands.size());
   const int ax = panel.dialogX, ay = panel.dialogY;
@@ -190,7 +189,7 @@ int ChooseBand(Session& session, FrequencyPanel& panel, int slot) {
     const uint16_t k = GetKey(ui);
     if (k == key::Esc) {
       CloseWindow(ui);
-      return kFrequencyAbandoned;
+      return EditEnd::Escaped;
     }
     if (count == 0) continue;
     if (k == key::Left && current > 0) {
@@ -200,10 +199,10 @@ int ChooseBand(Session& session, FrequencyPanel& panel, int slot) {
       ++current;
       if (current > left + 1) left = current - 1;
     } else if (k == key::Enter) {
-      if (EnterFrequency(session, panel, slot, bands[static_cast<size_t>(current)], FrequencyDialog::MainScreen) ==
-          kFrequencyAccepted) {
+      if (EnterFrequency(parts, panel, slot, bands[static_cast<size_t>(current)], FrequencyDialog::MainScreen) ==
+          EditEnd::Closed) {
         CloseWindow(ui);
-        return kFrequencyAccepted;
+        return EditEnd::Closed;
       }
     } else {
       continue;

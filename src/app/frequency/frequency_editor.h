@@ -5,33 +5,31 @@
 #include <vector>
 
 #include "app/frequency/frequency_list.h"
+#include "app/kit/screen_parts.h"
 #include "model/rommap/frequency_values.h"  // Band
 #include "model/rommap/rommap.h"
+#include "ui/field_editor.h"
 
 namespace korv {
 
-struct Session;
 struct Ui;
 
 // Which dialog layout EnterFrequency uses.
 enum class FrequencyDialog : uint8_t { MainScreen, AreaScreen };
 
-inline constexpr int kFrequencyAccepted = 13;
-inline constexpr int kFrequencyAbandoned = 27;
+// The two-cell band chooser at the panel's dialog anchor; Enter opens the input. Closed
+// when a frequency was accepted, Escaped when the chooser was left with Esc.
+EditEnd ChooseBand(const ScreenParts& parts, FrequencyPanel& panel, int slot);
 
-// The two-cell band chooser at the panel's dialog anchor; Enter opens the input. 13 when a
-// frequency was accepted, 27 when the chooser was left with Esc.
-int ChooseBand(Session& session, FrequencyPanel& panel, int slot);
-
-// The input dialog for slot inside band: 13 accepted (texts written, list cell and display
-// mark redrawn), 27 abandoned (nothing changed).
-int EnterFrequency(Session& session, const FrequencyPanel& panel, int slot, const Band& band,
-                   FrequencyDialog placement);
+// The input dialog for slot inside band: Closed when accepted (texts written, list cell
+// and display mark redrawn), Escaped when abandoned (nothing changed).
+EditEnd EnterFrequency(const ScreenParts& parts, const FrequencyPanel& panel, int slot, const Band& band,
+                       FrequencyDialog placement);
 
 // The 8-character frequency field (digits and '.'). `present` tells whether a digit or '.'
 // has been typed during this dialog (the first key of the field decides; it starts false
-// for a new dialog and is kept between calls of one dialog). Returns 13 or 27.
-int FrequencyField(Ui& ui, std::string& text, int x, int y, bool& typedBefore, bool& present);
+// for a new dialog and is kept between calls of one dialog). Entered or Escaped.
+FieldEnd FrequencyField(Ui& ui, std::string& text, int x, int y, bool& typedBefore, bool& present);
 
 // "Input Data Error !!" window; waits for a key; closes.
 void InputDataError(Ui& ui);

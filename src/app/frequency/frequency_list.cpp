@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "app/frequency/frequency_editor.h"
-#include "app/kit/session.h"
 #include "ui/box_lines.h"
 #include "ui/ui.h"
 
@@ -54,16 +53,16 @@ void PlacePanelForMap(FrequencyPanel& panel, const RomMap& map) {
     PlacePanel(panel, map.CapcodeE ? row->panelCapcodeE : row->panel);
 }
 
-void ShowDisplayMark(Session& session, int slot, int x, int y) {
-  if (!session.map->FrequencyDisplay) return;
-  const bool on = (FrequencyDisplayWord(*session.map, slot) & 0x10) != 0;
-  PutText(session.ui, on ? "*" : "-", x, y, attr::List);
+void ShowDisplayMark(const ScreenParts& parts, int slot, int x, int y) {
+  if (!parts.map.FrequencyDisplay) return;
+  const bool on = (FrequencyDisplayWord(parts.map, slot) & 0x10) != 0;
+  PutText(parts.ui, on ? "*" : "-", x, y, attr::List);
 }
 
-void DrawFrequencyRow(Session& session, const FrequencyPanel& panel, int slot, int row) {
-  const FunctionEntry* entry = FrequencyEntry(*session.map, slot);
+void DrawFrequencyRow(const ScreenParts& parts, const FrequencyPanel& panel, int slot, int row) {
+  const FunctionEntry* entry = FrequencyEntry(parts.map, slot);
   if (entry == nullptr) return;
-  Ui& ui = session.ui;
+  Ui& ui = parts.ui;
   const int y = RowY(panel, row);
   char line[160];
   std::snprintf(line, sizeof line, " %-18s                ", entry->display.c_str());
@@ -73,27 +72,27 @@ void DrawFrequencyRow(Session& session, const FrequencyPanel& panel, int slot, i
   PutText(ui, FrequencyCellText(entry->value), panel.x + kFrequencyCol, y, attr::List);
   // "No function" reaches into the mark's column; a frequency that is not there has no
   // digits to show either.
-  if (entry->value.empty() || entry->value[0] != 'N') ShowDisplayMark(session, slot, panel.x + kMarkCol, y);
+  if (entry->value.empty() || entry->value[0] != 'N') ShowDisplayMark(parts, slot, panel.x + kMarkCol, y);
 }
 
-void DrawFrequencyList(Session& session, FrequencyPanel& panel) {
-  PlacePanelForMap(panel, *session.map);
+void DrawFrequencyList(const ScreenParts& parts, FrequencyPanel& panel) {
+  PlacePanelForMap(panel, parts.map);
   panel.selected = 0;
   panel.first = 0;
-  const int count = FrequencyCount(*session.map);
+  const int count = FrequencyCount(parts.map);
   if (count == 0) return;
-  Ui& ui = session.ui;
+  Ui& ui = parts.ui;
   const int x = panel.x;
   ColumnBox(ui, x, panel.y, {21, 13}, panel.rows);
   PutText(ui, "Item", x + 11, panel.y + 1, attr::Popup);
   PutText(ui, "Frequency", x + 25, panel.y + 1, attr::Popup);
   ClearArea(ui, x + 1, RowY(panel, 0), kPanelRowWidth, panel.rows, attr::List);
-  for (int slot = 0; slot < std::min(count, panel.rows); ++slot) DrawFrequencyRow(session, panel, slot, slot);
+  for (int slot = 0; slot < std::min(count, panel.rows); ++slot) DrawFrequencyRow(parts, panel, slot, slot);
 }
 
-int EditFrequencies(Session& session, FrequencyPanel& panel) {
-  Ui& ui = session.ui;
-  const int count = FrequencyCount(*session.map);
+int EditFrequencies(const ScreenParts& parts, FrequencyPanel& panel) {
+  Ui& ui = parts.ui;
+  const int count = FrequencyCount(parts.map);
   // The keys count 12 rows; a smaller panel keeps the highlight inside its own rows.
   const int rows = std::max(1, std::min(panel.rows, kPanelScrollRows));
   auto highlight = [&](bool on) {
@@ -116,7 +115,7 @@ int EditFrequencies(Session& session, FrequencyPanel& panel) {
       if (panel.selected == panel.first) {
         scroll(true);
         --panel.first;
-        DrawFrequencyRow(session, panel, panel.selected - 1, 0);
+        DrawFrequencyRow(parts, panel, panel.selected - 1, 0);
       }
       --panel.selected;
       highlight(true);
@@ -126,14 +125,14 @@ int EditFrequencies(Session& session, FrequencyPanel& panel) {
       if (panel.selected - panel.first >= rows - 1) {
         scroll(false);
         ++panel.first;
-        DrawFrequencyRow(session, panel, panel.selected + 1, rows - 1);
+        DrawFrequencyRow(parts, panel, panel.selected + 1, rows - 1);
       }
       ++panel.selected;
       highlight(true);
     } else if (k == key::Enter) {
       const int y = RowY(panel, panel.selected - panel.first);
       PaintAttr(ui, panel.x + kFrequencyCellCol, y, kFrequencyCellWidth, attr::Normal);
-      ChooseBand(session, panel, panel.selected);
+      (void)ChooseBand(parts, panel, panel.selected);  // either way the list goes on
       PaintAttr(ui, panel.x + kFrequencyCellCol, y, kFrequencyCellWidth, attr::List);
       highlight(true);
     }

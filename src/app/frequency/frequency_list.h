@@ -7,12 +7,12 @@
 
 #include "app/kit/protocol_screens.h"
 #include "app/kit/screen_context.h"
+#include "app/kit/screen_parts.h"
 #include "model/rommap/frequency_values.h"
 #include "model/rommap/rommap.h"
 
 namespace korv {
 
-struct Session;
 struct Ui;
 
 // Sets the placement for a model kind (the table of placements).
@@ -28,15 +28,15 @@ inline constexpr int kPanelScrollRows = 12;
 
 // Draws the panel (placement by protocol, selection reset); nothing when the model has
 // no frequencies.
-void DrawFrequencyList(Session& session, FrequencyPanel& panel);
+void DrawFrequencyList(const ScreenParts& parts, FrequencyPanel& panel);
 // One row of the panel: slot's title, frequency and display mark on visible row `row`.
-void DrawFrequencyRow(Session& session, const FrequencyPanel& panel, int slot, int row);
+void DrawFrequencyRow(const ScreenParts& parts, const FrequencyPanel& panel, int slot, int row);
 // Walks the highlight (Up, Down with scrolling, Enter opens the band chooser); returns 0
 // when the user leaves with Tab.
-int EditFrequencies(Session& session, FrequencyPanel& panel);
+int EditFrequencies(const ScreenParts& parts, FrequencyPanel& panel);
 
 // "*" when the slot's display digits are on, else "-"; only when the model has display
 // entries.
-void ShowDisplayMark(Session& session, int slot, int x, int y);
+void ShowDisplayMark(const ScreenParts& parts, int slot, int x, int y);
 
 }  // namespace korv

@@ -5,7 +5,6 @@
 
 #include "app/kit/function_key_bar.h"
 #include "app/kit/protocol_screens.h"
-#include "app/kit/session.h"
 #include "model/codec/decode.h"
 #include "model/codec/forget_address.h"
 #include "model/pocsag/pocsag_addresses.h"
@@ -28,12 +27,12 @@ std::string FreshAddressText(const RomMap& map, const FunctionEntry& item) {
 
 }  // namespace
 
-int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef, int slot,
-                      AddressEditorFn editor) {
-  Ui& ui = session.ui;
-  RomMap& map = *session.map;
+EditEnd AddressEditChoice(const ScreenParts& parts, ScreenContext& screen, EntryRef itemRef, int slot,
+                          AddressEditorFn editor) {
+  Ui& ui = parts.ui;
+  RomMap& map = parts.map;
   FunctionEntry* item = EntryAt(map, itemRef);
-  if (item == nullptr) return kEditEscaped;
+  if (item == nullptr) return EditEnd::Escaped;
 
   const ProtocolScreens* row = FindScreens(map.protocol);
   int windowRow = 17;
@@ -64,25 +63,25 @@ int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef itemRef,
     if (chosen == TwoChoiceEnd::Escaped) {
       CloseWindow(ui);
       if (!wasSet) item->flags = kEntryAddressUnset;
-      return kEditEscaped;
+      return EditEnd::Escaped;
     }
     if (chosen == TwoChoiceEnd::Second) {
       CloseWindow(ui);
-      ForgetAddress(*session.map, session.codec, itemRef, slot);
-      return kEditClosed;
+      ForgetAddress(parts.map, &parts.codec, itemRef, slot);
+      return EditEnd::Closed;
     }
     if (!wasSet) item->value = FreshAddressText(map, *item);
     item->flags = kEntryAddressSet;
-    const int edited = editor(session, screen, itemRef, wasSet, slot);
+    const EditEnd edited = editor(parts, screen, itemRef, wasSet, slot);
     item = EntryAt(map, itemRef);
-    if (edited == kEditClosed) {
+    if (edited == EditEnd::Closed) {
       CloseWindow(ui);
-      return kEditClosed;
+      return EditEnd::Closed;
     }
     if (!wasSet && item != nullptr) item->flags = kEntryAddressUnset;
     if (item == nullptr) {
       CloseWindow(ui);
-      return kEditEscaped;
+      return EditEnd::Escaped;
     }
   }
 }

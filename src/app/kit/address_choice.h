@@ -2,20 +2,18 @@
 // The "Edit Data" / "No Function" choice over one address entry of a main screen's list,
 // which runs the protocol's address editor that its caller passes.
 #include "app/kit/screen_context.h"
+#include "app/kit/screen_parts.h"
 #include "model/rommap/rommap.h"
 
 namespace korv {
 
-struct Session;
+// An address editor over list slot `slot`: Closed or Escaped.
+using AddressEditorFn = EditEnd (*)(const ScreenParts& parts, ScreenContext& screen, EntryRef entry, bool wasSet,
+                                    int slot);
 
-inline constexpr int kEditClosed = 13;
-inline constexpr int kEditEscaped = 27;
-
-// An address editor over list slot `slot`: 13 closed, 27 escaped.
-using AddressEditorFn = int (*)(Session& session, ScreenContext& screen, EntryRef entry, bool wasSet, int slot);
-
-// "Edit Data" / "No Function" for the address entry on list slot `slot`: 13 done,
-// 27 escaped. Edit Data runs `editor`.
-int AddressEditChoice(Session& session, ScreenContext& screen, EntryRef item, int slot, AddressEditorFn editor);
+// "Edit Data" / "No Function" for the address entry on list slot `slot`: Closed when
+// done, Escaped. Edit Data runs `editor`.
+EditEnd AddressEditChoice(const ScreenParts& parts, ScreenContext& screen, EntryRef item, int slot,
+                          AddressEditorFn editor);
 
 }  // namespace korv

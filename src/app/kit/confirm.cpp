@@ -38,11 +38,9 @@ constexpr int kChoiceCells = 9;
 void RedrawBar(Session& s, ScreenState screenState) {
   if (screenState == ScreenState::EditMenu || screenState == ScreenState::SetDataAgain) {
     FunctionKeyBar(s, kBarSetData);
-  } else if (s.map == nullptr) {
-    FunctionKeyBar(s, PocsagBar(false, false, s.run.onLine != 0));
   } else {
     // The bar without the area keys.
-    const ProtocolScreens* row = FindScreens(s.map->protocol);
+    const ProtocolScreens* row = FindScreens(s.map.protocol);
     FunctionKeyBar(s, row != nullptr ? row->bar(false, false, s.run.onLine != 0) : FlexErmesBar(s.run.onLine != 0));
   }
 }
@@ -54,10 +52,10 @@ std::string KeepBackup(Session& s, BackupKind kind, const RomImage& image) {
 }
 
 void RunTransfer(Session& s, ConfirmOp op) {
-  if (!s.link || !s.linkScreens || !s.map || !s.image || !s.codec) return;
+  if (!s.link || !s.linkScreens) return;
   using Operation = OperationResult (*)(Transfer&);
   static constexpr Operation kOperations[] = {ReadAll, WriteFunctionData, WriteAllData};
-  Transfer t{*s.link, *s.linkScreens, *s.map, *s.image, *s.codec, s.run.multiGroup};
+  Transfer t{*s.link, *s.linkScreens, s.map, s.image, s.codec, s.run.multiGroup};
   const std::string_view name = op == kOpWriteAll ? "Write-All" : "Write-Function";
   bool began = false;  // the write's first command is going out
   if (op != kOpRead) {
@@ -83,10 +81,10 @@ void RunTransfer(Session& s, ConfirmOp op) {
   const OperationResult r = WithPortEnabled(t, kOperations[op]);
   SetInterruptNotice("");
   if (op == kOpRead && t.received) {
-    s.run.readBackup = KeepBackup(s, BackupKind::Read, *s.image);
+    s.run.readBackup = KeepBackup(s, BackupKind::Read, s.image);
     s.run.readSinceConnect = true;
   }
-  if ((op == kOpRead && t.received) || (op != kOpRead && r == OperationResult::Done)) MarkValuesInPager(s);
+  if ((op == kOpRead && t.received) || (op != kOpRead && r == OperationResult::Done)) MarkValuesInPager(s.run, s.map, s.codec);
   // A write the port's loss cut off is told again after the screen is gone.
   if (began && r != OperationResult::Done && !lostBefore && PortLost(s.link->port))
     for (const std::string& line : InterruptedWriteLines(name, s.run.readBackup, s.run.writeBackup))
@@ -128,15 +126,13 @@ ConfirmChoice ConfirmOperation(Session& s, ConfirmOp op, ScreenState screenState
 
 void ReloadDefaults(Session& s) {
   ShowWaitText(s.ui, kTextWait);
-  if (!s.map) return;
   // The model is emptied before the file is read; a map that no longer loads would
   // leave it half built, so the program ends after the reader's message.
-  if (LoadRomMap(s.run.romMapPath, s.mapOptions, s.sink, *s.map) != MapLoad::Loaded) {
+  if (LoadRomMap(s.run.romMapPath, s.mapOptions, s.sink, s.map) != MapLoad::Loaded) {
     s.sink.Message(kMsgOk, FormatText(kTextReloadFailed, ScreenText(s.run.romMapPath, s.ui.doubleByte).c_str()));
     ExitProgram(s);
   }
-  if (TraitsOf(*s.map).batchAddresses && s.codec)
-    static_cast<void>(CheckErmesAddresses(*s.map, s.codec->ermes, s.sink));
+  if (TraitsOf(s.map).batchAddresses) static_cast<void>(CheckErmesAddresses(s.map, s.codec.ermes, s.sink));
 }
 
 }  // namespace korv

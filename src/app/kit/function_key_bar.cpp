@@ -4,7 +4,6 @@
 #include "app/kit/function_key_bar.h"
 #include "app/kit/protocol_screens.h"
 #include "app/kit/screen_context.h"
-#include "app/kit/session.h"
 #include "model/protocols/protocols.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -54,28 +53,28 @@ void FunctionKeyBar(Ui& ui, int bar, bool monochrome) {
   }
 }
 
-void FunctionKeyBar(Session& session, int bar) { FunctionKeyBar(session.ui, bar, session.options.menuMonochrome); }
+void FunctionKeyBar(const ScreenParts& parts, int bar) { FunctionKeyBar(parts.ui, bar, parts.options.menuMonochrome); }
 
 int PocsagBar(bool areas, bool singleArea, bool onLine) {
   if (areas && !singleArea) return onLine ? kBarPocsagAreas : kBarPocsagAreasEditOnly;
   return onLine ? kBarPocsag : kBarPocsagEditOnly;
 }
 
-void DrawPocsagBar(Session& session, bool areas, bool singleArea) {
-  FunctionKeyBar(session, PocsagBar(areas, singleArea, session.run.onLine != 0));
+void DrawPocsagBar(const ScreenParts& parts, bool areas, bool singleArea) {
+  FunctionKeyBar(parts, PocsagBar(areas, singleArea, parts.run.onLine != 0));
 }
 
 int FlexErmesBar(bool onLine) { return onLine ? kBarFlexErmes : kBarFlexErmesEditOnly; }
 
-void DrawFlexErmesBar(Session& session) { FunctionKeyBar(session, FlexErmesBar(session.run.onLine != 0)); }
+void DrawFlexErmesBar(const ScreenParts& parts) { FunctionKeyBar(parts, FlexErmesBar(parts.run.onLine != 0)); }
 
-void DrawMainBar(Session& session, const ScreenContext& screen) {
-  const ProtocolScreens* row = session.map != nullptr ? FindScreens(session.map->protocol) : nullptr;
+void DrawMainBar(const ScreenParts& parts, const ScreenContext& screen) {
+  const ProtocolScreens* row = FindScreens(parts.map.protocol);
   if (row == nullptr) {
-    DrawFlexErmesBar(session);
+    DrawFlexErmesBar(parts);
     return;
   }
-  FunctionKeyBar(session, row->bar(session.map->AreaMode, screen.singleArea != 0, session.run.onLine != 0));
+  FunctionKeyBar(parts, row->bar(parts.map.AreaMode, screen.singleArea != 0, parts.run.onLine != 0));
 }
 
 void BlankKeyBar(Ui& ui) { ClearArea(ui, 0, 23, 80, 2, attr::Black); }
@@ -91,11 +90,11 @@ std::string TitleLineText(int protocol, std::string_view mapFileName) {
   return text;
 }
 
-void DrawTitleLine(Session& session) {
-  const PathParts path = SplitPath(session.run.romMapPath);
-  const std::string name = ScreenText(path.name + path.ext, session.ui.doubleByte);
-  const int protocol = session.map != nullptr ? static_cast<int>(session.map->protocol) : static_cast<int>(kProtocolNone);
-  PutText(session.ui, TitleLineText(protocol, name), 0, 0, attr::List);
+void DrawTitleLine(const ScreenParts& parts) {
+  const PathParts path = SplitPath(parts.run.romMapPath);
+  const std::string name = ScreenText(path.name + path.ext, parts.ui.doubleByte);
+  const int protocol = static_cast<int>(parts.map.protocol);
+  PutText(parts.ui, TitleLineText(protocol, name), 0, 0, attr::List);
 }
 
 }  // namespace korv

@@ -4,15 +4,15 @@
 #include <string_view>
 
 #include "app/kit/screen_context.h"
+#include "app/kit/screen_parts.h"
 
 namespace korv {
 
-struct Session;
 struct Ui;
 
 // Row 0 of a main screen for the protocol and the map's file name.
 std::string TitleLineText(int protocol, std::string_view mapFileName);
-void DrawTitleLine(Session& session);
+void DrawTitleLine(const ScreenParts& parts);
 
 inline constexpr int kMenuBars = 8;
 inline constexpr int kMenuKeys = 10;
@@ -33,15 +33,15 @@ enum MenuBar : int {
 
 // Draws bar n on rows 23 and 24 (key numbers in 0x30, or 0x70 with -M; labels 0x70).
 void FunctionKeyBar(Ui& ui, int bar, bool monochrome);
-void FunctionKeyBar(Session& session, int bar);
+void FunctionKeyBar(const ScreenParts& parts, int bar);
 // The POCSAG bar for (areas, single area) and the on-line flag.
 int PocsagBar(bool areas, bool singleArea, bool onLine);
-void DrawPocsagBar(Session& session, bool areas, bool singleArea);
+void DrawPocsagBar(const ScreenParts& parts, bool areas, bool singleArea);
 // Bar 5 on line, 8 in an edit-only start.
 int FlexErmesBar(bool onLine);
-void DrawFlexErmesBar(Session& session);
+void DrawFlexErmesBar(const ScreenParts& parts);
 // The bar the main screen of the loaded protocol shows now.
-void DrawMainBar(Session& session, const ScreenContext& screen);
+void DrawMainBar(const ScreenParts& parts, const ScreenContext& screen);
 // Blanks rows 23 and 24 before a pop-up.
 void BlankKeyBar(Ui& ui);
 

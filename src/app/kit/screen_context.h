@@ -39,6 +39,13 @@ enum MainResult : int {
   kMainLeaveEditOnly = 3, // F1 "Entry" of an edit-only start: connect now
 };
 
+// How an editor of a list entry or a frequency ended; the numbers are the key codes the
+// editors are known by.
+enum class [[nodiscard]] EditEnd {
+  Closed,   // 13: accepted, or closed with nothing left to change
+  Escaped,  // 27: left with Esc (the editor says what it keeps)
+};
+
 inline constexpr int kMaxScreenItems = 40;
 inline constexpr int kListFirstRow = 5;    // screen row of the first list row
 inline constexpr int kListRows = 12;       // list rows shown

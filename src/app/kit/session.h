@@ -11,8 +11,8 @@
 //   mapOptions the ROM map reader's in/out copy of -D and -H (a map may change them)
 //   map, image, codec
 //             the loaded ROM map, the code-data image and the codec's side tables;
-//             owned by the program's entry (or the test), set before the model-file
-//             loop and never null afterwards
+//             owned by the program's entry (or the test) and made before the session,
+//             so that each model file loads into the same objects
 //   link, linkScreens
 //             the pager link and the screens it shows, set once the port is open
 //             (null before, and in tests that never open one)
@@ -75,7 +75,8 @@ struct RunState {
 };
 
 struct Session {
-  Session(Ui& u, Clock& c) : ui(u), clock(c), sink(u) {}
+  Session(Ui& u, Clock& c, RomMap& m, RomImage& i, CodecTables& k)
+      : ui(u), clock(c), sink(u), map(m), image(i), codec(k) {}
 
   StartOptions options;
   RunState run;
@@ -85,9 +86,9 @@ struct Session {
   ScreenSink sink;  // messages of model, codec and link code, shown on ui
   RomMapOptions mapOptions;
 
-  RomMap* map = nullptr;
-  RomImage* image = nullptr;
-  CodecTables* codec = nullptr;
+  RomMap& map;
+  RomImage& image;
+  CodecTables& codec;
   PagerLink* link = nullptr;
   LinkScreens* linkScreens = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "app/kit/unwritten.h"
 
-#include "app/kit/session.h"
 #include "ui/ui.h"
 
 namespace korv {
@@ -15,41 +14,39 @@ void Append(std::string& out, const Array& values) {
 }
 
 // Everything the editors change, as one text to compare.
-std::string EditedState(const Session& s) {
+std::string EditedState(const RomMap& map, const CodecTables& codec) {
   std::string out;
-  if (s.map) {
-    for (const FunctionSection& section : s.map->sections)
-      for (const FunctionEntry& e : section.entries) {
-        out += e.value;
-        out += '\x1f';
-        out += std::to_string(e.flags);
-        out += '\x1e';
-      }
-  }
-  if (s.codec) {
-    const FlexTables& f = s.codec->flex;
-    Append(out, f.TYPE), Append(out, f.PHASE), Append(out, f.FRAME), Append(out, f.GRP_F), Append(out, f.BSC),
-        Append(out, f.groupBSC), Append(out, f.TONE);
-  }
+  for (const FunctionSection& section : map.sections)
+    for (const FunctionEntry& e : section.entries) {
+      out += e.value;
+      out += '\x1f';
+      out += std::to_string(e.flags);
+      out += '\x1e';
+    }
+  const FlexTables& f = codec.flex;
+  Append(out, f.TYPE), Append(out, f.PHASE), Append(out, f.FRAME), Append(out, f.GRP_F), Append(out, f.BSC),
+      Append(out, f.groupBSC), Append(out, f.TONE);
   return out;
 }
 
 }  // namespace
 
-void MarkValuesInPager(Session& s) { s.run.valuesInPager = EditedState(s); }
-
-bool ValuesChangedSinceInPager(const Session& s) {
-  return s.run.valuesInPager && EditedState(s) != *s.run.valuesInPager;
+void MarkValuesInPager(RunState& run, const RomMap& map, const CodecTables& codec) {
+  run.valuesInPager = EditedState(map, codec);
 }
 
-void NoticeUnwrittenValues(Session& s) {
-  if (s.run.onLine && ValuesChangedSinceInPager(s)) ShowMessageText(s.ui, kMsgOk, kTextUnwritten);
+bool ValuesChangedSinceInPager(const ScreenParts& parts) {
+  return parts.run.valuesInPager && EditedState(parts.map, parts.codec) != *parts.run.valuesInPager;
 }
 
-void PagerConnected(Session& s) {
-  s.run.readBackup.clear();
-  s.run.writeBackup.clear();
-  s.run.readSinceConnect = false;
+void NoticeUnwrittenValues(const ScreenParts& parts) {
+  if (parts.run.onLine && ValuesChangedSinceInPager(parts)) ShowMessageText(parts.ui, kMsgOk, kTextUnwritten);
+}
+
+void PagerConnected(RunState& run) {
+  run.readBackup.clear();
+  run.writeBackup.clear();
+  run.readSinceConnect = false;
 }
 
 }  // namespace korv

@@ -27,40 +27,39 @@ TwoChoiceEnd SmallChoiceBox(Ui& ui, std::string_view title, std::string_view lin
 
 }  // namespace
 
-MainResult QuitBox(Session& session, const ScreenContext& screen) {
-  Ui& ui = session.ui;
+MainResult QuitBox(const ScreenParts& parts, const ScreenContext& screen) {
+  Ui& ui = parts.ui;
   const TwoChoiceEnd chosen = SmallChoiceBox(ui, kTextQuitTitle, kTextOkCancel, 0);
   CloseWindow(ui);
   if (chosen == TwoChoiceEnd::First) {
     NormalCursor(ui);
     return kMainEndProgram;
   }
-  DrawMainBar(session, screen);
+  DrawMainBar(parts, screen);
   return kMainStay;
 }
 
-int FileBox(Session& session) {
-  Ui& ui = session.ui;
+bool FileBox(const ScreenParts& parts) {
+  Ui& ui = parts.ui;
   const TwoChoiceEnd chosen = SmallChoiceBox(ui, " File SAVE/LOAD ", "  SAVE    LOAD  ", 0);
   CloseWindow(ui);
-  if (chosen == TwoChoiceEnd::First) return SaveDataFromScreen(session) ? 1 : -1;
-  if (chosen == TwoChoiceEnd::Second) return LoadDataFromScreen(session) ? 1 : -1;
-  return -1;
+  if (chosen == TwoChoiceEnd::First) return SaveDataFromScreen(parts);
+  if (chosen == TwoChoiceEnd::Second) return LoadDataFromScreen(parts);
+  return false;
 }
 
-int IncDecModeBox(Session& session) {
-  Ui& ui = session.ui;
+bool IncDecModeBox(Ui& ui, int& incDecMode) {
   const TwoChoiceEnd chosen =
-      SmallChoiceBox(ui, " INC/DEC MODE ", " MODE1    MODE2 ", session.run.incDecMode == kIncDecMode2 ? 1 : 0);
+      SmallChoiceBox(ui, " INC/DEC MODE ", " MODE1    MODE2 ", incDecMode == kIncDecMode2 ? 1 : 0);
   CloseWindow(ui);
-  if (chosen == TwoChoiceEnd::Escaped) return -1;
-  session.run.incDecMode = chosen == TwoChoiceEnd::First ? kIncDecMode1 : kIncDecMode2;
-  return 1;
+  if (chosen == TwoChoiceEnd::Escaped) return false;
+  incDecMode = chosen == TwoChoiceEnd::First ? kIncDecMode1 : kIncDecMode2;
+  return true;
 }
 
-int EditMenu(Session& session, ScreenState screenState) {
-  Ui& ui = session.ui;
-  const RomMap& map = *session.map;
+int EditMenu(const ScreenParts& parts, ScreenState screenState) {
+  Ui& ui = parts.ui;
+  const RomMap& map = parts.map;
   // The password section's title is left out when the map itself holds the password.
   const bool modelPassword = (map.ModelPasswordState & 1) != 0;
   std::vector<int> shown;  // edit-menu numbers 1..10
@@ -72,14 +71,14 @@ int EditMenu(Session& session, ScreenState screenState) {
 
   auto barOnLeaving = [&] {
     if (screenState == ScreenState::EditMenu || screenState == ScreenState::SetDataAgain)
-      FunctionKeyBar(session, kBarSetData);
+      FunctionKeyBar(parts, kBarSetData);
     else
-      DrawPocsagBar(session, false, false);
+      DrawPocsagBar(parts, false, false);
   };
   if (shown.empty()) {
     // Nothing to offer (the password section alone): the menu does not open.
     if (WindowCount(ui) > 0) CloseWindow(ui);
-    FunctionKeyBar(session, kBarSetData);
+    FunctionKeyBar(parts, kBarSetData);
     return -1;
   }
 

@@ -53,14 +53,14 @@ Outcome Stay(MainRun& r, ScreenState state) {
 
 bool OnLine(const MainRun& r) { return r.session.run.onLine != 0; }
 bool MayWrite(const MainRun& r) { return r.session.link == nullptr || r.session.link->writePermitted != 0; }
-RomMap& Map(MainRun& r) { return *r.session.map; }
+RomMap& Map(MainRun& r) { return r.session.map; }
 void DrawBar(MainRun& r) { DrawMainBar(r.session, r.screen); }
 // Rows the cursor reaches: the rows drawn that hold an address entry.
 int VisibleRows(const MainRun& r);
 
 // FLEX keys that forget the letters typed before the capcodes.
 void ClearCapcodeLetters(MainRun& r) {
-  if (r.session.codec != nullptr) r.session.codec->flex.CapcodeLetter.fill(0);
+  r.session.codec.flex.CapcodeLetter.fill(0);
 }
 
 // ---- the keys ---------------------------------------------------------------------
@@ -107,7 +107,7 @@ Outcome FlexNextUnit(MainRun& r) {
 
 Outcome Option(MainRun& r) {
   BlankKeyBar(r.session.ui);
-  IncDecModeBox(r.session);
+  (void)IncDecModeBox(r.session.ui, r.session.run.incDecMode);  // either way the screen stays
   DrawBar(r);
   return kContinue;
 }
@@ -125,7 +125,7 @@ Outcome AreaChange(MainRun& r) {
 
 Outcome File(MainRun& r) {
   BlankKeyBar(r.session.ui);
-  FileBox(r.session);
+  (void)FileBox(r.session);  // a failure has been shown
   return Stay(r, r.ownState);
 }
 Outcome FlexFile(MainRun& r) {
@@ -175,8 +175,8 @@ Outcome EnterKey(MainRun& r) {
   if (r.row >= static_cast<int>(r.screen.screenItems.size())) return kContinue;
   ShowRowCursor(ui, r.row, false);
   PaintAttr(ui, kAddressCellX, kListFirstRow + r.row, kItemCellWidth, attr::Normal);
-  AddressEditChoice(r.session, r.screen, r.screen.screenItems[static_cast<size_t>(r.row)], r.row,
-                    RunProtocolAddressEditor);
+  (void)AddressEditChoice(r.session, r.screen, r.screen.screenItems[static_cast<size_t>(r.row)], r.row,
+                          RunProtocolAddressEditor);  // either way the screen is drawn again
   return kRedraw;
 }
 
@@ -256,7 +256,7 @@ void ShowListCursor(MainRun& r) {
 void DrawPocsagList(MainRun& r) {
   Session& s = r.session;
   if (r.areas) {
-    const int areas = static_cast<int>(s.map->AreaTable.size());
+    const int areas = static_cast<int>(s.map.AreaTable.size());
     if (r.screen.currentArea >= areas) r.screen.currentArea = 0;
     r.entries = PocsagAreaScreen(s, r.screen, r.screen.currentArea);
   } else {
@@ -281,7 +281,7 @@ struct ProtocolMain {
   uint16_t protocol;           // ProtocolKind
   ScreenState ownState;
   bool areaScreens;            // the map's areas as screens of their own (POCSAG)
-  void (*enter)(Session& session, ScreenContext& screen);  // on entering the screen; null: nothing
+  void (*enter)(const ScreenParts& parts, ScreenContext& screen);  // on entering the screen; null: nothing
   void (*draw)(MainRun& r);
   Handler KeyRow::*keys;       // its column of kMainKeys
   int (*listRows)(const RomMap& map);
@@ -296,7 +296,7 @@ constexpr ProtocolMain kProtocolMains[] = {
      ErmesAddressEditor},
 };
 
-int VisibleRows(const MainRun& r) { return std::min(r.entries, r.main.listRows(*r.session.map)); }
+int VisibleRows(const MainRun& r) { return std::min(r.entries, r.main.listRows(r.session.map)); }
 
 void FullRedraw(MainRun& r) {
   Session& s = r.session;
@@ -316,16 +316,17 @@ const ProtocolMain& MainOfState(ScreenState ownState) {
 
 }  // namespace
 
-int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef item, bool wasSet, int slot) {
+EditEnd RunProtocolAddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef item, bool wasSet,
+                                 int slot) {
   for (const ProtocolMain& row : kProtocolMains)
-    if (row.protocol == session.map->protocol) return row.addressEditor(session, screen, item, wasSet, slot);
-  return kEditEscaped;
+    if (row.protocol == parts.map.protocol) return row.addressEditor(parts, screen, item, wasSet, slot);
+  return EditEnd::Escaped;
 }
 
 MainResult ProtocolMainScreen(Session& session, ScreenContext& screen, ScreenState ownState) {
   const ProtocolMain& main = MainOfState(ownState);
   MainRun run{session, screen, main, ownState};
-  run.areas = main.areaScreens && session.map->AreaMode;
+  run.areas = main.areaScreens && session.map.AreaMode;
   if (main.areaScreens) screen.singleArea = 0;
   if (main.enter != nullptr) main.enter(session, screen);
   bool redraw = true;

@@ -11,7 +11,8 @@ struct Session;
 // in the state machine (ScreenState possibly changed), 0, 1 or 3 to leave it.
 MainResult ProtocolMainScreen(Session& session, ScreenContext& screen, ScreenState ownState);
 
-// The address editor of the loaded protocol (for AddressEditChoice): 13 closed, 27 escaped.
-int RunProtocolAddressEditor(Session& session, ScreenContext& screen, EntryRef item, bool wasSet, int slot);
+// The address editor of the loaded protocol (for AddressEditChoice): Closed or Escaped.
+EditEnd RunProtocolAddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef item, bool wasSet,
+                                 int slot);
 
 }  // namespace korv

@@ -26,7 +26,7 @@ ScreenState RunSetData(Session& session, ScreenContext& screen, int section) {
 
 MainResult MainScreen(Session& session, ScreenContext& screen) {
   HideCursor(session.ui);
-  const uint16_t protocol = session.map->protocol;
+  const uint16_t protocol = session.map.protocol;
   screen.screenState = ProtocolMainState(protocol, screen.screenState);
   for (;;) {
     MainResult result = kMainStay;

@@ -25,13 +25,15 @@ MainResult MainScreen(Session& session, ScreenContext& screen);
 // ---- the pop-ups of its keys -------------------------------------------------------
 
 // " Quit ": 0 quit, 2 stay (the bar is redrawn).
-MainResult QuitBox(Session& session, const ScreenContext& screen);
-// " File SAVE/LOAD ": 1 done, -1 cancelled or failed.
-int FileBox(Session& session);
-// " INC/DEC MODE ": 1 chosen (stored in the run state), -1 escaped.
-int IncDecModeBox(Session& session);
+MainResult QuitBox(const ScreenParts& parts, const ScreenContext& screen);
+// " File SAVE/LOAD ": true when a file was saved or loaded; false when cancelled or
+// failed (shown).
+[[nodiscard]] bool FileBox(const ScreenParts& parts);
+// " INC/DEC MODE ": true when a mode was chosen (stored in `incDecMode`, MODE1 1 or
+// MODE2 2), false when escaped.
+[[nodiscard]] bool IncDecModeBox(Ui& ui, int& incDecMode);
 // The edit-menu titles: the chosen FunctionSection slot (2..11), or -1. `screenState`
 // picks the bar drawn on Escape (bar 3 in states 2 and 3, else the POCSAG bar).
-int EditMenu(Session& session, ScreenState screenState);
+int EditMenu(const ScreenParts& parts, ScreenState screenState);
 
 }  // namespace korv

@@ -5,7 +5,6 @@
 
 #include "app/kit/address_choice.h"
 #include "app/kit/function_key_bar.h"
-#include "app/kit/session.h"
 #include "app/pocsag/pocsag_address_screen.h"
 #include "link/line/link_screens.h"
 #include "model/pocsag/pocsag_addresses.h"
@@ -62,10 +61,11 @@ namespace {
 
 // Ends the field with key k, the text shown once more in the list attribute. The Inc/Dec
 // bar goes with the field: the pop-ups that follow do not step.
-int EndField(Ui& ui, const std::string& text, int x, int y, int k) {
+AddressFieldEnd EndField(Ui& ui, const std::string& text, int x, int y, uint16_t k) {
   ShowAddressText(ui, text, x, y, attr::List);
   BlankKeyBar(ui);
-  return k;
+  if (k == key::Enter) return AddressFieldEnd::Entered;
+  return k == key::Esc ? AddressFieldEnd::Escaped : AddressFieldEnd::OtherKey;
 }
 
 // Typing over the field: a new 7-place text led by `first`, an underscore as the cursor.
@@ -110,14 +110,15 @@ uint16_t StepAddress(Ui& ui, std::string& text, int x, int y, uint16_t k, long l
 
 }  // namespace
 
-int AddressField(Session& session, std::string& text, int x, int y, long hi, long lo, int32_t& incDecStep) {
-  Ui& ui = session.ui;
+AddressFieldEnd AddressField(const ScreenParts& parts, std::string& text, int x, int y, long hi, long lo,
+                             int32_t& incDecStep) {
+  Ui& ui = parts.ui;
   incDecStep = 0;
   for (;;) {  // (re)start with the text as it was
     const std::string copy = text;
     const bool fresh = copy == kFreshDigits;
     ShowAddressText(ui, text, x, y, attr::Normal);
-    if (!fresh) FunctionKeyBar(session, kBarIncDec);
+    if (!fresh) FunctionKeyBar(parts, kBarIncDec);
     HideCursor(ui);
     auto revert = [&] {
       text = copy;
@@ -136,7 +137,7 @@ int AddressField(Session& session, std::string& text, int x, int y, long hi, lon
       }
       if (k == key::Enter) return EndField(ui, text, x, y, k);
       // An Inc or Dec key: handled below with the text as it was, its bar back.
-      if (!fresh) FunctionKeyBar(session, kBarIncDec);
+      if (!fresh) FunctionKeyBar(parts, kBarIncDec);
     }
     if (k == key::Enter) return EndField(ui, text, x, y, k);
     if (k == key::Esc) {
@@ -153,7 +154,7 @@ int AddressField(Session& session, std::string& text, int x, int y, long hi, lon
   }
 }
 
-int SubAddressBox(Ui& ui, FunctionEntry& entry, int startLetter, int32_t& incDecStep) {
+EditEnd SubAddressBox(Ui& ui, FunctionEntry& entry, int startLetter, int32_t& incDecStep) {
   OpenWindow(ui, 10, 20, 15, 4, attr::Popup);
   PutText(ui, " Sub Address ", 11, 21, attr::Popup);
   PutText(ui, " A  B  C  D  ", 11, 22, attr::List);
@@ -169,20 +170,20 @@ int SubAddressBox(Ui& ui, FunctionEntry& entry, int startLetter, int32_t& incDec
     } else if (k == key::Enter) {
       entry.value.push_back(static_cast<char>('A' + letter));
       CloseWindow(ui);
-      return kEditClosed;
+      return EditEnd::Closed;
     } else if (k == key::Esc) {
       incDecStep = 0;
       CloseWindow(ui);
-      return kEditEscaped;
+      return EditEnd::Escaped;
     }
   }
 }
 
-int AddressEditor(Session& session, ScreenContext& screen, EntryRef ref, bool wasSet, int slot) {
-  Ui& ui = session.ui;
-  RomMap& map = *session.map;
+EditEnd AddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef ref, bool wasSet, int slot) {
+  Ui& ui = parts.ui;
+  RomMap& map = parts.map;
   FunctionEntry* entry = EntryAt(map, ref);
-  if (entry == nullptr) return kEditEscaped;
+  if (entry == nullptr) return EditEnd::Escaped;
   const AddressRange range = PocsagAddressRange(*entry);
   OpenWindow(ui, 4, 18, 32, 3, attr::Popup);
   char prompt[64];
@@ -209,13 +210,13 @@ int AddressEditor(Session& session, ScreenContext& screen, EntryRef ref, bool wa
   };
 
   for (;;) {
-    const int k = AddressField(session, edit, 27, 19, range.hi, range.lo, incDecStep);
-    if (k == key::Esc) {
+    const AddressFieldEnd k = AddressField(parts, edit, 27, 19, range.hi, range.lo, incDecStep);
+    if (k == AddressFieldEnd::Escaped) {
       if (accepted) entry->value = oldValue;
       CloseWindow(ui);
-      return kEditEscaped;
+      return EditEnd::Escaped;
     }
-    if (k != key::Enter) continue;
+    if (k != AddressFieldEnd::Entered) continue;
 
     if (edit.size() > static_cast<size_t>(kAddressFieldWidth)) edit.resize(kAddressFieldWidth);
     long v = 0;
@@ -227,15 +228,15 @@ int AddressEditor(Session& session, ScreenContext& screen, EntryRef ref, bool wa
     PutText(ui, edit, 27, 19, attr::Popup);
     entry->value = edit.substr(0, kAddressFieldWidth);
     if (entry->type == kTypeAddressMa) {
-      if (SubAddressBox(ui, *entry, startLetter, incDecStep) != kEditClosed) {
+      if (SubAddressBox(ui, *entry, startLetter, incDecStep) != EditEnd::Closed) {
         undo();
         continue;
       }
     }
     // The entry is being set: encode it as set.
     entry->flags = kEntryAddressSet;
-    PropagateIncDec(map, ref, incDecStep, session.run.incDecMode);
-    if (EncodePocsagAddresses(map, *session.image, session.run.multiGroup, session.sink) == EncodeResult::Stopped) {
+    PropagateIncDec(map, ref, incDecStep, parts.run.incDecMode);
+    if (EncodePocsagAddresses(map, parts.image, parts.run.multiGroup, parts.sink) == EncodeResult::Stopped) {
       accepted = false;
       undo();
     } else {
@@ -244,10 +245,10 @@ int AddressEditor(Session& session, ScreenContext& screen, EntryRef ref, bool wa
 
     if (map.DisplayCodes && AddressSet(*entry) && accepted) {
       if (AskAddressDisplay(map, ui, ref, 19) == YesNo::Escaped) continue;
-      ShowAddressDisplayMark(session, screen, slot);
+      ShowAddressDisplayMark(parts, screen, slot);
     }
     CloseWindow(ui);
-    return kEditClosed;
+    return EditEnd::Closed;
   }
 }
 

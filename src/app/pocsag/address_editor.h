@@ -6,26 +6,29 @@
 
 #include "app/kit/address_choice.h"
 #include "app/kit/screen_context.h"
+#include "app/kit/screen_parts.h"
 #include "model/rommap/rommap.h"
 #include "ui/field_editor.h"
 
 namespace korv {
 
-struct Session;
 struct Ui;
 
 inline constexpr int kAddressFieldWidth = 7;
 
-// Edits the address on list slot `slot`: 13 closed, 27 escaped.
-int AddressEditor(Session& session, ScreenContext& screen, EntryRef entry, bool wasSet, int slot);
+// Edits the address on list slot `slot`: Closed or Escaped.
+EditEnd AddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef entry, bool wasSet, int slot);
 
-// The 7-character address field at (x, y): 13 Enter, 27 Esc, or the code of another key
-// that ended it. `text` is edited in place; `incDecStep` counts Inc minus Dec steps since
-// the field opened (reset on Esc).
-int AddressField(Session& session, std::string& text, int x, int y, long hi, long lo, int32_t& incDecStep);
+// How the address field ended: Enter (13), Esc (27), or another key that ends a field
+// still holding the fresh digits (Inc, Dec, a function key).
+enum class [[nodiscard]] AddressFieldEnd { Entered, Escaped, OtherKey };
+// The 7-character address field at (x, y). `text` is edited in place; `incDecStep` counts
+// Inc minus Dec steps since the field opened (reset on Esc).
+AddressFieldEnd AddressField(const ScreenParts& parts, std::string& text, int x, int y, long hi, long lo,
+                             int32_t& incDecStep);
 
-// The " Sub Address " chooser: 13 (the letter appended to the value text) or 27.
-int SubAddressBox(Ui& ui, FunctionEntry& entry, int startLetter, int32_t& incDecStep);
+// The " Sub Address " chooser: Closed (the letter appended to the value text) or Escaped.
+EditEnd SubAddressBox(Ui& ui, FunctionEntry& entry, int startLetter, int32_t& incDecStep);
 
 // The address fields' Inc keys (F6, Up) and Dec keys (F7, Down).
 bool IsInc(uint16_t k);

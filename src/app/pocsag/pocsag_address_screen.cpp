@@ -7,7 +7,6 @@
 #include "app/frequency/frequency_list.h"
 #include "app/kit/address_choice.h"
 #include "app/kit/function_key_bar.h"
-#include "app/kit/session.h"
 #include "model/pocsag/pocsag_addresses.h"
 #include "ui/box_lines.h"
 #include "ui/ui.h"
@@ -34,15 +33,15 @@ void DrawPocsagAddressBox(Ui& ui) {
   PutText(ui, "Sub", 31, 3, attr::Popup);
 }
 
-void ShowAddressDisplayMark(Session& session, const ScreenContext& screen, int slot) {
-  const RomMap& map = *session.map;
+void ShowAddressDisplayMark(const ScreenParts& parts, const ScreenContext& screen, int slot) {
+  const RomMap& map = parts.map;
   if (!map.DisplayCodes || slot < 0 || slot >= static_cast<int>(screen.screenItems.size())) return;
   const EntryRef ref = screen.screenItems[static_cast<size_t>(slot)];
   const FunctionEntry* entry = EntryAt(map, ref);
   if (entry == nullptr || !AddressSet(*entry)) return;
   const int k = DisplaySlotOfAddress(map, ref);
   const bool on = k >= 0 && map.AddressDisplayFlag[static_cast<size_t>(k)] != 0;
-  PutText(session.ui, on ? "*" : "-", kMarkX, kListFirstRow + slot, attr::List);
+  PutText(parts.ui, on ? "*" : "-", kMarkX, kListFirstRow + slot, attr::List);
 }
 
 void DrawListItemTitle(Ui& ui, const FunctionEntry& entry, int y) {
@@ -54,11 +53,11 @@ void DrawListItemTitle(Ui& ui, const FunctionEntry& entry, int y) {
   PutText(ui, line, kItemCellX, y, attr::List);
 }
 
-void DrawPocsagAddressRow(Session& session, const ScreenContext& screen, int index) {
+void DrawPocsagAddressRow(const ScreenParts& parts, const ScreenContext& screen, int index) {
   if (index < 0 || index >= static_cast<int>(screen.screenItems.size())) return;
-  FunctionEntry* entry = EntryAt(*session.map, screen.screenItems[static_cast<size_t>(index)]);
+  FunctionEntry* entry = EntryAt(parts.map, screen.screenItems[static_cast<size_t>(index)]);
   if (entry == nullptr) return;
-  Ui& ui = session.ui;
+  Ui& ui = parts.ui;
   const int y = kListFirstRow + index;
   DrawListItemTitle(ui, *entry, y);
 
@@ -68,32 +67,32 @@ void DrawPocsagAddressRow(Session& session, const ScreenContext& screen, int ind
     PutText(ui, kTextNoFunction, kAddressTextX, y, attr::List);
   } else {
     PutText(ui, cell, kAddressTextX, y, attr::List);
-    ShowAddressDisplayMark(session, screen, index);
+    ShowAddressDisplayMark(parts, screen, index);
   }
   if (entry->type == kTypeAddressMa) PutText(ui, std::string(1, SubAddressLetter(*entry)), kSubLetterX, y, attr::List);
 }
 
-void DrawPocsagAddressRows(Session& session, const ScreenContext& screen) {
+void DrawPocsagAddressRows(const ScreenParts& parts, const ScreenContext& screen) {
   const int shown = std::min<int>(static_cast<int>(screen.screenItems.size()), kListRows);
-  for (int i = 0; i < shown; ++i) DrawPocsagAddressRow(session, screen, i);
+  for (int i = 0; i < shown; ++i) DrawPocsagAddressRow(parts, screen, i);
   for (int row = kListFirstRow; row < kListFirstRow + kListRows; ++row)
-    PaintAttr(session.ui, kItemCellX, row, kRowTextWidth, attr::List);
+    PaintAttr(parts.ui, kItemCellX, row, kRowTextWidth, attr::List);
 }
 
 void ShowRowCursor(Ui& ui, int row, bool on) {
   PaintAttr(ui, kItemCellX, kListFirstRow + row, kItemCellWidth, on ? attr::Normal : attr::List);
 }
 
-int PocsagAddressScreen(Session& session, ScreenContext& screen) {
-  std::vector<EntryRef> refs = PocsagAddressEntries(*session.map);
+int PocsagAddressScreen(const ScreenParts& parts, ScreenContext& screen) {
+  std::vector<EntryRef> refs = PocsagAddressEntries(parts.map);
   const int all = static_cast<int>(refs.size());
   if (refs.size() > static_cast<size_t>(kMaxScreenItems)) refs.resize(kMaxScreenItems);
   screen.screenItems = refs;
-  DrawTitleLine(session);
-  DrawPocsagAddressBox(session.ui);
-  DrawFrequencyList(session, screen.frequencyPanel);
-  DrawPocsagAddressRows(session, screen);
-  DrawPocsagBar(session, session.map->AreaMode, screen.singleArea != 0);
+  DrawTitleLine(parts);
+  DrawPocsagAddressBox(parts.ui);
+  DrawFrequencyList(parts, screen.frequencyPanel);
+  DrawPocsagAddressRows(parts, screen);
+  DrawPocsagBar(parts, parts.map.AreaMode, screen.singleArea != 0);
   return all;
 }
 

@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "app/kit/screen_context.h"
+#include "app/kit/screen_parts.h"
 #include "model/pocsag/pocsag_addresses.h"
 #include "model/rommap/rommap.h"
 
 namespace korv {
 
-struct Session;
 struct Ui;
 
 // Address entries (ADDRESS, ADDRESSMA) of the address section in map order.
@@ -22,16 +22,16 @@ std::string AddressDigitsText(const FunctionEntry& entry);
 void DrawPocsagAddressBox(Ui& ui);
 // List row `index` (screen row 5 + index) of screen.screenItems; applies the range rule
 // (an address outside its range becomes "No Function").
-void DrawPocsagAddressRow(Session& session, const ScreenContext& screen, int index);
+void DrawPocsagAddressRow(const ScreenParts& parts, const ScreenContext& screen, int index);
 // The Item column of list row y (from column 2, over the row's width): the display text,
 // double quotes as blanks, cut to 12 characters.
 void DrawListItemTitle(Ui& ui, const FunctionEntry& entry, int y);
 // The first 12 rows of screen.screenItems, painted 0x70 over the list's width.
-void DrawPocsagAddressRows(Session& session, const ScreenContext& screen);
+void DrawPocsagAddressRows(const ScreenParts& parts, const ScreenContext& screen);
 // The "*" / "-" display mark of list slot `slot` at column 25.
-void ShowAddressDisplayMark(Session& session, const ScreenContext& screen, int slot);
+void ShowAddressDisplayMark(const ScreenParts& parts, const ScreenContext& screen, int slot);
 // Title, box, frequency list, rows and bar: the number of address entries (all of them).
-int PocsagAddressScreen(Session& session, ScreenContext& screen);
+int PocsagAddressScreen(const ScreenParts& parts, ScreenContext& screen);
 
 // The address box, which the ERMES list draws as well: its left column, a row's Address
 // and Sub (ERMES: letter) columns, and the width of a row painted in the list attribute.

@@ -8,7 +8,6 @@
 #include "app/frequency/frequency_editor.h"
 #include "app/frequency/frequency_list.h"
 #include "app/kit/function_key_bar.h"
-#include "app/kit/session.h"
 #include "app/pocsag/pocsag_address_screen.h"
 #include "model/pocsag/pocsag_addresses.h"
 #include "model/rommap/reader.h"
@@ -136,9 +135,9 @@ std::string AreaBaudText(const RomMap& map, const AreaRecord& area) {
   return "";
 }
 
-int PocsagAreaScreen(Session& session, ScreenContext& screen, int areaIndex) {
-  Ui& ui = session.ui;
-  RomMap& map = *session.map;
+int PocsagAreaScreen(const ScreenParts& parts, ScreenContext& screen, int areaIndex) {
+  Ui& ui = parts.ui;
+  RomMap& map = parts.map;
   screen.frequencyLocked = false;
   screen.baudLocked = false;
   screen.screenItems.clear();
@@ -150,7 +149,7 @@ int PocsagAreaScreen(Session& session, ScreenContext& screen, int areaIndex) {
   }
   screen.singleArea = map.AreaTable.size() < 2 ? 1 : 0;
 
-  DrawTitleLine(session);
+  DrawTitleLine(parts);
   DrawPocsagAddressBox(ui);
   ColumnBox(ui, 36, 2, {21, 10, 8}, 1);
   PutText(ui, "Area Name", 43, 3, attr::Popup);
@@ -160,8 +159,8 @@ int PocsagAreaScreen(Session& session, ScreenContext& screen, int areaIndex) {
   else PutText(ui, "Frequency", 60, 3, attr::Popup);
   PutText(ui, "Baud", 72, 3, attr::Popup);
 
-  DrawPocsagAddressRows(session, screen);
-  DrawPocsagBar(session, true, screen.singleArea != 0);
+  DrawPocsagAddressRows(parts, screen);
+  DrawPocsagBar(parts, true, screen.singleArea != 0);
 
   const std::string frequency = AreaFrequencyText(map, area);
   char line[128];
@@ -179,9 +178,9 @@ int PocsagAreaScreen(Session& session, ScreenContext& screen, int areaIndex) {
 namespace {
 
 // Column 1 typed: the name through the field editor. True when stored.
-bool TypeAreaName(Session& session, FunctionEntry& e, const DataChoice& choice) {
-  Ui& ui = session.ui;
-  const RomMap& map = *session.map;
+bool TypeAreaName(const ScreenParts& parts, FunctionEntry& e, const DataChoice& choice) {
+  Ui& ui = parts.ui;
+  const RomMap& map = parts.map;
   const int length = std::clamp<int>(e.valueLength, 1, static_cast<int>(kMaxFieldLength));
   OpenWindow(ui, 34, 11, length + 13, 3, attr::Popup);
   PutText(ui, "Area Name:", 35, 12, attr::Popup);
@@ -222,17 +221,17 @@ void ShowAreaCell(Ui& ui, int column, const std::string& text, int textX) {
 
 }  // namespace
 
-int AreaColumnEditor(Session& session, ScreenContext& screen, int areaIndex, int column) {
-  Ui& ui = session.ui;
-  RomMap& map = *session.map;
-  if (areaIndex < 0 || areaIndex >= static_cast<int>(map.AreaTable.size())) return 0;
+void AreaColumnEditor(const ScreenParts& parts, ScreenContext& screen, int areaIndex, int column) {
+  Ui& ui = parts.ui;
+  RomMap& map = parts.map;
+  if (areaIndex < 0 || areaIndex >= static_cast<int>(map.AreaTable.size())) return;
   const AreaRecord& area = map.AreaTable[static_cast<size_t>(areaIndex)];
 
   FunctionEntry* e = nullptr;
   if (column == 1) e = area.name.valid() ? EntryAt(map, area.name) : nullptr;
   else if (column == 2) e = FrequencyEntry(map, area.frequencyIndex);
   else if (column == 3) e = area.baud.valid() ? EntryAt(map, area.baud) : nullptr;
-  if (e == nullptr || (column == 1 && e->choices.empty())) return 0;
+  if (e == nullptr || (column == 1 && e->choices.empty())) return;
 
   static constexpr const char* kTitles[] = {"", "Area Name", "Range Select", "Baud Select"};
   OpenWindow(ui, 39, 6, 32, 7, attr::Popup);
@@ -272,15 +271,15 @@ int AreaColumnEditor(Session& session, ScreenContext& screen, int areaIndex, int
         ShowAreaCell(ui, 1, c.label.substr(0, kNameTextMax), 38);
         return true;
       }
-      if (!TypeAreaName(session, *e, c)) return false;
+      if (!TypeAreaName(parts, *e, c)) return false;
       ShowAreaCell(ui, 1, AreaNameText(map, area), 38);
       return true;
     }
     if (column == 2) {
-      const int r = EnterFrequency(session, screen.frequencyPanel, area.frequencyIndex, bands[static_cast<size_t>(i)],
-                                   FrequencyDialog::AreaScreen);
+      const EditEnd r = EnterFrequency(parts, screen.frequencyPanel, area.frequencyIndex,
+                                       bands[static_cast<size_t>(i)], FrequencyDialog::AreaScreen);
       PaintAttr(ui, kAreaCells[2].x, kAreaLineRow, kAreaCells[2].width, attr::Normal);
-      return r == kFrequencyAccepted;
+      return r == EditEnd::Closed;
     }
     const DataChoice& c = e->choices[static_cast<size_t>(choice)];
     e->value = c.value;
@@ -290,12 +289,11 @@ int AreaColumnEditor(Session& session, ScreenContext& screen, int areaIndex, int
   };
   ScrollList(ui, static_cast<int>(rows.size()), 3, 9, 40, 30, 30, draw, onEnter);
   CloseWindow(ui);
-  return 0;
 }
 
-int AreaChangeBox(Session& session, int areaIndex) {
-  Ui& ui = session.ui;
-  const RomMap& map = *session.map;
+int AreaChangeBox(const ScreenParts& parts, int areaIndex) {
+  Ui& ui = parts.ui;
+  const RomMap& map = parts.map;
   BlankKeyBar(ui);
   OpenWindow(ui, 38, 8, 32, 12, attr::Popup);
   PutText(ui, " Area Change ", 47, 9, attr::Popup);
@@ -312,9 +310,9 @@ int AreaChangeBox(Session& session, int areaIndex) {
   return chosen < 0 ? areaIndex : chosen;
 }
 
-int AreaOverview(Session& session) {
-  Ui& ui = session.ui;
-  const RomMap& map = *session.map;
+void AreaOverview(const ScreenParts& parts) {
+  Ui& ui = parts.ui;
+  const RomMap& map = parts.map;
   ClearArea(ui, 0, 2, kScreenCols, kScreenRows - 2, attr::Black);
   ColumnBox(ui, 1, 2, {15, 19, 21, 10, 6}, 16);
   PutText(ui, "Item", 5, 3, attr::Popup);
@@ -362,7 +360,6 @@ int AreaOverview(Session& session) {
   // The cursor walks the lines until End; Enter chooses nothing here.
   ScrollList(ui, static_cast<int>(lines.size()), 16, 5, 2, 75, 13, draw, [](int) { return false; }, key::End);
   ClearArea(ui, 0, 3, kScreenCols, kScreenRows - 3, attr::Black);
-  return 0;
 }
 
 }  // namespace korv

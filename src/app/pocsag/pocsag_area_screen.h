@@ -5,11 +5,10 @@
 #include <string>
 
 #include "app/kit/screen_context.h"
+#include "app/kit/screen_parts.h"
 #include "model/rommap/rommap.h"
 
 namespace korv {
-
-struct Session;
 
 // Area line cells on row 5: (first column, width) by AreaColumn 1..3.
 inline constexpr int kAreaLineRow = 5;
@@ -25,12 +24,12 @@ std::string AreaFrequencyText(const RomMap& map, const AreaRecord& area);
 std::string AreaBaudText(const RomMap& map, const AreaRecord& area);
 
 // Draws the area screen for `area`: the number of its address entries.
-int PocsagAreaScreen(Session& session, ScreenContext& screen, int area);
-// Edits column 1 (name), 2 (frequency) or 3 (baud) of `area`: 0.
-int AreaColumnEditor(Session& session, ScreenContext& screen, int area, int column);
+int PocsagAreaScreen(const ScreenParts& parts, ScreenContext& screen, int area);
+// Edits column 1 (name), 2 (frequency) or 3 (baud) of `area`.
+void AreaColumnEditor(const ScreenParts& parts, ScreenContext& screen, int area, int column);
 // " Area Change ": the chosen area index, or `area` when escaped.
-int AreaChangeBox(Session& session, int area);
+int AreaChangeBox(const ScreenParts& parts, int area);
 // Every area's addresses at once; returns on End.
-int AreaOverview(Session& session);
+void AreaOverview(const ScreenParts& parts);
 
 }  // namespace korv

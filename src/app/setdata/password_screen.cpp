@@ -2,7 +2,6 @@
 
 #include "app/kit/function_key_bar.h"
 #include "app/kit/screen_context.h"
-#include "app/kit/session.h"
 #include "app/setdata/editor_common.h"
 #include "link/line/link_screens.h"
 #include "model/rommap/rommap.h"
@@ -18,13 +17,13 @@ constexpr int kLineX = 5, kLineY = 6, kTitleY = 5;
 }  // namespace
 
 ScreenState PasswordScreen(SetDataContext& ctx, int section, int depth) {
-  Ui& ui = ctx.session.ui;
+  Ui& ui = ctx.parts.ui;
   auto entry = [&]() -> FunctionEntry& {
-    return ctx.session.map->sections[static_cast<size_t>(section)].entries.front();
+    return ctx.parts.map.sections[static_cast<size_t>(section)].entries.front();
   };
   auto close = [&] { CloseEditorArea(ui, depth); };
   auto draw = [&] {
-    const std::string& title = ctx.session.map->sections[static_cast<size_t>(section)].title;
+    const std::string& title = ctx.parts.map.sections[static_cast<size_t>(section)].title;
     OpenWindow(ui, kWinX, kWinY, kWinW, kWinH, attr::Popup);
     ClearArea(ui, kLineX, kLineY, kEntryLineWidth, 1, attr::List);
     PutText(ui, Displayable(title), (79 - static_cast<int>(title.size())) / 2, kTitleY, attr::Popup);
@@ -50,7 +49,7 @@ ScreenState PasswordScreen(SetDataContext& ctx, int section, int depth) {
         const size_t index = static_cast<size_t>(choice.Cell() - (choice.line.nullCell ? 1 : 0));
         if (index < e.choices.size() && ctx.host.SetPagerPassword(e.choices[index]) == 1) {
           close();
-          return MainScreenResult(*ctx.session.map, false);
+          return MainScreenResult(ctx.parts.map, false);
         }
         break;
       }
@@ -76,7 +75,7 @@ ScreenState PasswordScreen(SetDataContext& ctx, int section, int depth) {
         break;
       case key::F10:
         close();
-        return MainScreenResult(*ctx.session.map, false);
+        return MainScreenResult(ctx.parts.map, false);
       case key::Left:
         choice.Left(ui, kLineX, kLineY);
         break;
@@ -91,7 +90,7 @@ ScreenState PasswordScreen(SetDataContext& ctx, int section, int depth) {
 }
 
 ScreenState PasswordScreen(SetDataContext& ctx, int section) {
-  const int depth = OpenEditorArea(ctx.session.ui);
+  const int depth = OpenEditorArea(ctx.parts.ui);
   return PasswordScreen(ctx, section, depth);
 }
 

@@ -7,7 +7,6 @@
 #include "app/kit/function_key_bar.h"
 #include "app/kit/protocol_screens.h"
 #include "app/kit/screen_context.h"
-#include "app/kit/session.h"
 #include "app/setdata/editor_common.h"
 #include "app/setdata/password_screen.h"
 #include "model/rommap/reader.h"
@@ -49,9 +48,9 @@ struct Editor {
   int pendingCount = 0;
   bool defaultsApplied = false;
 
-  Editor(SetDataContext& c, int s) : ctx(c), ui(c.session.ui), slot(s) { visible.fill(-1); }
+  Editor(SetDataContext& c, int s) : ctx(c), ui(c.parts.ui), slot(s) { visible.fill(-1); }
 
-  RomMap& Map() { return *ctx.session.map; }
+  RomMap& Map() { return ctx.parts.map; }
   FunctionSection& Section() { return Map().sections[static_cast<size_t>(slot)]; }
   FunctionEntry* EntryOnRow(int r) {
     int i = visible[static_cast<size_t>(r)];
@@ -365,13 +364,13 @@ ScreenState MainScreenResult(const RomMap& map, bool defaultsApplied) {
 }
 
 ScreenState SetDataEditor(SetDataContext& ctx, int section) {
-  Ui& ui = ctx.session.ui;
+  Ui& ui = ctx.parts.ui;
   const int depth = OpenEditorArea(ui);
-  RomMap& map = *ctx.session.map;
+  RomMap& map = ctx.parts.map;
   if (section < 0 || section >= kSectionSlots) return MainScreenResult(map, false);
   const FunctionSection& s = map.sections[static_cast<size_t>(section)];
   if (s.kind == kSlotKindPassword && !s.entries.empty()) {
-    if (!ctx.session.run.onLine) return MainScreenResult(map, false);
+    if (!ctx.parts.run.onLine) return MainScreenResult(map, false);
     return PasswordScreen(ctx, section, depth);
   }
   Editor editor(ctx, section);

@@ -7,6 +7,7 @@
 
 #include "app/kit/confirm.h"
 #include "app/kit/screen_context.h"
+#include "app/kit/screen_parts.h"
 
 namespace korv {
 
@@ -52,7 +53,7 @@ class MainScreenHost : public SetDataHost {
 
 // What the editor takes from the main screen that opens it.
 struct SetDataContext {
-  Session& session;
+  ScreenParts parts;
   int& editSectionIndex;  // EditSectionIndex: the section F4 chose, kept for "Set Data again"
   SetDataHost& host;
 };

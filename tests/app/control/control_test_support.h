@@ -10,16 +10,10 @@ namespace korv::test {
 
 struct SessionFixture : UiFixture {
   VirtualClock clock;
-  Session s{ui, clock};
   std::unique_ptr<RomMap> map = std::make_unique<RomMap>();
   std::unique_ptr<RomImage> image = std::make_unique<RomImage>();
   std::unique_ptr<CodecTables> codec = std::make_unique<CodecTables>();
-
-  SessionFixture() {
-    s.map = map.get();
-    s.image = image.get();
-    s.codec = codec.get();
-  }
+  Session s{ui, clock, *map, *image, *codec};
 };
 
 }  // namespace korv::test

@@ -44,13 +44,10 @@ class ScreenKeys : public KeySource {
 
 struct LoopRig {
   explicit LoopRig(void (*pager)(PagerSimConfig&) = nullptr, void (*mapChange)(RomMap&) = nullptr)
-      : keys(screen), ui(screen, keys), session(ui, clock) {
+      : keys(screen), ui(screen, keys), session(ui, clock, map, image, codec) {
     session.settings.scrambleMask = 0x3C;
     session.options.sendDelayMs = 0;
     session.options.receivePolls = 300;
-    session.map = &map;
-    session.image = &image;
-    session.codec = &codec;
     ok = LoadTestMap(map, mapSink);
     if (mapChange) mapChange(map);  // before the pager is made from it
     std::string why;
@@ -83,11 +80,11 @@ struct LoopRig {
   ScreenKeys keys;
   VirtualClock clock;
   Ui ui;
-  Session session;
   RecordingSink mapSink;
   RomMap map;
   RomImage image;
   CodecTables codec;
+  Session session;
   PagerSimConfig config;
   std::unique_ptr<PagerSim> sim;
   std::unique_ptr<SimBench> bench;

@@ -161,7 +161,7 @@ TEST(Startup, SampleMapLoadsThenAPortThatCannotOpenEnds) {
       EXPECT_EQ(e.status, 1);  // a failure, not a success
     }
     EXPECT_EQ(f.s.run.romMapPath, f.dir + "/OSPREY.ROM");
-    EXPECT_NE(f.s.map->protocol, kProtocolNone);
+    EXPECT_NE(f.s.map.protocol, kProtocolNone);
     EXPECT_TRUE(HasRowText(f.keys.snaps.at(2), "Memory Empty (Rs Buffer)"));
     EXPECT_TRUE(f.ui.windows.empty());
   }

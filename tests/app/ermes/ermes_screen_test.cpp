@@ -504,23 +504,24 @@ TEST(ErmesAddressField, TypingSteppingAndEscape) {
   struct Case {
     std::string start;
     std::vector<uint16_t> keys;
-    int result;
+    FieldEnd result;
     std::string want;
     int32_t steps;  // IncDecStep at the end
   };
+  using enum FieldEnd;
   const Case cases[] = {
-      {"12345", {key::F6, key::F6, key::F7, key::Enter}, 13, "12346", 1},
-      {"12345", {'1', '5', key::F6, key::Enter}, 13, "16", 1},  // Inc keeps what was typed and steps it
-      {"12345", {'1', '5', key::F7, key::Enter}, 13, "14", -1},  // and so does Dec
-      {"12345", {'3', 'f', 'f', 'f', 'f', 'f', key::F6, key::Enter}, 13, "0", 1},  // typed upper end wraps
-      {"12345", {'0', key::F7, key::Enter}, 13, "3fffff", -1},                      // typed lower end wraps
-      {"12345", {key::F6, key::Esc, key::Enter}, 13, "12345", 0},  // Esc while stepping starts again
-      {"12345", {'9', key::Esc, key::Enter}, 13, "12345", 0},   // Esc while typing starts again
-      {"12345", {key::Esc}, 27, "12345", 0},
-      {"12345", {'0', 'A', 'B', 'C', '1', key::Enter}, 13, "abc1", 0},  // rewritten from its value
-      {"12345", {'7', '7', key::Backspace, '8', key::Enter}, 13, "78", 0},
-      {"12345", {key::Left, key::F6, key::Enter}, 13, "12346", 1},  // other keys do not end the field
-      {"3fffff", {key::F6, key::F6, key::Enter}, 13, "1", 2},
+      {"12345", {key::F6, key::F6, key::F7, key::Enter}, Entered, "12346", 1},
+      {"12345", {'1', '5', key::F6, key::Enter}, Entered, "16", 1},  // Inc keeps what was typed and steps it
+      {"12345", {'1', '5', key::F7, key::Enter}, Entered, "14", -1},  // and so does Dec
+      {"12345", {'3', 'f', 'f', 'f', 'f', 'f', key::F6, key::Enter}, Entered, "0", 1},  // typed upper end wraps
+      {"12345", {'0', key::F7, key::Enter}, Entered, "3fffff", -1},                      // typed lower end wraps
+      {"12345", {key::F6, key::Esc, key::Enter}, Entered, "12345", 0},  // Esc while stepping starts again
+      {"12345", {'9', key::Esc, key::Enter}, Entered, "12345", 0},   // Esc while typing starts again
+      {"12345", {key::Esc}, Escaped, "12345", 0},
+      {"12345", {'0', 'A', 'B', 'C', '1', key::Enter}, Entered, "abc1", 0},  // rewritten from its value
+      {"12345", {'7', '7', key::Backspace, '8', key::Enter}, Entered, "78", 0},
+      {"12345", {key::Left, key::F6, key::Enter}, Entered, "12346", 1},  // other keys do not end the field
+      {"3fffff", {key::F6, key::F6, key::Enter}, Entered, "1", 2},
   };
   for (const Case& c : cases) {
     ErmesRig rig("PLOVER.ROM", kStd);
@@ -540,7 +541,7 @@ TEST(ErmesAddressField, TypedTextShowsInTheListAttribute) {
   rig.Keys({key::Backspace, '7', key::Enter});  // a control character starts an empty text
   std::string text = "12345";
   int32_t steps = 0;
-  EXPECT_EQ(ErmesAddressField(rig.session, text, 30, 19, 0x3FFFFF, 0, 6, steps), 13);
+  EXPECT_EQ(ErmesAddressField(rig.session, text, 30, 19, 0x3FFFFF, 0, 6, steps), FieldEnd::Entered);
   ASSERT_EQ(rig.keys.snaps.size(), 3u);
   EXPECT_EQ(rig.keys.snaps[0].Row(19, 30, 7), "12345  ") << "shown in 6 cells, then the window";
   EXPECT_EQ(rig.keys.snaps[0].At(35, 19).attr, 0x07) << "the field is cleared over its 6 cells";

@@ -50,7 +50,7 @@ class PickerDir {
 struct PickerFixture : UiFixture {
   PickerDir dir;
   std::string path;
-  int Run() { return FilePicker(ui, path, dir.path(), "*", ".ROM", dir.path()); }
+  bool Run() { return FilePicker(ui, path, dir.path(), "*", ".ROM", dir.path()); }
   void Type(std::string_view text) { keys.script.PushText(text); }
   // Leaves the list, erases the "*.ROM" of the path field, types text and Enter; the
   // index of the key asked for next (the screen after the Enter).
@@ -78,7 +78,7 @@ TEST(FilePicker, ListsDirectoriesFirstThenMatchingFiles) {
   f.dir.File("notes.txt");
   f.dir.Dir("SUB");
   f.Keys({key::Esc, key::Esc});
-  EXPECT_EQ(f.Run(), -1);
+  EXPECT_FALSE(f.Run());
   const CellScreen& s = f.keys.snaps.at(0);
   EXPECT_EQ(s.Row(4, 22, 8), "Filename");
   EXPECT_EQ(s.Row(6, 22, 32), "files          date        time ");
@@ -122,7 +122,7 @@ TEST(FilePicker, ListedNamesInTheScreensBytes) {
     SetDoubleByte(f.ui, c.doubleByte);
     f.dir.File(c.name);
     f.Keys({key::Down, key::Enter});
-    EXPECT_EQ(f.Run(), 1);
+    EXPECT_TRUE(f.Run());
     EXPECT_EQ(f.ListRow(0, 1), c.shown) << ::testing::PrintToString(c.name);
     EXPECT_EQ(f.keys.snaps.at(0).Row(7 + 1, 37, 10), "03-07-2024") << "the name kept to its own cells";
     EXPECT_EQ(f.keys.snaps.at(0).Row(7 + 2, 22, 34), std::string(34, ' ')) << "nothing on the row below";
@@ -138,7 +138,7 @@ TEST(FilePicker, PathFieldOfADirectoryWithAControlCharacter) {
   f.dir.File("NEW\nLINE/TWO.ROM");
   f.Keys({key::Esc, key::Enter, key::Down, key::Enter});  // to the field, Enter as offered, the first file
   f.path.clear();
-  EXPECT_EQ(FilePicker(f.ui, f.path, f.dir.path() + "/NEW\nLINE", "*", ".ROM", f.dir.path()), 1);
+  EXPECT_TRUE(FilePicker(f.ui, f.path, f.dir.path() + "/NEW\nLINE", "*", ".ROM", f.dir.path()));
   EXPECT_EQ(f.path, one);
   const CellScreen& field = f.keys.snaps.at(1);  // the field, before its Enter
   EXPECT_EQ(field.Row(5, 22, 15), "NEW?LINE/*.ROM ");
@@ -161,7 +161,7 @@ TEST(FilePicker, LongDirectoryPathScrollsAndKeepsEveryCharacter) {
   f.Repeat(key::Backspace, 5);  // "*.ROM"
   f.Type("pager-two.rom");
   f.Keys({key::Enter});
-  EXPECT_EQ(FilePicker(f.ui, f.path, deep, "*", ".ROM", "/"), 1);
+  EXPECT_TRUE(FilePicker(f.ui, f.path, deep, "*", ".ROM", "/"));
   EXPECT_EQ(f.path, chosen);
   const CellScreen& typed = f.keys.snaps.at(1 + 5 + 13);  // before the Enter
   const std::string full = deep + "/PAGER-TWO.ROM";
@@ -176,7 +176,7 @@ TEST(FilePicker, TypedNonAsciiNameFindsItsDirectory) {
   f.dir.File("Ger\xc3\xa4te/TWO.ROM");
   const size_t listed = f.TypePath("ger\x84te");  // a-umlaut in code page 437
   f.Keys({key::Esc, key::Esc});
-  EXPECT_EQ(f.Run(), -1);
+  EXPECT_FALSE(f.Run());
   EXPECT_EQ(f.keys.snaps.at(listed).Row(5, 22, 12), "Ger\x84te/*.ROM");
   EXPECT_EQ(f.ListRow(listed, 1), "ONE.ROM");
 }
@@ -186,7 +186,7 @@ TEST(FilePicker, EnterOnAFileReturnsItsFullPath) {
   f.dir.File("A.ROM");
   f.dir.File("B.ROM");
   f.Keys({key::Down, key::Down, key::Up, key::Down, key::Enter});
-  EXPECT_EQ(f.Run(), 1);
+  EXPECT_TRUE(f.Run());
   EXPECT_EQ(f.path, f.dir.path() + "/B.ROM");
   EXPECT_EQ(f.ui.windows.size(), 0u);
 }
@@ -198,7 +198,7 @@ TEST(FilePicker, EnterOnADirectoryThenEnterListsIt) {
   f.dir.File("SUB/Y.ROM");
   // Row 1 is SUB; its name comes into the field, Enter lists it with the patterns.
   f.Keys({key::Down, key::Enter, key::Enter, key::Down, key::Down, key::Enter});
-  EXPECT_EQ(f.Run(), 1);
+  EXPECT_TRUE(f.Run());
   EXPECT_EQ(f.path, f.dir.path() + "/SUB/Y.ROM");
   EXPECT_EQ(f.keys.snaps.at(3).Row(5, 22, 10), "SUB/*.ROM ");
 }
@@ -208,7 +208,7 @@ TEST(FilePicker, TypedPathIsUpperCasedAndResolvedWithoutRegardToCase) {
   f.dir.File("A.ROM");
   const std::string target = f.dir.File("models/pocsag.rom");
   f.TypePath("models/pocsag.rom");
-  EXPECT_EQ(f.Run(), 1);  // no wildcard and exactly one file: chosen at once
+  EXPECT_TRUE(f.Run());  // no wildcard and exactly one file: chosen at once
   EXPECT_EQ(f.path, target);
   const CellScreen& typed = f.keys.snaps.back();
   EXPECT_EQ(typed.Row(5, 22, 17), "MODELS/POCSAG.ROM");
@@ -228,7 +228,7 @@ TEST(FilePicker, TypedDirectoryIsListed) {
     f.dir.File(std::string(c.dir) + "/TWO.ROM");
     const size_t listed = f.TypePath(c.typed);
     f.Keys({key::Esc, key::Esc});
-    EXPECT_EQ(f.Run(), -1);
+    EXPECT_FALSE(f.Run());
     EXPECT_EQ(f.keys.snaps.at(listed).Row(5, 22, static_cast<int>(std::strlen(c.shown))), c.shown);
     EXPECT_EQ(f.ListRow(listed, 1), "ONE.ROM");
     EXPECT_EQ(f.ListRow(listed, 2), "TWO.ROM");
@@ -252,7 +252,7 @@ TEST(FilePicker, MissingDirectoryShowsFileNotFound) {
   PickerFixture f;
   f.TypePath("NOPE/*.ROM");
   f.Keys({key::Esc});
-  EXPECT_EQ(f.Run(), -1);
+  EXPECT_FALSE(f.Run());
   EXPECT_EQ(f.keys.snaps.back().Row(7, 22, 14), "File not found");
 }
 
@@ -270,9 +270,9 @@ TEST(FilePicker, UnreadableDirectoryKeepsTheWayOut) {
   f.Keys({key::Enter, key::Enter, key::Down, key::Down, key::Enter});
   auto run = [&] {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(2);
-    const int result = FilePicker(f.ui, f.path, locked, "*", ".ROM", f.dir.path());
+    const bool picked = FilePicker(f.ui, f.path, locked, "*", ".ROM", f.dir.path());
     const bool wayOut = f.ListRow(0, 0) == "../" && f.ListRow(0, 1).empty();
-    std::_Exit(result == 1 && f.path == f.dir.path() + "/A.ROM" && wayOut ? 0 : 1);
+    std::_Exit(picked && f.path == f.dir.path() + "/A.ROM" && wayOut ? 0 : 1);
   };
   EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
   fs::permissions(locked, fs::perms::owner_all);
@@ -283,7 +283,7 @@ TEST(FilePicker, PagesOfTenRows) {
   for (int i = 0; i < 14; ++i) f.dir.File("F" + std::to_string(10 + i) + ".ROM");  // ".." and 14 files
   f.Repeat(key::Down, 10);
   f.Keys({key::Up, key::Down, key::Down, key::Down, key::Down, key::Down, key::Down, key::Enter});
-  EXPECT_EQ(f.Run(), 1);
+  EXPECT_TRUE(f.Run());
   EXPECT_EQ(f.ListRow(10, 0), "F19.ROM");  // the second page, cursor on its first row
   EXPECT_EQ(f.keys.snaps.at(10).At(22, 7).attr, attr::Normal);
   EXPECT_EQ(f.ListRow(11, 9), "F18.ROM");  // Up: the first page again, cursor on its last row
@@ -297,7 +297,7 @@ TEST(FilePicker, HundredEntryLimit) {
   f.Keys({key::Enter});  // the message
   f.Repeat(key::Down, 120);
   f.Keys({key::Enter});
-  EXPECT_EQ(f.Run(), 1);
+  EXPECT_TRUE(f.Run());
   EXPECT_NE(f.keys.snaps.at(0).Row(11).find("File Find 100 Over!!"), std::string::npos);
   EXPECT_EQ(f.path, f.dir.path() + "/F198.ROM");  // ".." and the first 99 files
 }
@@ -308,7 +308,7 @@ TEST(FilePicker, OverlongPathIsRefused) {
   f.Keys({key::Esc});
   f.Type(std::string(kMaxPathLength, 'Q'));  // after the directory: one over the limit at least
   f.Keys({key::Enter, key::Enter, key::Esc, key::Esc});
-  EXPECT_EQ(f.Run(), -1);
+  EXPECT_FALSE(f.Run());
   const size_t message = 1 + kMaxPathLength + 1;  // Esc, the letters, Enter
   EXPECT_NE(f.keys.snaps.at(message).Row(11).find("Error:File String Over!!"), std::string::npos);
   // The former path comes back and is listed again.
@@ -324,7 +324,7 @@ TEST(FilePicker, TypedNameOfAFileWithoutExtensionChoosesIt) {
   const std::string target = f.dir.File("PAGERDATA");
   f.dir.File("PAGERDATA2");
   f.TypePath("pagerdata");
-  EXPECT_EQ(f.Run(), 1);
+  EXPECT_TRUE(f.Run());
   EXPECT_EQ(f.path, target);
 }
 
@@ -332,18 +332,18 @@ TEST(FilePicker, TypedNameTakesTheExactSpellingFirst) {
   struct Case {
     std::vector<std::string> files;
     const char* typed;
-    int result;
+    bool picked;
     const char* chosen;  // "" when the listing is shown instead
   };
-  for (const Case& c : {Case{{"MODEL.ROM", "model.rom"}, "model.rom", 1, "MODEL.ROM"},
-                        Case{{"Model.rom", "model.ROM", "A.ROM"}, "model.rom", -1, ""},
-                        Case{{"Model.Rom", "A.ROM"}, "MODEL.ROM", 1, "Model.Rom"}}) {
+  for (const Case& c : {Case{{"MODEL.ROM", "model.rom"}, "model.rom", true, "MODEL.ROM"},
+                        Case{{"Model.rom", "model.ROM", "A.ROM"}, "model.rom", false, ""},
+                        Case{{"Model.Rom", "A.ROM"}, "MODEL.ROM", true, "Model.Rom"}}) {
     PickerFixture f;
     for (const std::string& name : c.files) f.dir.File(name);
     f.TypePath(c.typed);
-    if (c.result < 0) f.Keys({key::Esc, key::Esc});
-    EXPECT_EQ(f.Run(), c.result) << c.typed;
-    if (c.result > 0) {
+    if (!c.picked) f.Keys({key::Esc, key::Esc});
+    EXPECT_EQ(f.Run(), c.picked) << c.typed;
+    if (c.picked) {
       EXPECT_EQ(f.path, f.dir.path() + "/" + c.chosen);
     }
     EXPECT_TRUE(f.keys.script.Empty());
@@ -355,32 +355,33 @@ struct FieldCase {
   bool wildcards;
   std::string text;
   std::vector<uint16_t> keys;
-  int result;
+  FieldEnd result;
   std::string after;
 };
 
 TEST(FileNameField, Cases) {
+  using enum FieldEnd;
   const std::vector<FieldCase> cases = {
-      {"enter at once", true, "OLD", {key::Enter}, key::Enter, "OLD"},
-      {"esc at once", true, "OLD", {key::Esc}, key::Esc, "OLD"},
-      {"typed text is upper-cased and added", false, "DIR/", {'a', 'b', key::Enter}, key::Enter, "DIR/AB"},
-      {"backspace starts editing", false, "ABC", {key::Backspace, key::Enter}, key::Enter, "AB"},
-      {"left and delete remove", false, "ABC", {'D', key::Left, key::Delete, key::Enter}, key::Enter, "AB"},
-      {"function keys first are ignored", false, "A", {key::F1, key::Up, key::Enter}, key::Enter, "A"},
-      {"no star without wildcards", false, "", {'*', 'x', '*', key::Enter}, key::Enter, "X"},
-      {"star with wildcards", true, "", {'*', '.', 'r', key::Enter}, key::Enter, "*.R"},
+      {"enter at once", true, "OLD", {key::Enter}, Entered, "OLD"},
+      {"esc at once", true, "OLD", {key::Esc}, Escaped, "OLD"},
+      {"typed text is upper-cased and added", false, "DIR/", {'a', 'b', key::Enter}, Entered, "DIR/AB"},
+      {"backspace starts editing", false, "ABC", {key::Backspace, key::Enter}, Entered, "AB"},
+      {"left and delete remove", false, "ABC", {'D', key::Left, key::Delete, key::Enter}, Entered, "AB"},
+      {"function keys first are ignored", false, "A", {key::F1, key::Up, key::Enter}, Entered, "A"},
+      {"no star without wildcards", false, "", {'*', 'x', '*', key::Enter}, Entered, "X"},
+      {"star with wildcards", true, "", {'*', '.', 'r', key::Enter}, Entered, "*.R"},
       {"forbidden characters", true, "", {'a', ',', '\\', '"', ';', '<', '>', '+', '=', '|', ' ', key::Enter},
-       key::Enter, "A"},
-      {"dot after the separator", true, "D/", {'.', 'x', '/', '.', key::Enter, key::Enter}, key::Enter, "D/X/"},
-      {"esc while editing restores", true, "OLD", {'x', key::Esc, key::Esc}, key::Esc, "OLD"},
-      {"width limits nothing but the view", false, "", {'1', '2', '3', '4', '5', key::Enter}, key::Enter, "12345"},
+       Entered, "A"},
+      {"dot after the separator", true, "D/", {'.', 'x', '/', '.', key::Enter, key::Enter}, Entered, "D/X/"},
+      {"esc while editing restores", true, "OLD", {'x', key::Esc, key::Esc}, Escaped, "OLD"},
+      {"width limits nothing but the view", false, "", {'1', '2', '3', '4', '5', key::Enter}, Entered, "12345"},
       // The second Enter closes the "Bad File Name" box; editing goes on.
-      {"reserved name refused", false, "", {'/', 'c', 'o', 'n', key::Enter, key::Enter, 'x', key::Enter}, key::Enter,
+      {"reserved name refused", false, "", {'/', 'c', 'o', 'n', key::Enter, key::Enter, 'x', key::Enter}, Entered,
        "/CONX"},
       {"reserved name with extension", false, "/",
        {'n', 'u', 'l', '.', 't', key::Enter, key::Enter, key::Backspace, key::Backspace, key::Backspace, key::Backspace,
         key::Backspace, 'Q', key::Enter},
-       key::Enter, "/Q"},
+       Entered, "/Q"},
   };
   for (const FieldCase& c : cases) {
     UiFixture f;
@@ -413,7 +414,7 @@ TEST(FileNameField, ShiftJisPairsStayWhole) {
     SetDoubleByte(f.ui, true);
     for (uint16_t k : c.keys) f.keys.script.Push(k);
     std::string text;
-    EXPECT_EQ(FileNameField(f.ui, false, text, 4, 10, 5), key::Enter) << c.name;
+    EXPECT_EQ(FileNameField(f.ui, false, text, 4, 10, 5), FieldEnd::Entered) << c.name;
     EXPECT_EQ(text, c.after) << c.name;
     EXPECT_TRUE(f.keys.script.Empty()) << c.name;
   }
@@ -424,7 +425,7 @@ TEST(FileNameField, ScrolledViewDoesNotStartInsideAPair) {
   SetDoubleByte(f.ui, true);
   f.Keys({key::Enter});
   std::string text = "A\x82\xA0\x82\xA1";
-  FileNameField(f.ui, false, text, 4, 10, 5);
+  (void)FileNameField(f.ui, false, text, 4, 10, 5);
   EXPECT_EQ(f.keys.snaps.at(0).Row(5, 10, 4), "\x82\xA1  ");  // three cells of room hold one pair
   EXPECT_EQ(f.keys.snaps.at(0).cursorX, 12);
 }
@@ -434,7 +435,7 @@ TEST(FileNameField, LongTextScrollsInsideTheField) {
   f.keys.script.PushText("abcdef");
   f.keys.script.Push(key::Enter);
   std::string text;
-  FileNameField(f.ui, false, text, 4, 10, 5);
+  (void)FileNameField(f.ui, false, text, 4, 10, 5);
   EXPECT_EQ(f.keys.snaps.back().Row(5, 10, 4), "DEF ");
   EXPECT_EQ(f.keys.snaps.back().cursorX, 13);
   EXPECT_EQ(f.screen.At(14, 5).ch, ' ');
@@ -449,7 +450,7 @@ TEST(FileNameField, ReservedNameShowsBadFileName) {
   f.keys.script.Push(key::Esc);
   f.keys.script.Push(key::Esc);
   std::string text;
-  EXPECT_EQ(FileNameField(f.ui, false, text, 34, 22, 5), key::Esc);
+  EXPECT_EQ(FileNameField(f.ui, false, text, 34, 22, 5), FieldEnd::Escaped);
   EXPECT_NE(f.keys.snaps.at(5).Row(11).find("Bad File Name"), std::string::npos);
 }
 

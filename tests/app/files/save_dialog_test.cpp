@@ -20,15 +20,14 @@ namespace {
 
 struct SaveDialog : test::UiFixture, ::testing::Test {
   VirtualClock clock;
-  Session session{ui, clock};
   RomMap map = test::PocsagModel();
+  RomImage image;
   CodecTables codec;
+  Session session{ui, clock, map, image, codec};
   test::ScratchDir dir;
   std::string oldCwd;
 
   SaveDialog() {
-    session.map = &map;
-    session.codec = &codec;
     session.run.modelName = "PG-100 (A)";
     char buf[4096];
     oldCwd = getcwd(buf, sizeof buf) ? buf : "";

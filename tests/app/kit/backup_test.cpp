@@ -234,10 +234,7 @@ TEST(WriteBackup, ADirectoryThatWasThereMustBeTheUsersAlone) {
 // ---- the backups the dialog keeps ----------------------------------------------------
 
 struct BackupRig {
-  BackupRig() : ui(screen, keys), session(ui, clock) {
-    session.map = &map;
-    session.image = &image;
-    session.codec = &codec;
+  BackupRig() : ui(screen, keys), session(ui, clock, map, image, codec) {
     ok = LoadTestMap(map, mapSink);
     std::string why;
     ok = ok && ConfigFromMap(map, "\"TESTPAGER\"", &config, &why);
@@ -264,10 +261,10 @@ struct BackupRig {
   SnapshotKeys keys{screen};
   VirtualClock clock;
   Ui ui;
-  Session session;
   RomMap map;
   RomImage image;
   CodecTables codec;
+  Session session;
   RecordingSink mapSink;
   PagerSimConfig config;
   std::unique_ptr<LinkRig> link;

@@ -37,19 +37,16 @@ class WatchedKeys : public KeySource {
 };
 
 struct DialogRig {
-  DialogRig() : keys(screen), ui(screen, keys), session(ui, clock) {
-    session.map = &map;
-    session.image = &image;
-    session.codec = &codec;
+  DialogRig() : keys(screen), ui(screen, keys), session(ui, clock, map, image, codec) {
   }
   CellScreen screen;
   WatchedKeys keys;
   VirtualClock clock;
   Ui ui;
-  Session session;
   RomMap map;
   RomImage image;
   CodecTables codec;
+  Session session;
 };
 
 std::string Rows23And24(const CellScreen& s) { return s.Row(23) + s.Row(24); }

@@ -10,11 +10,14 @@ namespace korv::test {
 namespace {
 
 struct ScreenRig {
-  ScreenRig() : ui(screen, keys), session(ui, clock) {}
+  ScreenRig() : ui(screen, keys), session(ui, clock, map, image, codec) {}
   CellScreen screen;
   ScriptedKeys keys;
   VirtualClock clock;
   Ui ui;
+  RomMap map;
+  RomImage image;
+  CodecTables codec;
   Session session;
 };
 
@@ -97,7 +100,7 @@ TEST(StatusScreens, NoticeShowsThreeLinesWaitsForAKeyAndRestoresTheScreen) {
   } peek;
   peek.screen = &r.screen;
   Ui ui(r.screen, peek);
-  Session session(ui, r.clock);
+  Session session(ui, r.clock, r.map, r.image, r.codec);
   StatusScreens screens(session);
   screens.Notice("This Pager is not permitted to", "HIT ANY KEY !", "Return to ID set screen");
   EXPECT_EQ(peek.row20, "This Pager is not permitted to");

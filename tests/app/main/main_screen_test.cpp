@@ -110,7 +110,7 @@ TEST(MainScreen, NextUnitAndQuitTellOfValuesNotInThePager) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScreenRig rig(PlainMap());
-    MarkValuesInPager(rig.session);
+    MarkValuesInPager(rig.session.run, rig.map, rig.codec);
     if (c.changed) rig.Address("ID1").value = "2000000";
     rig.Keys({c.leave});
     if (c.changed) rig.Keys({key::Enter});         // O.K. on the notice
@@ -131,15 +131,15 @@ TEST(MainScreen, NextUnitAndQuitTellOfValuesNotInThePager) {
 TEST(UnwrittenValues, EntriesFlagsAndFlexTablesCountAndAMarkForgetsThem) {
   ScreenRig rig(PlainMap());
   EXPECT_FALSE(ValuesChangedSinceInPager(rig.session)) << "nothing to compare with before a pager's screen";
-  MarkValuesInPager(rig.session);
+  MarkValuesInPager(rig.session.run, rig.map, rig.codec);
   EXPECT_FALSE(ValuesChangedSinceInPager(rig.session));
   rig.Address("ID1").value = "2000000";
   EXPECT_TRUE(ValuesChangedSinceInPager(rig.session));
-  MarkValuesInPager(rig.session);  // a Read or a write
+  MarkValuesInPager(rig.session.run, rig.map, rig.codec);  // a Read or a write
   EXPECT_FALSE(ValuesChangedSinceInPager(rig.session));
   rig.Address("ID1").flags = 0;
   EXPECT_TRUE(ValuesChangedSinceInPager(rig.session));
-  MarkValuesInPager(rig.session);
+  MarkValuesInPager(rig.session.run, rig.map, rig.codec);
   rig.codec.flex.PHASE[1] = 3;
   EXPECT_TRUE(ValuesChangedSinceInPager(rig.session));
 }
@@ -191,7 +191,8 @@ TEST(AddressEditChoice, FirstErmesAddressOffersOnlyEditData) {
   rig.map.protocol = kErmes;
   PocsagAddressScreen(rig.session, rig.context);
   rig.Keys({key::Right, key::Left, key::Esc});
-  EXPECT_EQ(AddressEditChoice(rig.session, rig.context, rig.context.screenItems[0], 0, RunProtocolAddressEditor), 27);
+  EXPECT_EQ(AddressEditChoice(rig.session, rig.context, rig.context.screenItems[0], 0, RunProtocolAddressEditor),
+            EditEnd::Escaped);
   const CellScreen& open = rig.keys.snaps[1];
   EXPECT_EQ(open.Row(17, 3, 15), "\xC9" + std::string(13, '\xCD') + "\xBB") << "a window 15 wide";
   EXPECT_EQ(open.Row(18, 3, 15), "\xBA  Edit Data  \xBA");
@@ -220,7 +221,8 @@ TEST(AddressEditChoice, NoFunctionForgetsWhatTheSlotKept) {
       t.GRP_F[j] = 1;
     }
     rig.Keys({key::Right, key::Enter});
-    EXPECT_EQ(AddressEditChoice(rig.session, rig.context, slots[0], 0, RunProtocolAddressEditor), 13) << c.map;
+    EXPECT_EQ(AddressEditChoice(rig.session, rig.context, slots[0], 0, RunProtocolAddressEditor), EditEnd::Closed)
+        << c.map;
     EXPECT_FALSE(AddressSet(*EntryAt(rig.map, slots[0]))) << c.map;
     EXPECT_EQ(t.TYPE[0], 0) << c.map;
     EXPECT_EQ(t.CapcodeLetter[0], 0) << c.map;
@@ -236,7 +238,8 @@ TEST(AddressEditChoice, NoFunctionForgetsWhatTheSlotKept) {
   rig.codec.ermes.BatchTable[1] = 5;
   rig.codec.ermes.SlotValid = 0x3;
   rig.Keys({key::Right, key::Enter});
-  EXPECT_EQ(AddressEditChoice(rig.session, rig.context, rig.context.screenItems[1], 1, RunProtocolAddressEditor), 13);
+  EXPECT_EQ(AddressEditChoice(rig.session, rig.context, rig.context.screenItems[1], 1, RunProtocolAddressEditor),
+            EditEnd::Closed);
   EXPECT_EQ(rig.codec.ermes.BatchTable[1], 0);
   EXPECT_EQ(rig.codec.ermes.SlotValid, 0x1);
 }
@@ -350,7 +353,7 @@ TEST(FileBox, SaveThenLoadBringsTheSettingsBack) {
 TEST(FileBox, EscapeChangesNothing) {
   ScreenRig rig(PlainMap());
   rig.Keys({key::Esc});
-  EXPECT_EQ(FileBox(rig.session), -1);
+  EXPECT_FALSE(FileBox(rig.session));
   EXPECT_EQ(WindowCount(rig.ui), 0);
 }
 

@@ -41,8 +41,10 @@ inline std::string Pad(std::string s, size_t n) {
 struct EditorFixture : UiFixture, SetDataHost {
   static constexpr int kSlot = 2;
   VirtualClock clock;
-  Session session{ui, clock};
   RomMap map;
+  RomImage image;
+  CodecTables codec;
+  Session session{ui, clock, map, image, codec};
   int editSection = -1;
   SetDataContext ctx{session, editSection, *this};
 
@@ -60,7 +62,6 @@ struct EditorFixture : UiFixture, SetDataHost {
   std::function<void()> reload;
 
   EditorFixture() {
-    session.map = &map;
     map.protocol = kPocsag;
     Section().kind = kSlotKindListed;
     Section().title = "SYSTEM FUNCTION";
