@@ -75,7 +75,7 @@ void SetDoubleByte(Ui& ui, bool on) {
   ui.screen.doubleByte = on;
 }
 
-int OpenWindow(Ui& ui, int x, int y, int w, int h, uint8_t a) {
+void OpenWindow(Ui& ui, int x, int y, int w, int h, uint8_t a) {
   if (ui.windows.size() >= kMaxWindows) Fatal(ui, kTooManyWindows);
   w = std::max(w, 2);
   h = std::max(h, 2);
@@ -96,7 +96,6 @@ int OpenWindow(Ui& ui, int x, int y, int w, int h, uint8_t a) {
   ui.saveUsed += win.saveBytes;
   ui.windows.push_back(std::move(win));
   DrawFrame(ui, x, y, w, h, a);
-  return 1;
 }
 
 int CloseWindow(Ui& ui) {
@@ -111,11 +110,11 @@ int CloseWindow(Ui& ui) {
   return static_cast<int>(ui.windows.size());
 }
 
-int CloseAllWindows(Ui& ui) {
+bool CloseAllWindows(Ui& ui) {
   const bool any = !ui.windows.empty();
   while (CloseWindow(ui) > 0) {
   }
-  return any ? 1 : 0;
+  return any;
 }
 
 int WindowCount(const Ui& ui) { return static_cast<int>(ui.windows.size()); }
@@ -251,7 +250,7 @@ MessageAnswer ShowMessage(Ui& ui, MessageKind kind, const char* format, ...) {
   return ShowMessageText(ui, kind, text);
 }
 
-int ShowWaitText(Ui& ui, std::string_view text) {
+void ShowWaitText(Ui& ui, std::string_view text) {
   // Kept on the screen: a longer text would start left of column 0.
   if (text.size() > 76) text = text.substr(0, 76);
   const int n = static_cast<int>(text.size());
@@ -259,15 +258,14 @@ int ShowWaitText(Ui& ui, std::string_view text) {
   PutText(ui, text, WinX(ui, 2), WinY(ui, 2), attr::Popup);
   // On the terminal at once: the caller goes on working without reading a key.
   Present(ui);
-  return 1;
 }
 
-int ShowWait(Ui& ui, const char* format, ...) {
+void ShowWait(Ui& ui, const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string text = VFormat(format, args);
   va_end(args);
-  return ShowWaitText(ui, text);
+  ShowWaitText(ui, text);
 }
 
 namespace {

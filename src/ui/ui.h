@@ -79,13 +79,13 @@ void SetDoubleByte(Ui& ui, bool on);
 
 // Pushes a framed window. Throws FatalExit{1, "Too many Windows.\r\n"} with 20 windows
 // open and FatalExit{1, "Memory allocation ERROR.\r\n"} when the save area is exhausted
-// (the screen is cleared and the text written at (0, 0) first). Returns 1.
-int OpenWindow(Ui& ui, int x, int y, int w, int h, uint8_t attr);
+// (the screen is cleared and the text written at (0, 0) first).
+void OpenWindow(Ui& ui, int x, int y, int w, int h, uint8_t attr);
 // Restores the topmost window's cells and pops it; the number of windows still open
 // (0 when none was open).
 int CloseWindow(Ui& ui);
-// 1 when any window was open.
-int CloseAllWindows(Ui& ui);
+// True when any window was open.
+bool CloseAllWindows(Ui& ui);
 int WindowCount(const Ui& ui);
 // Coordinates relative to the topmost window (the frame at offset 0).
 int WinX(const Ui& ui, int dx);
@@ -127,10 +127,10 @@ uint16_t GetFullKey(Ui& ui);
 // Modal message box of the given kind (kMsgOk .. kMsgAbort).
 MessageAnswer ShowMessage(Ui& ui, MessageKind kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
 MessageAnswer ShowMessageText(Ui& ui, MessageKind kind, std::string_view text);
-// Opens the wait box, copies the screen to the terminal and returns at once (1); the
-// caller closes it with CloseWindow.
-int ShowWait(Ui& ui, const char* format, ...) __attribute__((format(printf, 2, 3)));
-int ShowWaitText(Ui& ui, std::string_view text);
+// Opens the wait box, copies the screen to the terminal and returns at once; the caller
+// closes it with CloseWindow.
+void ShowWait(Ui& ui, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void ShowWaitText(Ui& ui, std::string_view text);
 
 // One-line input of width cells at (x, y) into text (kept padded to width). Returns the
 // key that ended it: 13 (Enter, text replaced), 27 (Esc) or an extended key before any

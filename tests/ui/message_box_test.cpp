@@ -104,7 +104,7 @@ TEST(MessageBox, FormatsItsText) {
 
 TEST(WaitBox, StaysOpenUntilClosed) {
   UiFixture f;
-  EXPECT_EQ(ShowWaitText(f.ui, kTextWait), 1);
+  ShowWaitText(f.ui, kTextWait);
   EXPECT_EQ(f.screen.At(36, 11).ch, 0xC9);
   EXPECT_EQ(f.screen.At(43, 15).ch, 0xBC);
   EXPECT_EQ(f.screen.Row(13, 38, 4), "Wait");

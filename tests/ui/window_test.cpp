@@ -39,9 +39,9 @@ TEST(Windows, NestedWindowsCloseInStackOrder) {
   EXPECT_EQ(CloseWindow(f.ui), 1);
   EXPECT_EQ(f.screen.cells, afterFirst.cells);
   EXPECT_EQ(WinX(f.ui, 0), 0);
-  EXPECT_EQ(CloseAllWindows(f.ui), 1);
+  EXPECT_TRUE(CloseAllWindows(f.ui));
   EXPECT_EQ(f.screen.cells, before.cells);
-  EXPECT_EQ(CloseAllWindows(f.ui), 0);
+  EXPECT_FALSE(CloseAllWindows(f.ui));
 }
 
 TEST(Windows, CloseWithNoneOpenChangesNothing) {

@@ -57,11 +57,11 @@ struct Target {
   RunState& run;
 };
 
-using Handler = int (*)(std::string_view text, Target& t);
+using Handler = bool (*)(std::string_view text, Target& t);
 
 struct OptionRow {
   char letter;
-  Handler apply;     // 0 accepted, -1 illegal
+  Handler apply;     // true: accepted
   const char* hint;  // what a legal form looks like, for the options that can be illegal
 };
 
@@ -69,49 +69,49 @@ constexpr std::array<OptionRow, 12> kOptions = {{
     {'C', [](std::string_view s, Target& t) {
        const char d = At(s, 2);
        t.o.portIndex = (d >= '1' && d <= '4') ? d - '1' : 0;
-       return 0;
+       return true;
      }},
-    {'D', [](std::string_view, Target& t) { t.o.ermesDRequest = true; return 0; }},
+    {'D', [](std::string_view, Target& t) { t.o.ermesDRequest = true; return true; }},
     {'E', [](std::string_view, Target& t) {
        t.o.editFirst = true;
        t.run.onLine = 0;
-       return 0;
+       return true;
      }},
-    {'F', [](std::string_view, Target& t) { t.o.flexSameFrame = true; return 0; }},
+    {'F', [](std::string_view, Target& t) { t.o.flexSameFrame = true; return true; }},
     {'H', [](std::string_view s, Target& t) {
-       if (At(s, 2) != ':') return -1;
+       if (At(s, 2) != ':') return false;
        const std::string_view word = s.substr(3);
        if (EqualNoCase(word, "STD")) t.o.ermesAddressForm = 0;
        else if (EqualNoCase(word, "TOKYO")) t.o.ermesAddressForm = 1;
-       return 0;
+       return true;
      },
      "-H takes ':' and an ERMES address form: -H:STD or -H:TOKYO"},
-    {'J', [](std::string_view, Target& t) { t.o.textMode = 2; return 0; }},
-    {'M', [](std::string_view, Target& t) { t.o.menuMonochrome = true; return 0; }},
+    {'J', [](std::string_view, Target& t) { t.o.textMode = 2; return true; }},
+    {'M', [](std::string_view, Target& t) { t.o.menuMonochrome = true; return true; }},
     {'R', [](std::string_view s, Target& t) {
        long n = 0;
-       if (!ParseDecimal(s.substr(2), n) || n < 1 || n > 650) return -1;
+       if (!ParseDecimal(s.substr(2), n) || n < 1 || n > 650) return false;
        t.o.receivePolls = static_cast<int>(n * 100);
-       return 0;
+       return true;
      },
      "-R takes a receive time-out n from 1 to 650 (n x 100 polls of 10 ms), e.g. -R10"},
     {'T', [](std::string_view s, Target& t) {
        t.o.skipConnection = true;
        if (UpperAscii(At(s, 2)) == 'V') t.o.textMode = 0;
-       return 0;
+       return true;
      }},
-    {'V', [](std::string_view, Target& t) { t.o.textMode = 0; return 0; }},
+    {'V', [](std::string_view, Target& t) { t.o.textMode = 0; return true; }},
     {'W', [](std::string_view s, Target& t) {
        long n = 0;  // no number reads as 0, a legal delay
        ParseDecimal(s.substr(2), n);
-       if (n < 0 || n > 500) return -1;
+       if (n < 0 || n > 500) return false;
        t.o.sendDelayMs = static_cast<int>(n);
-       return 0;
+       return true;
      },
      "-W takes a pause after each byte sent from 0 to 500 ms, e.g. -W15"},
     {'X', [](std::string_view s, Target& t) {
        if (UpperAscii(At(s, 2)) == 'O') t.o.modemMode = true;
-       return 0;
+       return true;
      }},
 }};
 
@@ -141,9 +141,9 @@ std::string IllegalOptionHint(std::string_view arg) {
 
 }  // namespace
 
-int ParseOption(std::string_view text, StartOptions& options, RunState& run) {
+bool ParseOption(std::string_view text, StartOptions& options, RunState& run) {
   const OptionRow* row = RowOf(text);
-  if (!row) return -1;
+  if (!row) return false;
   Target t{options, run};
   return row->apply(text, t);
 }
@@ -164,7 +164,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, StartOptions& op
       result = {CommandLine::Version, std::string(kProgramName) + " " + std::string(kVersionText) + "\n", 0};
       return result;
     }
-    if (ParseOption(arg, options, run) != 0) {
+    if (!ParseOption(arg, options, run)) {
       result = {CommandLine::Illegal, FormatText(kIllegalOption, std::string(arg).c_str()), 1,
                 IllegalOptionHint(arg)};
       return result;

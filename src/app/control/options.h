@@ -7,8 +7,8 @@
 namespace korv {
 
 // Applies one argument to the options (and the run state: -E starts off line).
-// 0 accepted, -1 illegal.
-int ParseOption(std::string_view text, StartOptions& options, RunState& run);
+// False when the argument is illegal.
+[[nodiscard]] bool ParseOption(std::string_view text, StartOptions& options, RunState& run);
 
 // The outcome of the whole command line before the screen is touched.
 struct CommandLine {

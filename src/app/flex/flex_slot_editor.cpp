@@ -259,7 +259,7 @@ void FlexFrameChooser(const ScreenParts& parts, int slot) {
       // As "No Function": a long pair's partner goes with it, and the phases follow.
       const std::vector<EntryRef> slots = FlexSlots(parts.map);
       if (slot >= 0 && U(slot) < slots.size()) {
-        ForgetAddress(parts.map, &parts.codec, slots[U(slot)], slot);
+        ForgetAddress(parts.map, parts.codec, slots[U(slot)], slot);
         DerivePhase(parts.map, Tables(parts), slot);
       }
       break;

@@ -90,7 +90,7 @@ void DrawFrequencyList(const ScreenParts& parts, FrequencyPanel& panel) {
   for (int slot = 0; slot < std::min(count, panel.rows); ++slot) DrawFrequencyRow(parts, panel, slot, slot);
 }
 
-int EditFrequencies(const ScreenParts& parts, FrequencyPanel& panel) {
+void EditFrequencies(const ScreenParts& parts, FrequencyPanel& panel) {
   Ui& ui = parts.ui;
   const int count = FrequencyCount(parts.map);
   // The keys count 12 rows; a smaller panel keeps the highlight inside its own rows.
@@ -107,7 +107,7 @@ int EditFrequencies(const ScreenParts& parts, FrequencyPanel& panel) {
     const uint16_t k = GetKey(ui);
     if (k == key::Tab) {
       highlight(false);
-      return 0;
+      return;
     }
     if (k == key::Up) {
       if (panel.selected == 0) continue;

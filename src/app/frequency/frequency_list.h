@@ -31,9 +31,9 @@ inline constexpr int kPanelScrollRows = 12;
 void DrawFrequencyList(const ScreenParts& parts, FrequencyPanel& panel);
 // One row of the panel: slot's title, frequency and display mark on visible row `row`.
 void DrawFrequencyRow(const ScreenParts& parts, const FrequencyPanel& panel, int slot, int row);
-// Walks the highlight (Up, Down with scrolling, Enter opens the band chooser); returns 0
-// when the user leaves with Tab.
-int EditFrequencies(const ScreenParts& parts, FrequencyPanel& panel);
+// Walks the highlight (Up, Down with scrolling, Enter opens the band chooser); returns when
+// the user leaves with Tab.
+void EditFrequencies(const ScreenParts& parts, FrequencyPanel& panel);
 
 // "*" when the slot's display digits are on, else "-"; only when the model has display
 // entries.

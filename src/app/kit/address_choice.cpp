@@ -67,7 +67,7 @@ EditEnd AddressEditChoice(const ScreenParts& parts, ScreenContext& screen, Entry
     }
     if (chosen == TwoChoiceEnd::Second) {
       CloseWindow(ui);
-      ForgetAddress(parts.map, &parts.codec, itemRef, slot);
+      ForgetAddress(parts.map, parts.codec, itemRef, slot);
       return EditEnd::Closed;
     }
     if (!wasSet) item->value = FreshAddressText(map, *item);

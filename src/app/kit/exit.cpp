@@ -37,12 +37,11 @@ void ExitProgram(Session& s) {
   throw exit;
 }
 
-int QuitPrompt(Session& s) {
+void QuitPrompt(Session& s) {
   Ui& ui = s.ui;
   OpenChoiceBox(ui, kQuitX, kQuitY, kQuitW, kTextQuitTitle, kTextOkCancel);
   if (ChooseTwo(ui, TwoChoice{WinX(ui, 1), WinX(ui, 9), WinY(ui, 1), 8}, 0) == TwoChoiceEnd::First) ExitProgram(s);
   CloseWindow(ui);
-  return -1;
 }
 
 }  // namespace korv

@@ -22,7 +22,7 @@ struct ProgramExit {
 [[noreturn]] void ExitProgram(Session& session);
 
 // The " Quit " prompt: OK ends the program through ExitProgram; CANCEL or Esc closes it
-// and returns -1.
-int QuitPrompt(Session& session);
+// and returns.
+void QuitPrompt(Session& session);
 
 }  // namespace korv

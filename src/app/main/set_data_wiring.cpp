@@ -13,16 +13,15 @@ void MainScreenHost::FunctionKeyBar(int bar) { korv::FunctionKeyBar(session_, ba
 
 ConfirmChoice MainScreenHost::ConfirmDefault() { return ConfirmOperation(session_, kOpDefault, screen_.screenState); }
 
-int MainScreenHost::SetPagerPassword(const DataChoice& choice) {
-  if (!session_.link || !session_.linkScreens) return 0;
-  const SetPasswordResult r = korv::SetPagerPassword(*session_.link, *session_.linkScreens, choice.kind, choice.value);
-  return r == SetPasswordResult::Set ? 1 : 0;
+SetPasswordResult MainScreenHost::SetPagerPassword(const DataChoice& choice) {
+  if (!session_.link || !session_.linkScreens) return SetPasswordResult::NotSet;
+  return korv::SetPagerPassword(*session_.link, *session_.linkScreens, choice.kind, choice.value);
 }
 
-int MainScreenHost::SendClearedPassword() {
-  if (!session_.link) return -1;
+NewPasswordResult MainScreenHost::SendClearedPassword() {
+  if (!session_.link) return NewPasswordResult::NoAck;  // no line: nothing was sent
   session_.link->password.fill(0xFF);  // four 0xFF bytes clear the pager's password
-  return SendNewPassword(*session_.link) == NewPasswordResult::Accepted ? 1 : 0;
+  return SendNewPassword(*session_.link);
 }
 
 void MainScreenHost::RetryWindow(std::string_view text) {

@@ -42,12 +42,12 @@ ScreenState PasswordScreen(SetDataContext& ctx, int section, int depth) {
         FunctionEntry& e = entry();
         if (choice.line.dataOnly) break;
         if (choice.line.nullCell && choice.Cell() == 0) {
-          if (ctx.host.SendClearedPassword() == 1) ShowMessageText(ui, kMsgOk, kTextSuccessful);
+          if (ctx.host.SendClearedPassword() == NewPasswordResult::Accepted) ShowMessageText(ui, kMsgOk, kTextSuccessful);
           else ctx.host.RetryWindow(kTextWriteFailed);
           break;
         }
         const size_t index = static_cast<size_t>(choice.Cell() - (choice.line.nullCell ? 1 : 0));
-        if (index < e.choices.size() && ctx.host.SetPagerPassword(e.choices[index]) == 1) {
+        if (index < e.choices.size() && ctx.host.SetPagerPassword(e.choices[index]) == SetPasswordResult::Set) {
           close();
           return MainScreenResult(ctx.parts.map, false);
         }

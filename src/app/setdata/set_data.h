@@ -8,6 +8,7 @@
 #include "app/kit/confirm.h"
 #include "app/kit/screen_context.h"
 #include "app/kit/screen_parts.h"
+#include "link/handshake/password.h"
 
 namespace korv {
 
@@ -26,11 +27,11 @@ class SetDataHost {
   virtual void FunctionKeyBar(int bar) = 0;
   // ConfirmOperation with the Default operation: Ok when OK was chosen (defaults reloaded).
   virtual ConfirmChoice ConfirmDefault() = 0;
-  // SetPagerPassword with the chosen choice: 1 when the pager took the new password.
-  virtual int SetPagerPassword(const DataChoice& choice) = 0;
+  // SetPagerPassword with the chosen choice.
+  virtual SetPasswordResult SetPagerPassword(const DataChoice& choice) = 0;
   // Clears the pager's password: the password buffer becomes four 0xFF bytes and
-  // SendNewPassword runs; its result (1 accepted).
-  virtual int SendClearedPassword() = 0;
+  // SendNewPassword runs; its result.
+  virtual NewPasswordResult SendClearedPassword() = 0;
   // The link's retry window with a failure text; waits for a key.
   virtual void RetryWindow(std::string_view text) = 0;
 };
@@ -42,8 +43,8 @@ class MainScreenHost : public SetDataHost {
   int EditMenu() override;
   void FunctionKeyBar(int bar) override;
   ConfirmChoice ConfirmDefault() override;
-  int SetPagerPassword(const DataChoice& choice) override;
-  int SendClearedPassword() override;
+  SetPasswordResult SetPagerPassword(const DataChoice& choice) override;
+  NewPasswordResult SendClearedPassword() override;
   void RetryWindow(std::string_view text) override;
 
  private:

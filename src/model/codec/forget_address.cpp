@@ -17,13 +17,13 @@ void ClearAddress(FunctionEntry& e) {
 
 }  // namespace
 
-void ForgetAddress(RomMap& map, CodecTables* tables, EntryRef itemRef, int slot) {
+void ForgetAddress(RomMap& map, CodecTables& tables, EntryRef itemRef, int slot) {
   if (FunctionEntry* item = EntryAt(map, itemRef)) ClearAddress(*item);
   if (const int display = DisplaySlotOfAddress(map, itemRef); display >= 0)
     map.AddressDisplayFlag[static_cast<size_t>(display)] = 0;
-  if (tables == nullptr || slot < 0) return;
+  if (slot < 0) return;
   const size_t j = static_cast<size_t>(slot);
-  FlexTables& flex = tables->flex;
+  FlexTables& flex = tables.flex;
   if (j < flex.CapcodeLetter.size()) flex.CapcodeLetter[j] = 0;
   if (TraitsOf(map).capcodes && j < flex.TYPE.size()) {
     if (map.CapcodeE) {
@@ -41,7 +41,7 @@ void ForgetAddress(RomMap& map, CodecTables* tables, EntryRef itemRef, int slot)
       }
     }
   }
-  ErmesBatchState& ermes = tables->ermes;
+  ErmesBatchState& ermes = tables.ermes;
   if (TraitsOf(map).batchAddresses && map.ErmesAddressHD && j < ermes.BatchTable.size()) {
     ermes.BatchTable[j] = 0;
     ermes.SlotValid = static_cast<uint16_t>(ermes.SlotValid & ~(1u << j));

@@ -9,9 +9,9 @@ namespace korv {
 
 // The address entry `item`, on list slot `slot` (its place among the protocol's
 // address or capcode slots), becomes "No Function": flags 0, value text empty, its
-// address display switch off. With `tables`: FLEX clears the slot's letter, a CapcodeE
+// address display switch off. FLEX clears the slot's letter, a CapcodeE
 // slot's frame and group, a long capcode's type and (without LongCapcodes) the pair's
 // second slot; ERMES with ErmesAddressHD clears the slot's batch and valid bit.
-void ForgetAddress(RomMap& map, CodecTables* tables, EntryRef item, int slot);
+void ForgetAddress(RomMap& map, CodecTables& tables, EntryRef item, int slot);
 
 }  // namespace korv

@@ -77,7 +77,7 @@ SettingResult ClearAddressSlot(SettingModel& m, EntryRef ref, const FunctionEntr
     return Refuse(message, Quoted(e.display) + " is the basic address: it can be edited, not cleared");
   if (traits.capcodes && IsFlexPartner(m.map, m.tables.flex, slot))
     return Refuse(message, Quoted(e.display) + " holds the second half of the long capcode before it");
-  ForgetAddress(m.map, &m.tables, ref, slot);
+  ForgetAddress(m.map, m.tables, ref, slot);
   if (traits.capcodes) DerivePhase(m.map, m.tables.flex, slot);
   return Accept(message);
 }

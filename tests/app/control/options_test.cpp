@@ -9,69 +9,69 @@ namespace {
 
 struct OptionCase {
   const char* arg;
-  int result;
+  bool accepted;
   std::function<void(StartOptions&, RunState&)> expect;  // applied to the defaults
 };
 
 TEST(ParseOption, Table) {
   const auto none = [](StartOptions&, RunState&) {};
   const std::vector<OptionCase> cases = {
-      {"-C1", 0, [](StartOptions& o, RunState&) { o.portIndex = 0; }},
-      {"-C2", 0, [](StartOptions& o, RunState&) { o.portIndex = 1; }},
-      {"/c3", 0, [](StartOptions& o, RunState&) { o.portIndex = 2; }},
-      {"-C4", 0, [](StartOptions& o, RunState&) { o.portIndex = 3; }},
-      {"-C", 0, none},
-      {"-C9", 0, none},
-      {"-D", 0, [](StartOptions& o, RunState&) { o.ermesDRequest = true; }},
-      {"-e", 0, [](StartOptions& o, RunState& r) { o.editFirst = true; r.onLine = 0; }},
-      {"-F", 0, [](StartOptions& o, RunState&) { o.flexSameFrame = true; }},
-      {"-H:TOKYO", 0, [](StartOptions& o, RunState&) { o.ermesAddressForm = 1; }},
-      {"-H:tokyo", 0, [](StartOptions& o, RunState&) { o.ermesAddressForm = 1; }},
-      {"/h:Tokyo", 0, [](StartOptions& o, RunState&) { o.ermesAddressForm = 1; }},
-      {"-H:std", 0, none},
-      {"-H:xyz", 0, none},
-      {"-H:", 0, none},
-      {"-HTOKYO", -1, none},
-      {"-H", -1, none},
-      {"-J", 0, [](StartOptions& o, RunState&) { o.textMode = 2; }},
-      {"-m", 0, [](StartOptions& o, RunState&) { o.menuMonochrome = true; }},
-      {"-Mono", 0, [](StartOptions& o, RunState&) { o.menuMonochrome = true; }},  // the rest is not examined
-      {"-R1", 0, [](StartOptions& o, RunState&) { o.receivePolls = 100; }},
-      {"-R650", 0, [](StartOptions& o, RunState&) { o.receivePolls = 65000; }},
-      {"-r25x", 0, [](StartOptions& o, RunState&) { o.receivePolls = 2500; }},
-      {"-R651", -1, none},
-      {"-R0", -1, none},
-      {"-R-3", -1, none},
-      {"-R", -1, none},
-      {"-Rabc", -1, none},
-      {"-T", 0, [](StartOptions& o, RunState&) { o.skipConnection = true; }},
-      {"-TV", 0, [](StartOptions& o, RunState&) { o.skipConnection = true; o.textMode = 0; }},
-      {"/tv", 0, [](StartOptions& o, RunState&) { o.skipConnection = true; o.textMode = 0; }},
-      {"-TX", 0, [](StartOptions& o, RunState&) { o.skipConnection = true; }},
-      {"-V", 0, [](StartOptions& o, RunState&) { o.textMode = 0; }},
-      {"-W0", 0, [](StartOptions& o, RunState&) { o.sendDelayMs = 0; }},
-      {"-W500", 0, [](StartOptions& o, RunState&) { o.sendDelayMs = 500; }},
-      {"-w30", 0, [](StartOptions& o, RunState&) { o.sendDelayMs = 30; }},
-      {"-W", 0, [](StartOptions& o, RunState&) { o.sendDelayMs = 0; }},
-      {"-W501", -1, none},
-      {"-W-1", -1, none},
-      {"-XO", 0, [](StartOptions& o, RunState&) { o.modemMode = true; }},
-      {"/xo", 0, [](StartOptions& o, RunState&) { o.modemMode = true; }},
-      {"-XA", 0, none},
-      {"-X", 0, none},
-      {"ROMFILE.ROM", -1, none},
-      {"", -1, none},
-      {"-", -1, none},
-      {"/", -1, none},
-      {"-Q", -1, none},
-      {"-1", -1, none},
-      {"--help", -1, none},  // only the whole command line knows it
+      {"-C1", true, [](StartOptions& o, RunState&) { o.portIndex = 0; }},
+      {"-C2", true, [](StartOptions& o, RunState&) { o.portIndex = 1; }},
+      {"/c3", true, [](StartOptions& o, RunState&) { o.portIndex = 2; }},
+      {"-C4", true, [](StartOptions& o, RunState&) { o.portIndex = 3; }},
+      {"-C", true, none},
+      {"-C9", true, none},
+      {"-D", true, [](StartOptions& o, RunState&) { o.ermesDRequest = true; }},
+      {"-e", true, [](StartOptions& o, RunState& r) { o.editFirst = true; r.onLine = 0; }},
+      {"-F", true, [](StartOptions& o, RunState&) { o.flexSameFrame = true; }},
+      {"-H:TOKYO", true, [](StartOptions& o, RunState&) { o.ermesAddressForm = 1; }},
+      {"-H:tokyo", true, [](StartOptions& o, RunState&) { o.ermesAddressForm = 1; }},
+      {"/h:Tokyo", true, [](StartOptions& o, RunState&) { o.ermesAddressForm = 1; }},
+      {"-H:std", true, none},
+      {"-H:xyz", true, none},
+      {"-H:", true, none},
+      {"-HTOKYO", false, none},
+      {"-H", false, none},
+      {"-J", true, [](StartOptions& o, RunState&) { o.textMode = 2; }},
+      {"-m", true, [](StartOptions& o, RunState&) { o.menuMonochrome = true; }},
+      {"-Mono", true, [](StartOptions& o, RunState&) { o.menuMonochrome = true; }},  // the rest is not examined
+      {"-R1", true, [](StartOptions& o, RunState&) { o.receivePolls = 100; }},
+      {"-R650", true, [](StartOptions& o, RunState&) { o.receivePolls = 65000; }},
+      {"-r25x", true, [](StartOptions& o, RunState&) { o.receivePolls = 2500; }},
+      {"-R651", false, none},
+      {"-R0", false, none},
+      {"-R-3", false, none},
+      {"-R", false, none},
+      {"-Rabc", false, none},
+      {"-T", true, [](StartOptions& o, RunState&) { o.skipConnection = true; }},
+      {"-TV", true, [](StartOptions& o, RunState&) { o.skipConnection = true; o.textMode = 0; }},
+      {"/tv", true, [](StartOptions& o, RunState&) { o.skipConnection = true; o.textMode = 0; }},
+      {"-TX", true, [](StartOptions& o, RunState&) { o.skipConnection = true; }},
+      {"-V", true, [](StartOptions& o, RunState&) { o.textMode = 0; }},
+      {"-W0", true, [](StartOptions& o, RunState&) { o.sendDelayMs = 0; }},
+      {"-W500", true, [](StartOptions& o, RunState&) { o.sendDelayMs = 500; }},
+      {"-w30", true, [](StartOptions& o, RunState&) { o.sendDelayMs = 30; }},
+      {"-W", true, [](StartOptions& o, RunState&) { o.sendDelayMs = 0; }},
+      {"-W501", false, none},
+      {"-W-1", false, none},
+      {"-XO", true, [](StartOptions& o, RunState&) { o.modemMode = true; }},
+      {"/xo", true, [](StartOptions& o, RunState&) { o.modemMode = true; }},
+      {"-XA", true, none},
+      {"-X", true, none},
+      {"ROMFILE.ROM", false, none},
+      {"", false, none},
+      {"-", false, none},
+      {"/", false, none},
+      {"-Q", false, none},
+      {"-1", false, none},
+      {"--help", false, none},  // only the whole command line knows it
   };
   for (const OptionCase& c : cases) {
     StartOptions o, want;
     RunState r, wantRun;
     c.expect(want, wantRun);
-    EXPECT_EQ(ParseOption(c.arg, o, r), c.result) << c.arg;
+    EXPECT_EQ(ParseOption(c.arg, o, r), c.accepted) << c.arg;
     EXPECT_EQ(o, want) << c.arg;
     EXPECT_EQ(r.onLine, wantRun.onLine) << c.arg;
   }
@@ -80,10 +80,10 @@ TEST(ParseOption, Table) {
 TEST(ParseOption, StdAfterTokyoAndUnknownWordKeepsTheForm) {
   StartOptions o;
   RunState r;
-  ParseOption("-H:TOKYO", o, r);
-  ParseOption("-H:xyz", o, r);
+  EXPECT_TRUE(ParseOption("-H:TOKYO", o, r));
+  EXPECT_TRUE(ParseOption("-H:xyz", o, r));
   EXPECT_EQ(o.ermesAddressForm, 1);
-  ParseOption("-H:Std", o, r);
+  EXPECT_TRUE(ParseOption("-H:Std", o, r));
   EXPECT_EQ(o.ermesAddressForm, 0);
 }
 

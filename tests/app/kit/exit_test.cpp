@@ -13,7 +13,7 @@ using test::SessionFixture;
 TEST(QuitPrompt, DrawsTheBoxWithOkSelected) {
   SessionFixture f;
   f.Keys({key::Esc});
-  EXPECT_EQ(QuitPrompt(f.s), -1);
+  QuitPrompt(f.s);
   const CellScreen& s = f.keys.snaps.at(0);
   EXPECT_EQ(s.At(20, 10).ch, 0xC9);
   EXPECT_EQ(s.At(37, 12).ch, 0xBC);
@@ -35,7 +35,7 @@ TEST(QuitPrompt, DecliningRestoresTheScreen) {
     PutText(f.ui, "under the prompt", 20, 11, 0x1E);
     const CellScreen before = f.screen;
     for (uint16_t k : c.keys) f.keys.script.Push(k);
-    EXPECT_EQ(QuitPrompt(f.s), -1);
+    QuitPrompt(f.s);
     EXPECT_EQ(f.screen.cells, before.cells);
     EXPECT_TRUE(f.keys.script.Empty());
   }

@@ -36,9 +36,9 @@ TEST_F(PasswordScreenTest, OpensOnItsOwnWindowWithTheNullCellFirst) {
 
 TEST_F(PasswordScreenTest, NullCellClearsThePagersPassword) {
   struct Case {
-    int answer;
+    NewPasswordResult answer;
     bool success;
-  } cases[] = {{1, true}, {-2, false}};
+  } cases[] = {{NewPasswordResult::Accepted, true}, {NewPasswordResult::NotConfirmed, false}};
   for (const auto& c : cases) {
     clearCalls = 0;
     retryTexts.clear();
@@ -59,7 +59,7 @@ TEST_F(PasswordScreenTest, NullCellClearsThePagersPassword) {
 }
 
 TEST_F(PasswordScreenTest, OtherCellsSetThePasswordAndCloseOnSuccess) {
-  setPasswordAnswers = {0, 1};  // the first is refused: the screen stays
+  setPasswordAnswers = {SetPasswordResult::NotSet, SetPasswordResult::Set};  // the first is refused: the screen stays
   EXPECT_EQ(Edit({key::Right, key::Enter, key::Right, key::Enter}), ScreenState::PocsagMain);
   ASSERT_EQ(passwordChoices.size(), 2u);
   EXPECT_EQ(passwordChoices[0], "1234");

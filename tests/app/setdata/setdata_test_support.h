@@ -53,10 +53,10 @@ struct EditorFixture : UiFixture, SetDataHost {
   int confirmCalls = 0;
   std::vector<int> bars;
   std::vector<std::string> passwordChoices;  // values passed to SetPagerPassword
-  std::deque<int> setPasswordAnswers;        // one per call; setPasswordAnswer when none is left
-  int setPasswordAnswer = 1;
+  std::deque<SetPasswordResult> setPasswordAnswers;        // one per call; setPasswordAnswer when none is left
+  SetPasswordResult setPasswordAnswer = SetPasswordResult::Set;
   int clearCalls = 0;
-  int clearAnswer = 1;
+  NewPasswordResult clearAnswer = NewPasswordResult::Accepted;
   std::vector<std::string> retryTexts;
   // Called by ConfirmDefault when it answers Ok: what the reloaded map holds.
   std::function<void()> reload;
@@ -84,14 +84,14 @@ struct EditorFixture : UiFixture, SetDataHost {
     }
     return answer;
   }
-  int SetPagerPassword(const DataChoice& c) override {
+  SetPasswordResult SetPagerPassword(const DataChoice& c) override {
     passwordChoices.push_back(c.value);
     if (setPasswordAnswers.empty()) return setPasswordAnswer;
-    const int answer = setPasswordAnswers.front();
+    const SetPasswordResult answer = setPasswordAnswers.front();
     setPasswordAnswers.pop_front();
     return answer;
   }
-  int SendClearedPassword() override {
+  NewPasswordResult SendClearedPassword() override {
     ++clearCalls;
     return clearAnswer;
   }
