@@ -134,11 +134,6 @@ class TerminalSession {
   std::unique_ptr<Impl> impl_;
 };
 
-// Why a terminal of this type (the TERM value; null: unset) cannot hold the screens:
-// unknown, hardcopy, or without cursor addressing. "" when it can. Only reads its
-// description; call it before curses starts.
-std::string UnusableTerminalReason(const char* term);
-
 // Gives the terminal back if a session holds it: for a fatal path before it prints
 // its message and exits. Safe to call at any time, more than once.
 void RestoreTerminal();

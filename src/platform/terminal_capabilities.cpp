@@ -1,8 +1,6 @@
 // Terminal capabilities and the locale's character set.
 #include "platform/terminal_capabilities.h"
 
-#include "platform/terminal.h"
-
 #include <curses.h>
 #include <term.h>
 #undef lines

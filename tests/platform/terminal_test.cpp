@@ -1,4 +1,5 @@
 #include "platform/terminal.h"
+#include "platform/terminal_capabilities.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
