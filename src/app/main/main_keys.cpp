@@ -316,6 +316,12 @@ const ProtocolMain& MainOfState(ScreenState ownState) {
 
 }  // namespace
 
+uint16_t ProtocolOfMainScreen(ScreenState ownState) {
+  for (const ProtocolMain& row : kProtocolMains)
+    if (row.ownState == ownState) return row.protocol;
+  return kProtocolNone;
+}
+
 EditEnd RunProtocolAddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef item, bool wasSet,
                                  int slot) {
   for (const ProtocolMain& row : kProtocolMains)

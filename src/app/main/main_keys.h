@@ -11,6 +11,9 @@ struct Session;
 // in the state machine (ScreenState possibly changed), 0, 1 or 3 to leave it.
 MainResult ProtocolMainScreen(Session& session, ScreenContext& screen, ScreenState ownState);
 
+// The protocol whose main screen has the state `ownState`; kProtocolNone for none.
+uint16_t ProtocolOfMainScreen(ScreenState ownState);
+
 // The address editor of the loaded protocol (for AddressEditChoice): Closed or Escaped.
 EditEnd RunProtocolAddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef item, bool wasSet,
                                  int slot);

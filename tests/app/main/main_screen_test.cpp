@@ -82,8 +82,11 @@ TEST(ProtocolScreens, EveryPagingSystemTheReaderAcceptsHasARow) {
     ASSERT_NE(row, nullptr) << accepted.name;
     EXPECT_EQ(row->protocol, accepted.protocol) << accepted.name;
     EXPECT_NE(row->bar, nullptr) << accepted.name;
+    // The main screen the state machine runs for that state is the protocol's own.
+    EXPECT_EQ(ProtocolOfMainScreen(row->main), accepted.protocol) << accepted.name;
   }
   EXPECT_EQ(FindScreens(kProtocolNone), nullptr);
+  EXPECT_EQ(ProtocolOfMainScreen(ScreenState::EditMenu), kProtocolNone);
 }
 
 TEST(MainScreen, NextUnitReturnsOne) {
