@@ -212,4 +212,10 @@ EditEnd ChooseBand(const ScreenParts& parts, FrequencyPanel& panel, int slot) {
   }
 }
 
+void ShowDisplayMark(const ScreenParts& parts, int slot, int x, int y) {
+  if (!parts.map.FrequencyDisplay) return;
+  const bool on = (FrequencyDisplayWord(parts.map, slot) & 0x10) != 0;
+  PutText(parts.ui, on ? "*" : "-", x, y, attr::List);
+}
+
 }  // namespace korv

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frequency/frequency_list.h"
+#include "app/kit/screen_context.h"
 #include "app/kit/screen_parts.h"
 #include "model/rommap/frequency_values.h"  // Band
 #include "model/rommap/rommap.h"
@@ -33,5 +33,9 @@ FieldEnd FrequencyField(Ui& ui, std::string& text, int x, int y, bool& typedBefo
 
 // "Input Data Error !!" window; waits for a key; closes.
 void InputDataError(Ui& ui);
+
+// "*" when the slot's display digits are on, else "-"; only when the model has display
+// entries.
+void ShowDisplayMark(const ScreenParts& parts, int slot, int x, int y);
 
 }  // namespace korv

@@ -53,12 +53,6 @@ void PlacePanelForMap(FrequencyPanel& panel, const RomMap& map) {
     PlacePanel(panel, map.CapcodeE ? row->panelCapcodeE : row->panel);
 }
 
-void ShowDisplayMark(const ScreenParts& parts, int slot, int x, int y) {
-  if (!parts.map.FrequencyDisplay) return;
-  const bool on = (FrequencyDisplayWord(parts.map, slot) & 0x10) != 0;
-  PutText(parts.ui, on ? "*" : "-", x, y, attr::List);
-}
-
 void DrawFrequencyRow(const ScreenParts& parts, const FrequencyPanel& panel, int slot, int row) {
   const FunctionEntry* entry = FrequencyEntry(parts.map, slot);
   if (entry == nullptr) return;

@@ -35,8 +35,4 @@ void DrawFrequencyRow(const ScreenParts& parts, const FrequencyPanel& panel, int
 // the user leaves with Tab.
 void EditFrequencies(const ScreenParts& parts, FrequencyPanel& panel);
 
-// "*" when the slot's display digits are on, else "-"; only when the model has display
-// entries.
-void ShowDisplayMark(const ScreenParts& parts, int slot, int x, int y);
-
 }  // namespace korv

@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "app/kit/function_key_bar.h"
-#include "app/kit/protocol_screens.h"
 #include "app/kit/screen_context.h"
 #include "model/protocols/protocols.h"
 #include "platform/cp437.h"
@@ -67,15 +66,6 @@ void DrawPocsagBar(const ScreenParts& parts, bool areas, bool singleArea) {
 int FlexErmesBar(bool onLine) { return onLine ? kBarFlexErmes : kBarFlexErmesEditOnly; }
 
 void DrawFlexErmesBar(const ScreenParts& parts) { FunctionKeyBar(parts, FlexErmesBar(parts.run.onLine != 0)); }
-
-void DrawMainBar(const ScreenParts& parts, const ScreenContext& screen) {
-  const ProtocolScreens* row = FindScreens(parts.map.protocol);
-  if (row == nullptr) {
-    DrawFlexErmesBar(parts);
-    return;
-  }
-  FunctionKeyBar(parts, row->bar(parts.map.AreaMode, screen.singleArea != 0, parts.run.onLine != 0));
-}
 
 void BlankKeyBar(Ui& ui) { ClearArea(ui, 0, 23, 80, 2, attr::Black); }
 

@@ -40,8 +40,6 @@ void DrawPocsagBar(const ScreenParts& parts, bool areas, bool singleArea);
 // Bar 5 on line, 8 in an edit-only start.
 int FlexErmesBar(bool onLine);
 void DrawFlexErmesBar(const ScreenParts& parts);
-// The bar the main screen of the loaded protocol shows now.
-void DrawMainBar(const ScreenParts& parts, const ScreenContext& screen);
 // Blanks rows 23 and 24 before a pop-up.
 void BlankKeyBar(Ui& ui);
 

@@ -33,4 +33,13 @@ ScreenState MainStateOf(uint16_t protocol, bool defaultsApplied) {
   return defaultsApplied ? row->afterDefaults : row->main;
 }
 
+void DrawMainBar(const ScreenParts& parts, const ScreenContext& screen) {
+  const ProtocolScreens* row = FindScreens(parts.map.protocol);
+  if (row == nullptr) {
+    DrawFlexErmesBar(parts);
+    return;
+  }
+  FunctionKeyBar(parts, row->bar(parts.map.AreaMode, screen.singleArea != 0, parts.run.onLine != 0));
+}
+
 }  // namespace korv

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/kit/screen_context.h"
+#include "app/kit/screen_parts.h"
 
 namespace korv {
 
@@ -28,5 +29,8 @@ const ProtocolScreens* FindScreens(uint16_t protocol);
 
 // The main screen to go back to; a map without a protocol goes to the POCSAG one.
 ScreenState MainStateOf(uint16_t protocol, bool defaultsApplied);
+
+// The bar the main screen of the loaded protocol shows now.
+void DrawMainBar(const ScreenParts& parts, const ScreenContext& screen);
 
 }  // namespace korv

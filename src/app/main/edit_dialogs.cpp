@@ -1,10 +1,13 @@
 // The small pop-ups of the main screen's keys: Quit, File, INC/DEC MODE and the edit
 // menu.
+#include "app/main/edit_dialogs.h"
+
 #include <string>
 
 #include "app/files/save_dialog.h"
+#include "app/kit/function_key_bar.h"
+#include "app/kit/protocol_screens.h"
 #include "app/kit/session.h"
-#include "app/main/main_screen.h"
 #include "app/pocsag/pocsag_address_screen.h"
 #include "model/codec/decode.h"
 #include "model/codec/forget_address.h"

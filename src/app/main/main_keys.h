@@ -1,7 +1,8 @@
 #pragma once
 // The main screen of each protocol for one full redraw cycle, the keys it answers and its
 // address editor.
-#include "app/main/main_screen.h"
+#include "app/kit/screen_context.h"
+#include "app/kit/screen_parts.h"
 
 namespace korv {
 

@@ -5,6 +5,7 @@
 #include "app/kit/protocol_screens.h"
 #include "app/kit/session.h"
 #include "app/main/main_keys.h"
+#include "app/main/set_data_wiring.h"
 #include "app/setdata/set_data.h"
 #include "ui/ui.h"
 

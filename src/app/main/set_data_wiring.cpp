@@ -1,8 +1,10 @@
 // The Set Data editor's host over the real main screen, confirmation dialog and link.
+#include "app/main/set_data_wiring.h"
+
 #include "app/kit/confirm.h"
+#include "app/kit/function_key_bar.h"
 #include "app/kit/session.h"
-#include "app/main/main_screen.h"
-#include "app/setdata/set_data.h"
+#include "app/main/edit_dialogs.h"
 #include "link/handshake/password.h"
 
 namespace korv {

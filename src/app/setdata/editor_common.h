@@ -1,6 +1,6 @@
 #pragma once
 // Pieces the Set Data editor and the password screen share.
-#include "app/setdata/set_data.h"
+#include "app/setdata/set_data_host.h"
 #include "model/rommap/rommap.h"
 #include "model/setdata/entry_view.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The [PASSWORD] screen: the choices of the map's password entry, each sent to the
 // connected pager at once.
-#include "app/setdata/set_data.h"
+#include "app/setdata/set_data_host.h"
 
 namespace korv {
 

@@ -3,6 +3,7 @@
 
 #include "app/kit/session.h"
 #include "app/main/main_screen.h"
+#include "app/main/set_data_wiring.h"
 #include "app/setdata/set_data.h"
 #include "tests/app/setdata/setdata_test_support.h"
 #include "tests/link/handshake/link_rig.h"
