@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "link/handshake/connection.h"
 #include "link/line/link.h"
 #include "link/line/link_screens.h"
 
@@ -12,42 +13,10 @@ namespace korv {
 
 struct RomMap;
 
-// What the handshake needs to know of the chosen model.
-struct PagerProfile {
-  uint8_t modelCode = 0;
-  bool variant2 = false;  // POCSAG2 / FLEX2: no model-code query
-  bool flex3 = false;     // FLEX3: a second default password is tried
-  bool hasExceptionCpu = false;
-  std::string exceptionCpu;  // comma-separated CPU ids that may not be written
-  bool hasReceiptPart = false;
-  std::string receiptPart;   // comma-separated part ids that are warned about
-  bool hasModelPassword = false;
-  std::string modelPassword;  // four characters
-};
-
 // The profile of the loaded map for the chosen model code.
 PagerProfile ProfileFromMap(const RomMap& map, uint8_t modelCode);
 // The same for the model the map names `modelName` (code 0 when it names none).
 PagerProfile ProfileOfModel(const RomMap& map, std::string_view modelName);
-
-// One connection in progress. The verdicts (write permission, part listed, password
-// buffer) are kept in the link.
-struct Connection {
-  PagerLink& link;
-  LinkScreens& screens;
-  const PagerProfile& profile;
-  bool modelPasswordRefused = false;  // the pager refused the map's model password
-};
-
-// How a connection attempt ended; the numbers are the ones these answers are known by.
-enum class [[nodiscard]] HandshakeResult {
-  Open,            // 1
-  PasswordWanted,  // 2
-  Refused,         // -1: refused, or wrong model
-  NoAnswer,        // -2
-  Locked,          // -3
-  ReaderFailed,    // -4: the read/writer did not connect
-};
 
 // What the read/writer answered to a dial or a hang-up.
 enum class [[nodiscard]] ReaderResult {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "link/handshake/handshake.h"
+#include "link/handshake/connection.h"
 
 namespace korv {
 
