@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands.h"
@@ -21,7 +22,8 @@
 namespace korv::romtool {
 
 // What a port is doing, as its line on the board says it.
-enum class PortPhase : uint8_t { Opening, Waiting, WaitingForRow, Reading, Writing, Verifying, TakeOff, Finished, Stopped };
+// Gone: the port's device went away (its line then gives the reason).
+enum class PortPhase : uint8_t { Opening, Waiting, WaitingForRow, Reading, Writing, Verifying, TakeOff, Finished, Stopped, Gone };
 std::string_view PortPhaseText(PortPhase phase);
 
 // The ports' lines: on a terminal one line per port redrawn in place (port, phase, row,
@@ -30,7 +32,8 @@ std::string_view PortPhaseText(PortPhase phase);
 class BatchBoard {
  public:
   BatchBoard(std::vector<std::string> devices, bool terminal, Clock& clock);
-  void SetPhase(size_t port, PortPhase phase, int row = 0);
+  // `why`: the reason the system gave, for Gone.
+  void SetPhase(size_t port, PortPhase phase, int row = 0, std::string_view why = {});
   void SetPercent(size_t port, int percent);  // of the pager's transfers; -1 none
   void Counted(size_t port, bool done);
   // A line of its own for what happened on a port (a pager done or failed).
@@ -49,6 +52,7 @@ class BatchBoard {
   struct Port {
     std::string device;
     PortPhase phase = PortPhase::Opening;
+    std::string why;
     int row = 0;
     int percent = -1;
     int done = 0;
@@ -58,6 +62,7 @@ class BatchBoard {
   void Erase();
   void DrawLocked();
   std::string LineLocked(size_t port) const;
+  static std::string PhaseShown(const Port& p);
   std::vector<Port> ports_;
   const bool terminal_;
   Clock& clock_;

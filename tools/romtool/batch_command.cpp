@@ -34,6 +34,7 @@ constexpr PhaseText kPhaseTexts[] = {
     {PortPhase::TakeOff, "take the pager off"},
     {PortPhase::Finished, "finished"},
     {PortPhase::Stopped, "stopped"},
+    {PortPhase::Gone, "gone"},
 };
 
 struct BatchArgs {
@@ -176,11 +177,17 @@ BatchBoard::BatchBoard(std::vector<std::string> devices, bool terminal, Clock& c
   }
 }
 
-std::string BatchBoard::LineLocked(size_t port) const {
-  const Port& p = ports_[port];
+std::string BatchBoard::PhaseShown(const Port& p) {
   std::string phase(PortPhaseText(p.phase));
   if (p.percent >= 0 && (p.phase == PortPhase::Reading || p.phase == PortPhase::Writing || p.phase == PortPhase::Verifying))
     phase += FormatText(" %d%%", p.percent);
+  if (p.phase == PortPhase::Gone && !p.why.empty()) phase += ": " + p.why;
+  return phase;
+}
+
+std::string BatchBoard::LineLocked(size_t port) const {
+  const Port& p = ports_[port];
+  const std::string phase = PhaseShown(p);
   const std::string row = p.row > 0 ? FormatText("row %d", p.row) : std::string();
   const double hours = static_cast<double>(clock_.NowMs() - p.startMs) / 3600000.0;
   const std::string rate = p.done > 0 && hours > 0 ? FormatText("%.0f/h", p.done / hours) : std::string("-");
@@ -207,19 +214,20 @@ void BatchBoard::DrawLocked() {
   drawn_ = true;
 }
 
-void BatchBoard::SetPhase(size_t port, PortPhase phase, int row) {
+void BatchBoard::SetPhase(size_t port, PortPhase phase, int row, std::string_view why) {
   std::lock_guard<std::mutex> lock(mutex_);
   Port& p = ports_[port];
-  const bool changed = p.phase != phase || p.row != row;
+  const bool changed = p.phase != phase || p.row != row || p.why != why;
   // A row that goes from port to port while no pager answers is no news on a log.
   const auto waiting = [](PortPhase x) { return x == PortPhase::Waiting || x == PortPhase::WaitingForRow; };
   const bool news = changed && !(waiting(p.phase) && waiting(phase));
   p.phase = phase;
+  p.why = why;
   p.row = row;
   if (changed) p.percent = -1;
   if (news && !terminal_) {
     const std::string rowText = row > 0 ? FormatText(" row %d", row) : std::string();
-    std::fprintf(stderr, "%s: %s%s\n", p.device.c_str(), std::string(PortPhaseText(phase)).c_str(), rowText.c_str());
+    std::fprintf(stderr, "%s: %s%s\n", p.device.c_str(), PhaseShown(p).c_str(), rowText.c_str());
     std::fflush(stderr);
   }
 }

@@ -30,6 +30,8 @@ constexpr uint32_t kCradleTryMs = 1000;
 // After a try that found no pager, the row is left alone this long, so that a port
 // waiting for a row can take it first.
 constexpr uint32_t kGiveWayMs = 50;
+// A port whose device went away tries to open it again this often.
+constexpr uint32_t kReopenTryMs = 1000;
 
 bool SoftStop() { return StopSignals::Count() >= 1; }
 
@@ -198,9 +200,31 @@ struct PortWorker::Impl {
     const int tries = std::max(1, static_cast<int>((answerBy > afterStx ? answerBy - afterStx : 0) / kReceiveTryMs));
     if (PagerAnswers(tries)) return true;
     job.book->Return(row);
+    if (Lost()) return false;  // no second to wait out: the device is gone
     const uint64_t now = clock.NowMs();
     const uint64_t next = began + kCradleTryMs;
     clock.WaitMs(std::max<uint32_t>(kGiveWayMs, now < next ? static_cast<uint32_t>(next - now) : 0));
+    return false;
+  }
+
+  bool Lost() const { return PortLost(session->link().port); }
+
+  // The device has gone away: said once, then it is opened again about once a second
+  // as at the start, quietly, until it is back (true), the plan is done or a stop says
+  // so. The port holds no row meanwhile.
+  bool Regain() {
+    PagerLink& link = session->link();
+    job.board->SetPhase(index, PortPhase::Gone, 0, link.port.lost);
+    job.board->Say(FormatText(kTextPortGone, PortGone(link).c_str()) + "; plug it back in to go on");
+    while (!SoftStop() && !job.book->Finished()) {
+      clock.WaitMs(kReopenTryMs);
+      sink.Begin(-1);  // a failed open's messages are no news
+      if (session->Open(model.map) == kStatusDone) {
+        job.board->SetPhase(index, PortPhase::Waiting);  // the line under "back" no longer says gone
+        job.board->Event(index, "back");
+        return true;
+      }
+    }
     return false;
   }
 
@@ -295,6 +319,11 @@ struct PortWorker::Impl {
   void Run() {
     for (;;) {
       if (SoftStop() || job.book->Finished()) break;
+      try {
+        if (Lost() && !Regain()) break;
+      } catch (const PagerCutOff&) {
+        break;
+      }
       std::optional<int> row = job.book->Claim();
       if (!row) {
         job.board->SetPhase(index, PortPhase::WaitingForRow);
@@ -313,7 +342,7 @@ struct PortWorker::Impl {
           continue;
         }
         if (turn == Turn::CutOff || SoftStop()) break;
-        WaitTakenOff();
+        if (!Lost()) WaitTakenOff();
       } catch (const PagerCutOff&) {
         break;
       }

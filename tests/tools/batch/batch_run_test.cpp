@@ -1,7 +1,8 @@
 // romtool batch against lines of pagers (pagersim --fleet) on real pseudo-terminals:
 // what the technician sees on each port while the job runs, what every pager holds
 // afterwards (its saved memory against bytes worked out by hand), what the log says,
-// a pager that fails, a run killed and resumed, Ctrl-C, and plans that send nothing.
+// a pager that fails, a run killed and resumed, Ctrl-C, an adapter pulled out and
+// plugged back in, and plans that send nothing.
 #include <gtest/gtest.h>
 
 #include <pty.h>
@@ -139,11 +140,21 @@ std::vector<LogLine> ReadLog(const fs::path& path) {
   return lines;
 }
 
-size_t DoneLines(const fs::path& path) {
+// The log's lines of pagers done (on `port` alone, when one is given).
+size_t DoneLines(const fs::path& path, const std::string& port = "") {
   std::ifstream in(path, std::ios::binary);
   size_t n = 0;
-  for (std::string line; std::getline(in, line);) n += line.find(",done,") != std::string::npos;
+  for (std::string line; std::getline(in, line);)
+    n += line.find(",done,") != std::string::npos && (port.empty() || line.find("," + port + ",") != std::string::npos);
   return n;
+}
+
+// Waits up to `seconds` for the log to hold `count` pagers done on `port`.
+bool WaitForDone(const fs::path& log, const std::string& port, size_t count, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (DoneLines(log, port) < count && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return DoneLines(log, port) >= count;
 }
 
 // A batch scene: a scratch directory with the plan, the base, the log, a backup folder
@@ -441,6 +452,165 @@ TEST(RomtoolBatch, CtrlCEndsEachPortAfterItsPagerAndASecondStopsAtOnce) {
     ASSERT_EQ(log.size(), 1u) << c.signals;
     EXPECT_EQ(log[0].row, 1);
     EXPECT_EQ(log[0].result, c.result);
+  }
+}
+
+// An adapter named as /dev/serial/by-id names one: a link to its device, which goes
+// with the device when it is pulled out and comes back when it is plugged in.
+struct Adapter {
+  fs::path link;
+  bool PlugInto(const std::string& device) {
+    const fs::path fresh = link.string() + ".new";
+    std::error_code e;
+    fs::create_symlink(device, fresh, e);
+    if (!e) fs::rename(fresh, link, e);
+    return !e;
+  }
+  // The fleet's pagers as it saved them.
+  std::vector<Bytes> Pull(Fleet& fleet) {
+    std::error_code ignored;
+    fs::remove(link, ignored);
+    return fleet.Stop();  // its end of the line closes: the port's reads fail
+  }
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+TEST(RomtoolBatch, APulledAdapterIsNamedAtOnceItsRowsGoToTheOtherPortAndItServesAgainOncePluggedIn) {
+  Scene s;
+  ASSERT_FALSE(s.dir.empty());
+  WriteBase(s.dir);
+  s.Plan(PlanText(5));
+  // The first adapter's line has one pager; the second's two, the second of them long
+  // after the first adapter is pulled.
+  ASSERT_TRUE(s.Fleets({1, 2}, {{}, {"--gap", "8000"}}));
+  Adapter adapter{s.dir / "adapter1"};
+  ASSERT_TRUE(adapter.PlugInto(s.fleets[0]->sim.Terminal()));
+  const std::string first = adapter.link.string();
+  const std::string second = s.fleets[1]->sim.Terminal();
+  TerminalRun run;
+  ASSERT_TRUE(run.Start(s.Args(first + "," + second)));
+  ASSERT_TRUE(WaitForDone(s.dir / "log.csv", first, 1, 90)) << run.screen->Tail();
+
+  const auto pulled = std::chrono::steady_clock::now();
+  std::vector<Bytes> images = adapter.Pull(*s.fleets[0]);
+  // The technician is told once, with the reason, and the port's line says it.
+  ASSERT_TRUE(run.screen->WaitFor("Serial port gone: " + first + ": ", 10)) << run.screen->Tail();
+  const double goneSeconds = SecondsSince(pulled);
+  ASSERT_TRUE(run.screen->WaitFor("(unplugged?); plug it back in to go on", 1)) << run.screen->Tail();
+  ASSERT_TRUE(run.screen->WaitFor(first + " gone: ", 2)) << run.screen->Tail();
+  ASSERT_TRUE(run.screen->WaitFor("(unplugged?)", 1)) << run.screen->Tail();
+  // While it is gone the other port takes the rows: its second pager is done.
+  std::string whileGone;
+  ASSERT_TRUE(run.screen->WaitFor(second + ": row ", 90, &whileGone)) << run.screen->Tail();
+  ASSERT_TRUE(WaitForDone(s.dir / "log.csv", second, 2, 90)) << run.screen->Tail();
+  std::string more;
+  ASSERT_TRUE(run.screen->WaitFor(first + " gone: ", 5, &more)) << run.screen->Tail();
+  whileGone += more;
+  ASSERT_TRUE(run.screen->WaitFor(first + " gone: ", 5, &more)) << run.screen->Tail();
+  whileGone += more;
+  EXPECT_NE(whileGone.find(first + " gone: "), std::string::npos) << "the line stays gone: " << whileGone;
+  for (const std::string& unseen : {first + " waiting for a pager", first + ": back", first + ": row ",
+                                    std::string("Serial port gone")})
+    EXPECT_EQ(whileGone.find(unseen), std::string::npos) << unseen << " in " << whileGone;
+  EXPECT_EQ(DoneLines(s.dir / "log.csv"), 3u);
+
+  // Plugged in again (a new line of pagers behind the same name): back once, then its
+  // pagers take the two rows left.
+  Fleet again;
+  ASSERT_TRUE(again.Start(s.dir / "fleet1-again", 2));
+  const auto plugged = std::chrono::steady_clock::now();
+  ASSERT_TRUE(adapter.PlugInto(again.sim.Terminal()));
+  std::string beforeBack;
+  ASSERT_TRUE(run.screen->WaitFor(first + ": back", 10, &beforeBack)) << run.screen->Tail();
+  const double backSeconds = SecondsSince(plugged);
+  ASSERT_TRUE(run.screen->WaitFor(first + " waiting for a pager", 5)) << run.screen->Tail();
+  ASSERT_TRUE(run.screen->WaitFor(first + ": row ", 60)) << run.screen->Tail();
+  std::string toEnd;
+  ASSERT_TRUE(run.screen->WaitFor("batch KP-100: 5 of 5 rows done, 0 pagers failed", 120, &toEnd)) << run.screen->Tail();
+  EXPECT_EQ(toEnd.find(first + ": back"), std::string::npos) << "back once: " << toEnd;
+  EXPECT_EQ(toEnd.find("Serial port gone"), std::string::npos) << toEnd;
+  EXPECT_EQ(run.child.Wait(10), 0);
+  std::printf("the gone line %.2f s after the adapter was pulled; back %.2f s after it was plugged in\n", goneSeconds,
+              backSeconds);
+
+  // Each row done once, none failed: the pulled adapter's one pager and its two after,
+  // the other port's two.
+  std::map<int, int> done;
+  std::map<std::string, int> perPort;
+  for (const LogLine& l : ReadLog(s.dir / "log.csv")) {
+    EXPECT_EQ(l.result, "done") << "row " << l.row;
+    ++done[l.row];
+    ++perPort[l.port];
+  }
+  EXPECT_EQ(done, (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}));
+  EXPECT_EQ(perPort, (std::map<std::string, int>{{first, 3}, {second, 2}}));
+  std::map<int, int> pagersOfRow;
+  for (const Bytes& image : s.fleets[1]->Stop()) images.push_back(image);
+  for (const Bytes& image : again.Stop()) images.push_back(image);
+  for (const Bytes& image : images) {
+    const int k = RowOfImage(image);
+    ASSERT_NE(k, 0) << "a pager holds no row of the plan";
+    ++pagersOfRow[k];
+    ExpectRowHeld(image, k);
+  }
+  EXPECT_EQ(pagersOfRow, (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}));
+}
+
+TEST(RomtoolBatch, APulledAdapterEndsWithTheRunThatOthersFinishOrWaitsUntilCtrlCWhenNoneIsLeft) {
+  struct Case {
+    const char* name;
+    std::vector<int> fleets;  // the first is pulled after its one pager
+    int signals;              // Ctrl-C once no port is left
+    const char* summary;
+    int status;
+    const char* lastPhase;    // the pulled port's, on its line at the end
+  };
+  const Case cases[] = {
+      {"the other port finishes", {1, 2}, 0, "batch KP-100: 3 of 3 rows done, 0 pagers failed", 0, " finished"},
+      {"every port gone", {1}, 1, "batch KP-100: 1 of 3 rows done, 2 left, 0 pagers failed", 1, " stopped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    ASSERT_FALSE(s.dir.empty());
+    WriteBase(s.dir);
+    s.Plan(PlanText(3));
+    ASSERT_TRUE(s.Fleets(c.fleets, {{}, {"--gap", "8000"}}));
+    Adapter adapter{s.dir / "adapter1"};
+    ASSERT_TRUE(adapter.PlugInto(s.fleets[0]->sim.Terminal()));
+    const std::string first = adapter.link.string();
+    std::string ports = first;
+    for (size_t i = 1; i < s.fleets.size(); ++i) ports += "," + s.fleets[i]->sim.Terminal();
+    TerminalRun run;
+    ASSERT_TRUE(run.Start(s.Args(ports)));
+    ASSERT_TRUE(WaitForDone(s.dir / "log.csv", first, 1, 90)) << run.screen->Tail();
+    adapter.Pull(*s.fleets[0]);
+    ASSERT_TRUE(run.screen->WaitFor("Serial port gone: " + first + ": ", 10)) << run.screen->Tail();
+    if (c.signals > 0) {
+      // With no port left the run waits, as for empty cradles, until the technician stops it.
+      std::string waited;
+      EXPECT_FALSE(run.screen->WaitFor("batch KP-100: ", 4, &waited)) << run.screen->Tail();
+      EXPECT_EQ(waitpid(run.child.pid, nullptr, WNOHANG), 0) << "the run ended by itself";
+      for (int i = 0; i < c.signals; ++i) kill(run.child.pid, SIGINT);
+      ASSERT_TRUE(run.screen->WaitFor("stopping: each port ends after the pager it is writing", 10))
+          << run.screen->Tail();
+    }
+    std::string end;
+    ASSERT_TRUE(run.screen->WaitFor(c.summary, 90, &end)) << run.screen->Tail();
+    const size_t last = end.rfind(first + " ");
+    ASSERT_NE(last, std::string::npos) << end;
+    EXPECT_EQ(end.compare(last + first.size(), std::string(c.lastPhase).size(), c.lastPhase), 0) << end.substr(last);
+    EXPECT_EQ(run.child.Wait(10), c.status);
+    std::map<int, int> done;
+    for (const LogLine& l : ReadLog(s.dir / "log.csv")) {
+      EXPECT_EQ(l.result, "done") << "row " << l.row;
+      ++done[l.row];
+    }
+    for (const auto& [row, n] : done) EXPECT_EQ(n, 1) << "row " << row;
+    EXPECT_EQ(done.size(), c.fleets.size() == 1 ? 1u : 3u);
   }
 }
 
