@@ -11,6 +11,7 @@
 #include "batch.h"
 #include "model/datafile/entry_setting.h"
 #include "link/line/link.h"
+#include "link/line/serial.h"
 #include "platform/stop_signals.h"
 #include "platform/text.h"
 
@@ -208,6 +209,11 @@ struct PortWorker::Impl {
   }
 
   bool Lost() const { return PortLost(session->link().port); }
+  // Lost, looked at without waiting, while the port talks to no pager.
+  bool LineGone() {
+    WaitForInput(session->link().port, 0);
+    return Lost();
+  }
 
   // The device has gone away: said once, then it is opened again about once a second
   // as at the start, quietly, until it is back (true), the plan is done or a stop says
@@ -327,9 +333,12 @@ struct PortWorker::Impl {
       std::optional<int> row = job.book->Claim();
       if (!row) {
         job.board->SetPhase(index, PortPhase::WaitingForRow);
-        row = job.book->ClaimWait([] { return SoftStop(); });
+        row = job.book->ClaimWait([this] { return SoftStop() || LineGone(); });
       }
-      if (!row) break;
+      if (!row) {
+        if (Lost()) continue;  // told at the top
+        break;
+      }
       job.board->SetPhase(index, PortPhase::Waiting);
       Turn turn = Turn::CutOff;
       try {

@@ -633,6 +633,43 @@ TEST(RomtoolBatch, APulledAdaptersRowsAreDoneByOthersAndTheRunEndsAsAlwaysOrWait
   }
 }
 
+TEST(RomtoolBatch, APortWaitingForARowIsToldGoneWhileTheOtherStillWritesTheLastOne) {
+  Scene s;
+  ASSERT_FALSE(s.dir.empty());
+  WriteBase(s.dir);
+  s.Plan(PlanText(1));
+  ASSERT_TRUE(s.Fleets({1, 1}));
+  Adapter adapters[] = {{s.dir / "adapter1"}, {s.dir / "adapter2"}};
+  for (size_t i = 0; i < 2; ++i) ASSERT_TRUE(adapters[i].PlugInto(s.fleets[i]->sim.Terminal()));
+  TerminalRun run;
+  ASSERT_TRUE(run.Start(s.Args(adapters[0].link.string() + "," + adapters[1].link.string())));
+  // One port has the only row; the other's line waits for one.
+  std::string before;
+  ASSERT_TRUE(run.screen->WaitFor(" waiting for a row", 30, &before)) << run.screen->Tail();
+  const auto endsWith = [&before](const std::string& tail) {
+    return before.size() >= tail.size() && before.compare(before.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  ASSERT_TRUE(endsWith("adapter1") || endsWith("adapter2")) << before;
+  const size_t idle = endsWith("adapter2") ? 1 : 0;
+  const std::string idlePort = adapters[idle].link.string();
+  const std::string busyPort = adapters[1 - idle].link.string();
+  const std::vector<Bytes> untouched = adapters[idle].Pull(*s.fleets[idle]);
+  ASSERT_TRUE(run.screen->WaitFor("Serial port gone: " + idlePort + ": ", 5)) << run.screen->Tail();
+  EXPECT_EQ(DoneLines(s.dir / "log.csv"), 0u) << "told while the other port still writes";
+  ASSERT_TRUE(run.screen->WaitFor("batch KP-100: 1 of 1 rows done, 0 pagers failed", 60)) << run.screen->Tail();
+  EXPECT_EQ(run.child.Wait(10), 0);
+  const std::vector<LogLine> log = ReadLog(s.dir / "log.csv");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].port, busyPort);
+  EXPECT_EQ(log[0].row, 1);
+  EXPECT_EQ(log[0].result, "done");
+  ASSERT_EQ(untouched.size(), 1u);
+  EXPECT_EQ(RowOfImage(untouched[0]), 0) << "the pulled port's pager was written";
+  const std::vector<Bytes> written = s.fleets[1 - idle]->Stop();
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(RowOfImage(written[0]), 1);
+}
+
 TEST(RomtoolBatch, APlanWithAnErrorSendsNothing) {
   struct Case {
     const char* name;
