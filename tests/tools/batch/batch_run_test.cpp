@@ -633,6 +633,46 @@ TEST(RomtoolBatch, APulledAdaptersRowsAreDoneByOthersAndTheRunEndsAsAlwaysOrWait
   }
 }
 
+// Standard error not a terminal (the run's own log): the plain lines tell the same, in
+// their order.
+TEST(RomtoolBatch, APulledAdapterOnPlainLinesIsGoneWithItsReasonOnceThenFinished) {
+  Scene s;
+  ASSERT_FALSE(s.dir.empty());
+  WriteBase(s.dir);
+  s.Plan(PlanText(3));
+  ASSERT_TRUE(s.Fleets({1, 2}, {{}, {"--gap", "8000"}}));
+  Adapter adapter{s.dir / "adapter1"};
+  ASSERT_TRUE(adapter.PlugInto(s.fleets[0]->sim.Terminal()));
+  const std::string first = adapter.link.string();
+  const std::string second = s.fleets[1]->sim.Terminal();
+  ToolRun r;
+  std::thread runner([&] { r = RunTool(kRomtool, s.Args(first + "," + second), 150); });
+  const bool firstDone = WaitForDone(s.dir / "log.csv", first, 1, 90);
+  if (firstDone) adapter.Pull(*s.fleets[0]);
+  runner.join();
+  ASSERT_TRUE(firstDone) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("batch KP-100: 3 of 3 rows done, 0 pagers failed"), std::string::npos) << r.out;
+  const std::string inOrder[] = {first + ": row ",
+                                 first + ": gone: ",
+                                 "(unplugged?)\n",
+                                 "Serial port gone: " + first + ": ",
+                                 "(unplugged?); plug it back in to go on\n",
+                                 second + ": row ",
+                                 first + ": finished\n"};
+  size_t at = 0;
+  for (const std::string& line : inOrder) {
+    at = r.err.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << " after the lines before it in " << r.err;
+    at += line.size();
+  }
+  const size_t gone = r.err.find(first + ": gone: ");
+  EXPECT_EQ(r.err.find(first + ": gone: ", gone + 1), std::string::npos) << "once: " << r.err;
+  EXPECT_EQ(r.err.find("Serial port gone", r.err.find("Serial port gone") + 1), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(first + ": waiting for a pager", gone), std::string::npos) << r.err;
+  for (const Bytes& image : s.fleets[1]->Stop()) EXPECT_NE(RowOfImage(image), 0) << "the other port wrote it";
+}
+
 TEST(RomtoolBatch, APortWaitingForARowIsToldGoneWhileTheOtherStillWritesTheLastOne) {
   Scene s;
   ASSERT_FALSE(s.dir.empty());
