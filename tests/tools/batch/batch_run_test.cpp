@@ -559,79 +559,88 @@ TEST(RomtoolBatch, APulledAdapterIsNamedAtOnceItsRowsGoToTheOtherPortAndItServes
   EXPECT_EQ(pagersOfRow, (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}));
 }
 
-TEST(RomtoolBatch, APulledAdaptersRowsAreDoneByOthersAndTheRunEndsAsAlwaysOrWaitsForCtrlCWhenNoPortIsLeft) {
-  struct Case {
-    const char* name;
-    std::vector<int> fleets;  // the first, of one pager, is pulled
-    const char* gap;          // between the second line's pagers, in ms
-    bool whileWriting;        // pulled while its pager is written, else once it is done
-    int signals;              // Ctrl-C once the pull is seen
-    const char* summary;
-    int status;
-    const char* lastPhase;    // the pulled port's, on its line at the end
-    size_t rowsDone;
-    const char* failed;       // the log's result for the pulled port's pager, "" when it was done
-  };
-  const Case cases[] = {
-      {"the other port finishes", {1, 2}, "8000", false, 0, "batch KP-100: 3 of 3 rows done, 0 pagers failed", 0,
-       " finished", 3, ""},
-      {"pulled while writing", {1, 3}, "300", true, 0, "batch KP-100: 3 of 3 rows done, 1 pager failed", 0,
-       " finished", 3, "FAILED !! Cannot write code data"},
-      {"every port gone", {1}, "300", false, 1, "batch KP-100: 1 of 3 rows done, 2 left, 0 pagers failed", 1,
-       " stopped", 1, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Scene s;
-    ASSERT_FALSE(s.dir.empty());
-    WriteBase(s.dir);
-    s.Plan(PlanText(3));
-    ASSERT_TRUE(s.Fleets(c.fleets, {{}, {"--gap", c.gap}}));
-    Adapter adapter{s.dir / "adapter1"};
-    ASSERT_TRUE(adapter.PlugInto(s.fleets[0]->sim.Terminal()));
-    const std::string first = adapter.link.string();
-    std::string ports = first;
-    for (size_t i = 1; i < s.fleets.size(); ++i) ports += "," + s.fleets[i]->sim.Terminal();
-    TerminalRun run;
-    ASSERT_TRUE(run.Start(s.Args(ports)));
-    if (c.whileWriting) ASSERT_TRUE(run.screen->WaitFor(first + " writing", 60)) << run.screen->Tail();
-    else ASSERT_TRUE(WaitForDone(s.dir / "log.csv", first, 1, 90)) << run.screen->Tail();
-    adapter.Pull(*s.fleets[0]);
-    ASSERT_TRUE(run.screen->WaitFor("Serial port gone: " + first + ": ", 10)) << run.screen->Tail();
-    if (c.signals > 0) {
-      // With no port left the run waits, as for empty cradles, until the technician stops it.
-      std::string waited;
-      EXPECT_FALSE(run.screen->WaitFor("batch KP-100: ", 4, &waited)) << run.screen->Tail();
-      EXPECT_EQ(waitpid(run.child.pid, nullptr, WNOHANG), 0) << "the run ended by itself";
-      for (int i = 0; i < c.signals; ++i) kill(run.child.pid, SIGINT);
-      ASSERT_TRUE(run.screen->WaitFor("stopping: each port ends after the pager it is writing", 10))
-          << run.screen->Tail();
-    }
-    std::string end;
-    ASSERT_TRUE(run.screen->WaitFor(c.summary, 120, &end)) << run.screen->Tail();
-    const size_t last = end.rfind(first + " ");
-    ASSERT_NE(last, std::string::npos) << end;
-    EXPECT_EQ(end.compare(last + first.size(), std::string(c.lastPhase).size(), c.lastPhase), 0) << end.substr(last);
-    EXPECT_EQ(run.child.Wait(10), c.status);
-    std::map<int, int> done;
-    int failedRow = 0;
-    for (const LogLine& l : ReadLog(s.dir / "log.csv")) {
-      if (l.result == "done") {
-        ++done[l.row];
-        continue;
-      }
-      EXPECT_EQ(failedRow, 0) << "one failure only";
-      failedRow = l.row;
-      EXPECT_EQ(l.result, c.failed);
-      EXPECT_EQ(l.port, first);
-    }
-    for (const auto& [row, n] : done) EXPECT_EQ(n, 1) << "row " << row;
-    EXPECT_EQ(done.size(), c.rowsDone);
-    // The row of a pager cut off by the pull is done on the other port.
-    if (*c.failed) EXPECT_EQ(done.count(failedRow), 1u) << "row " << failedRow;
-    else EXPECT_EQ(failedRow, 0);
+// A pulled adapter: each case a test of its own, so they run side by side (they mostly
+// wait on the line).
+struct PulledCase {
+  const char* id;           // the name ctest shows
+  std::vector<int> fleets;  // the first, of one pager, is pulled
+  const char* gap;          // between the second line's pagers, in ms
+  bool whileWriting;        // pulled while its pager is written, else once it is done
+  int signals;              // Ctrl-C once the pull is seen
+  const char* summary;
+  int status;
+  const char* lastPhase;    // the pulled port's, on its line at the end
+  size_t rowsDone;
+  const char* failed;       // the log's result for the pulled port's pager, "" when it was done
+};
+
+const PulledCase kPulledCases[] = {
+    {"TheOtherPortFinishes", {1, 2}, "8000", false, 0, "batch KP-100: 3 of 3 rows done, 0 pagers failed", 0,
+     " finished", 3, ""},
+    {"PulledWhileWriting", {1, 3}, "300", true, 0, "batch KP-100: 3 of 3 rows done, 1 pager failed", 0,
+     " finished", 3, "FAILED !! Cannot write code data"},
+    {"EveryPortGone", {1}, "300", false, 1, "batch KP-100: 1 of 3 rows done, 2 left, 0 pagers failed", 1,
+     " stopped", 1, ""},
+};
+
+void PrintTo(const PulledCase& c, std::ostream* os) { *os << c.id; }
+
+class PulledAdapter : public ::testing::TestWithParam<PulledCase> {};
+
+TEST_P(PulledAdapter, ItsRowsAreDoneByOthersAndTheRunEndsAsAlwaysOrWaitsForCtrlCWhenNoPortIsLeft) {
+  const PulledCase& c = GetParam();
+  Scene s;
+  ASSERT_FALSE(s.dir.empty());
+  WriteBase(s.dir);
+  s.Plan(PlanText(3));
+  ASSERT_TRUE(s.Fleets(c.fleets, {{}, {"--gap", c.gap}}));
+  Adapter adapter{s.dir / "adapter1"};
+  ASSERT_TRUE(adapter.PlugInto(s.fleets[0]->sim.Terminal()));
+  const std::string first = adapter.link.string();
+  std::string ports = first;
+  for (size_t i = 1; i < s.fleets.size(); ++i) ports += "," + s.fleets[i]->sim.Terminal();
+  TerminalRun run;
+  ASSERT_TRUE(run.Start(s.Args(ports)));
+  if (c.whileWriting) ASSERT_TRUE(run.screen->WaitFor(first + " writing", 60)) << run.screen->Tail();
+  else ASSERT_TRUE(WaitForDone(s.dir / "log.csv", first, 1, 90)) << run.screen->Tail();
+  adapter.Pull(*s.fleets[0]);
+  ASSERT_TRUE(run.screen->WaitFor("Serial port gone: " + first + ": ", 10)) << run.screen->Tail();
+  if (c.signals > 0) {
+    // With no port left the run waits, as for empty cradles, until the technician stops it.
+    std::string waited;
+    EXPECT_FALSE(run.screen->WaitFor("batch KP-100: ", 4, &waited)) << run.screen->Tail();
+    EXPECT_EQ(waitpid(run.child.pid, nullptr, WNOHANG), 0) << "the run ended by itself";
+    for (int i = 0; i < c.signals; ++i) kill(run.child.pid, SIGINT);
+    ASSERT_TRUE(run.screen->WaitFor("stopping: each port ends after the pager it is writing", 10))
+        << run.screen->Tail();
   }
+  std::string end;
+  ASSERT_TRUE(run.screen->WaitFor(c.summary, 120, &end)) << run.screen->Tail();
+  const size_t last = end.rfind(first + " ");
+  ASSERT_NE(last, std::string::npos) << end;
+  EXPECT_EQ(end.compare(last + first.size(), std::string(c.lastPhase).size(), c.lastPhase), 0) << end.substr(last);
+  EXPECT_EQ(run.child.Wait(10), c.status);
+  std::map<int, int> done;
+  int failedRow = 0;
+  for (const LogLine& l : ReadLog(s.dir / "log.csv")) {
+    if (l.result == "done") {
+      ++done[l.row];
+      continue;
+    }
+    EXPECT_EQ(failedRow, 0) << "one failure only";
+    failedRow = l.row;
+    EXPECT_EQ(l.result, c.failed);
+    EXPECT_EQ(l.port, first);
+  }
+  for (const auto& [row, n] : done) EXPECT_EQ(n, 1) << "row " << row;
+  EXPECT_EQ(done.size(), c.rowsDone);
+  // The row of a pager cut off by the pull is done on the other port.
+  if (*c.failed) EXPECT_EQ(done.count(failedRow), 1u) << "row " << failedRow;
+  else EXPECT_EQ(failedRow, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(RomtoolBatch, PulledAdapter, ::testing::ValuesIn(kPulledCases),
+                         [](const ::testing::TestParamInfo<PulledCase>& param) { return std::string(param.param.id); });
 
 // Standard error not a terminal (the run's own log): the plain lines tell the same, in
 // their order.
