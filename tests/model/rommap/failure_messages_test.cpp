@@ -100,6 +100,9 @@ struct Case {
   int kind = kMsgOk;
 };
 
+// The case's name where a failure or ctest shows the parameter.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 int MarkedLine(const std::string& text) {
   size_t at = text.find(";<<");
   if (at == std::string::npos) return -1;
