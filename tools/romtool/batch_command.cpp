@@ -64,6 +64,10 @@ bool ParseBatchArgs(const Args& args, BatchArgs& out) {
       *value = args[++i];
       continue;
     }
+    if (arg == "--ermes-form") {
+      if (!ParseErmesFormOption(args, i, &out.link.ermesAddressForm)) return false;
+      continue;
+    }
     if (arg == "--port") {
       std::fprintf(stderr, "romtool: batch takes --ports DEV[,DEV...]\n");
       return false;
@@ -272,6 +276,8 @@ void BatchBoard::Finish() {
 int RunBatch(const Args& args, Context& context) {
   BatchArgs a;
   if (!ParseBatchArgs(args, a)) return kStatusUsage;
+  // The plan's addresses are read, and the log's written, in this form.
+  context.ermesAddressForm = a.link.ermesAddressForm;
   LoadedModel m;
   if (!LoadCheckedModel(a.mapPath, a.model, context, m) || !LoadBase(a.base, context, m)) return kStatusFailed;
 

@@ -36,7 +36,7 @@ class StderrSink : public MessageSink {
 struct Context {
   Settings settings;  // from the environment
   StderrSink sink;
-  uint16_t ermesAddressForm = 0;  // --ermes-form of diff and export, as korvandel -H: 0 STD, 1 TOKYO
+  uint16_t ermesAddressForm = 0;  // --ermes-form, as korvandel -H: 0 STD, 1 TOKYO; set before a map is loaded
 };
 
 using Args = std::vector<std::string>;
@@ -59,6 +59,9 @@ struct LoadedModel {
   CodecTables tables;
   std::string modelName;  // as the map names it
 };
+// --ermes-form WORD at args[i] (i moved past the word) into *form: the address forms
+// korvandel -H takes. False after a line on standard error.
+bool ParseErmesFormOption(const Args& args, size_t& i, uint16_t* form);
 // Reader options of a run: the settings' default password and the ERMES address form,
 // no -D request.
 RomMapOptions MapOptions(const Context& context);

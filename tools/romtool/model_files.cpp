@@ -9,8 +9,33 @@
 #include "model/datafile/data_file.h"
 #include "model/lint/start_checks.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace korv::romtool {
+
+namespace {
+
+constexpr struct {
+  std::string_view name;
+  uint16_t form;
+} kErmesForms[] = {{"STD", 0}, {"TOKYO", 1}};
+
+}  // namespace
+
+bool ParseErmesFormOption(const Args& args, size_t& i, uint16_t* form) {
+  if (i + 1 >= args.size()) {
+    std::fprintf(stderr, "romtool: %s needs a value\n", args[i].c_str());
+    return false;
+  }
+  const std::string& name = args[++i];
+  for (const auto& f : kErmesForms) {
+    if (!EqualNoCase(name, f.name)) continue;
+    *form = f.form;
+    return true;
+  }
+  std::fprintf(stderr, "romtool: --ermes-form is STD or TOKYO, not %s\n", name.c_str());
+  return false;
+}
 
 RomMapOptions MapOptions(const Context& context) {
   RomMapOptions options;

@@ -12,6 +12,7 @@
 #include "model/codec/encode.h"
 #include "model/datafile/data_file.h"
 #include "model/datafile/entry_setting.h"
+#include "model/rommap/protocol_traits.h"
 #include "pager_link.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
@@ -69,6 +70,7 @@ bool ReceiveAndKeep(Context& context, PagerSession& session, LoadedModel& m, std
 // status to end with (after the messages).
 PagerStatus Prepare(const Args& args, bool writeOptions, Context& context, PagerArgs& a, LoadedModel& m) {
   if (!ParsePagerArgs(args, writeOptions, a)) return kStatusUsage;
+  context.ermesAddressForm = a.ermesAddressForm;  // --set values are typed in it
   return LoadCheckedModel(a.files[0], a.files[1], context, m) ? kStatusDone : kStatusFailed;
 }
 
@@ -109,8 +111,16 @@ std::optional<int> PrintChanges(LoadedModel& before, LoadedModel& after, Message
     const std::string& b = (*now)[i];
     if (a == b) continue;
     const size_t colon = a.find(':');
-    std::printf("%s: %s -> %s\n", a.substr(0, colon).c_str(), Printable(a.substr(colon + 1)).c_str(),
-                Printable(b.substr(b.find(':') + 1)).c_str());
+    const std::string key = a.substr(0, colon);
+    std::string was = a.substr(colon + 1), is = b.substr(b.find(':') + 1);
+    // A data file holds an ERMES address as its value whatever the form; the technician
+    // who types it in another form reads it as the list shows it there.
+    if (const EntryRef ref = FindSetting(before.map, key);
+        before.map.ErmesAddressForm != 0 && TraitsOf(before.map).batchAddresses && ref.slot == kSlotAddress) {
+      was = SettingText(before.map, before.tables, ref);
+      is = SettingText(after.map, after.tables, ref);
+    }
+    std::printf("%s: %s -> %s\n", key.c_str(), Printable(was).c_str(), Printable(is).c_str());
     ++changed;
   }
   return changed;

@@ -113,6 +113,10 @@ bool ParsePagerArgs(const Args& args, bool writeOptions, PagerArgs& out) {
       out.files.push_back(arg);
       continue;
     }
+    if (writeOptions && arg == "--ermes-form") {
+      if (!ParseErmesFormOption(args, i, &out.ermesAddressForm)) return false;
+      continue;
+    }
     if (!ParsePagerOption(args, i, writeOptions, out)) return false;
   }
   if (out.port.empty()) {

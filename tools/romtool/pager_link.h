@@ -38,6 +38,7 @@ struct PagerArgs {
   bool dryRun = false;             // write: list what would change, write nothing
   bool ignoreUnknown = false;      // write: skip data-file lines the model does not hold
   bool readFirst = true;           // write: keep what the pager holds before sending (--no-read-first)
+  uint16_t ermesAddressForm = 0;   // write, batch: --ermes-form, how ERMES addresses are typed and shown
   // write: --set NAME=VALUE in the order given, applied after the file is loaded
   std::vector<std::pair<std::string, std::string>> settings;
 };

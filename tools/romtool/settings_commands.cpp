@@ -43,12 +43,6 @@ struct SourceArgs {
   uint16_t ermesAddressForm = 0;
 };
 
-// --ermes-form: the address forms korvandel -H takes.
-constexpr struct {
-  std::string_view name;
-  uint16_t form;
-} kErmesForms[] = {{"STD", 0}, {"TOKYO", 1}};
-
 // MAP MODEL, then the sources (each a path or --port DEV), the link options and
 // --ermes-form anywhere and, where `formatOption`, --format FORMAT. False after a line
 // on standard error.
@@ -56,23 +50,13 @@ bool ParseSourceArgs(const Args& args, bool formatOption, SourceArgs& out) {
   std::vector<std::string> positional;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    const bool valueOption = arg == "--port" || arg == "--ermes-form" || (formatOption && arg == "--format");
+    const bool valueOption = arg == "--port" || (formatOption && arg == "--format");
     if (valueOption && i + 1 >= args.size()) {
       std::fprintf(stderr, "romtool: %s needs a value\n", arg.c_str());
       return false;
     }
     if (arg == "--ermes-form") {
-      const std::string& name = args[++i];
-      bool known = false;
-      for (const auto& f : kErmesForms) {
-        if (!EqualNoCase(name, f.name)) continue;
-        out.ermesAddressForm = f.form;
-        known = true;
-      }
-      if (!known) {
-        std::fprintf(stderr, "romtool: --ermes-form is STD or TOKYO, not %s\n", name.c_str());
-        return false;
-      }
+      if (!ParseErmesFormOption(args, i, &out.ermesAddressForm)) return false;
     } else if (arg == "--port") {
       if (positional.size() < 2) positional.resize(2);  // MAP and MODEL are missing: refused below
       out.sources.push_back({args[++i], true});

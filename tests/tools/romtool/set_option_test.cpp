@@ -111,6 +111,7 @@ struct WireCase {
   std::vector<Expect> expect;
   int checksumAt;         // the function area's last byte
   const char* saidAlso;   // a message the job prints besides the transfer's ("" none)
+  std::vector<std::string> extra = {};  // more options of write (--ermes-form)
 };
 void PrintTo(const WireCase& c, std::ostream* os) { *os << c.label; }
 
@@ -143,6 +144,11 @@ void PrintTo(const WireCase& c, std::ostream* os) { *os << c.label; }
 //   (0x008 bits 3..0) holds the basic address's batch, 6.
 // ERMES (AVOCET, multi-address): (v with its batch cleared, 22 bits) << 2: 54325 ->
 //   0x54320 << 2 = 0x150C80 -> 00 15 0C 80 at 0x00C; the batch 5 in 0x018 bits 3..0.
+// ERMES in the TOKYO form: typed as four times the address, in hexadecimal. 54325 x 4 =
+//   0x150C94 (as the list shows it, 0150c94); the same bytes as 54325 typed plainly.
+//   12345 x 4 = 0x48D14: 0x12340 << 2 = 0x48D00 -> 00 04 8D 00. PLOVER's range 0..3FFFFF
+//   is 0..FFFFFC typed: 0 moves the second 22345 into batch 0 (22340: 00 02 23 40, BATCH
+//   0); FFFFFC is 3FFFFF (00 3F FF FF), the second 2234F (00 02 23 4F), BATCH F.
 const WireCase kWireCases[] = {
     {"Pocsag", "KESTREL.ROM", "KP-100", "POCSAG",
      {"ID1=1000000", "Address 2=1000008C", "Beep=OFF", "FREQ1=290.0125", "OWNER=ACME"},
@@ -172,6 +178,21 @@ const WireCase kWireCases[] = {
     {"ErmesMultiAddress", "AVOCET.ROM", "AV-12", "ERMES2", {"ADR4=54325"},
      {{0x00C, {0x00, 0x15, 0x0C, 0x80}}, {0x018, {0x05}, 0x0F}},
      0x0FF, ""},
+    {"ErmesTokyoForm", "AVOCET.ROM", "AV-12", "ERMES2", {"ADR4=150c94"},
+     {{0x00C, {0x00, 0x15, 0x0C, 0x80}}, {0x018, {0x05}, 0x0F}},
+     0x0FF, "", {"--ermes-form", "TOKYO"}},
+    {"ErmesTokyoAsTheListShowsIt", "AVOCET.ROM", "AV-12", "ERMES2", {"ADR4=0048D14"},
+     {{0x00C, {0x00, 0x04, 0x8D, 0x00}}, {0x018, {0x05}, 0x0F}},
+     0x0FF, "", {"--ermes-form", "tokyo"}},
+    {"ErmesTokyoLowest", "PLOVER.ROM", "PL-5", "ERMES", {"ADR1=0"},
+     {{0x000, {0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x23, 0x40}}, {0x008, {0x00}, 0x0F}},
+     0x0FF, "2nd_Batch was changed, because Basic Address was changed.\n", {"--ermes-form", "TOKYO"}},
+    {"ErmesTokyoHighest", "PLOVER.ROM", "PL-5", "ERMES", {"ADR1=FFFFFC"},
+     {{0x000, {0x00, 0x3F, 0xFF, 0xFF, 0x00, 0x02, 0x23, 0x4F}}, {0x008, {0x0F}, 0x0F}},
+     0x0FF, "2nd_Batch was changed, because Basic Address was changed.\n", {"--ermes-form", "TOKYO"}},
+    {"ErmesStdFormNamed", "AVOCET.ROM", "AV-12", "ERMES2", {"ADR4=54325"},
+     {{0x00C, {0x00, 0x15, 0x0C, 0x80}}, {0x018, {0x05}, 0x0F}},
+     0x0FF, "", {"--ermes-form", "STD"}},
 };
 
 class RomtoolSet : public ::testing::TestWithParam<WireCase> {};
@@ -182,7 +203,7 @@ TEST_P(RomtoolSet, ThePagerHoldsTheHandWorkedWords) {
   ASSERT_EQ(before.size(), 512u);
   Pager p(c.map, c.model);
   ASSERT_FALSE(p.port.empty());
-  const Write w = RunWrite(p, c.map, c.model, c.system, c.sets);
+  const Write w = RunWrite(p, c.map, c.model, c.system, c.sets, c.extra);
   EXPECT_EQ(w.run.status, 0) << w.run.err;
   EXPECT_EQ(w.run.out.rfind(std::string("write ") + c.model + ": all data written from ", 0), 0u) << w.run.out;
   // What the technician reads on the way: the data file's load, the editor's note, then
@@ -216,6 +237,7 @@ struct RefusedCase {
   const char* system;
   std::vector<std::string> sets;
   const char* said;  // the editor's message, then romtool's line naming the setting
+  std::vector<std::string> extra = {};  // more options of write (--ermes-form)
 };
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
 
@@ -237,6 +259,21 @@ const RefusedCase kRefusedCases[] = {
      "Input ID Error !!\nromtool: --set ADR2=22346 is refused; nothing sent\n"},
     {"ErmesBatchMismatch", "AVOCET.ROM", "AV-12", "ERMES2", {"ADR4=54326"},
      "Batch No. is Mismatch !!\nromtool: --set ADR4=54326 is refused; nothing sent\n"},
+    // TOKYO: four times an address, so 150c94's three neighbours above are no address.
+    {"ErmesTokyoNotFourTimes1", "AVOCET.ROM", "AV-12", "ERMES2", {"ADR4=150c95"},
+     "Input ID Error !!\nromtool: --set ADR4=150c95 is refused; nothing sent\n", {"--ermes-form", "TOKYO"}},
+    {"ErmesTokyoNotFourTimes2", "AVOCET.ROM", "AV-12", "ERMES2", {"ADR4=150c96"},
+     "Input ID Error !!\nromtool: --set ADR4=150c96 is refused; nothing sent\n", {"--ermes-form", "TOKYO"}},
+    {"ErmesTokyoNotFourTimes3", "AVOCET.ROM", "AV-12", "ERMES2", {"ADR4=150c97"},
+     "Input ID Error !!\nromtool: --set ADR4=150c97 is refused; nothing sent\n", {"--ermes-form", "TOKYO"}},
+    // One step of the form beyond each end of PLOVER's 0..FFFFFC.
+    {"ErmesTokyoPastHighest", "PLOVER.ROM", "PL-5", "ERMES", {"ADR1=1000000"},
+     "Input ID Error !!\nromtool: --set ADR1=1000000 is refused; nothing sent\n", {"--ermes-form", "TOKYO"}},
+    {"ErmesTokyoBelowLowest", "PLOVER.ROM", "PL-5", "ERMES", {"ADR1=-4"},
+     "Input ID Error !!\nromtool: --set ADR1=-4 is refused; nothing sent\n", {"--ermes-form", "TOKYO"}},
+    // The TOKYO form's highest is past the plain form's 3FFFFF.
+    {"ErmesStdTakesNoTokyoValue", "PLOVER.ROM", "PL-5", "ERMES", {"ADR1=FFFFFC"},
+     "Input ID Error !!\nromtool: --set ADR1=FFFFFC is refused; nothing sent\n"},
 };
 
 class RomtoolSetRefused : public ::testing::TestWithParam<RefusedCase> {};
@@ -246,7 +283,7 @@ TEST_P(RomtoolSetRefused, SaysTheEditorsMessageAndSendsNothing) {
   Pager p(c.map, c.model);
   ASSERT_FALSE(p.port.empty());
   const Bytes before = Defaults(c.map, c.model);
-  const Write w = RunWrite(p, c.map, c.model, c.system, c.sets);
+  const Write w = RunWrite(p, c.map, c.model, c.system, c.sets, c.extra);
   EXPECT_EQ(w.run.status, 1);
   EXPECT_EQ(w.run.out, "");
   EXPECT_EQ(w.run.err, std::string("Successful\n") + c.said);  // the data file loaded first
@@ -310,6 +347,55 @@ TEST(RomtoolSetNames, DryRunShowsTheResult) {
       << w.run.out;
   EXPECT_NE(w.run.out.find("would change; nothing written; backup "), std::string::npos) << w.run.out;
   EXPECT_EQ(p.Stop(), before);
+}
+
+// --ermes-form takes the words diff and export take; anything else is a usage error
+// before the pager is touched.
+TEST(RomtoolSetNames, AnUnknownErmesFormExitsTwo) {
+  Pager p("AVOCET.ROM", "AV-12");
+  ASSERT_FALSE(p.port.empty());
+  const Bytes before = Defaults("AVOCET.ROM", "AV-12");
+  const struct {
+    std::vector<std::string> extra;
+    const char* said;
+  } cases[] = {
+      {{"--ermes-form", "OSAKA"}, "romtool: --ermes-form is STD or TOKYO, not OSAKA\n"},
+      {{"--ermes-form", ""}, "romtool: --ermes-form is STD or TOKYO, not \n"},
+      {{"--ermes-form"}, "romtool: --ermes-form needs a value\n"},
+  };
+  for (const auto& c : cases) {
+    const Write w = RunWrite(p, "AVOCET.ROM", "AV-12", "ERMES2", {"ADR4=150c94"}, c.extra);
+    EXPECT_EQ(w.run.status, 2) << c.said;
+    EXPECT_EQ(w.run.out, "");
+    EXPECT_EQ(w.run.err.rfind(std::string(c.said) + "usage: romtool write ", 0), 0u) << w.run.err;
+    EXPECT_EQ(SentRecords(w.trace), 0u) << c.said;
+  }
+  EXPECT_EQ(p.Stop(), before);
+}
+
+// --dry-run in the TOKYO form: the address lines as the list shows them there (the
+// default 12345 as 0048d14), the other lines as in the plain form, where an address
+// is the value text a read leaves ("%06lX").
+TEST(RomtoolSetNames, DryRunShowsAddressesInTheChosenForm) {
+  const struct {
+    const char* form;
+    const char* lines;
+  } cases[] = {
+      {"TOKYO", "ADR1: 0048d14 -> 0150c94\nALERT: 1 -> 0\n"},
+      {"STD", "ADR1: 012345 -> 054325\nALERT: 1 -> 0\n"},
+  };
+  for (const auto& c : cases) {
+    Pager p("AVOCET.ROM", "AV-12");
+    ASSERT_FALSE(p.port.empty());
+    const Bytes before = Defaults("AVOCET.ROM", "AV-12");
+    const std::string adr1 = std::string(c.form) == "TOKYO" ? "ADR1=150c94" : "ADR1=54325";
+    const Write w =
+        RunWrite(p, "AVOCET.ROM", "AV-12", "ERMES2", {adr1, "ALERT=SILENT"}, {"--dry-run", "--ermes-form", c.form});
+    EXPECT_EQ(w.run.status, 0) << w.run.err;
+    EXPECT_EQ(w.run.out.rfind(std::string(c.lines) + "dry run AV-12: 2 entries (", 0), 0u) << c.form << "\n"
+                                                                                            << w.run.out;
+    EXPECT_EQ(p.Stop(), before) << c.form;
+  }
 }
 
 }  // namespace
