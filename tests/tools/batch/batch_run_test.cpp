@@ -36,6 +36,7 @@ using Bytes = std::vector<uint8_t>;
 const std::string kRomtool = ROMTOOL_BINARY;
 const std::string kPagersim = PAGERSIM_BINARY;
 const std::string kKestrel = std::string(KORV_SOURCE_DIR) + "/examples/KESTREL.ROM";
+const std::string kAvocet = std::string(KORV_SOURCE_DIR) + "/examples/AVOCET.ROM";
 
 // Row k (1..12) of the plan: Address 1 = 1300000 + 8 (k - 1), Owner name "WARD k".
 // The address codewords, each worked out apart from the program (21 information bits:
@@ -96,11 +97,12 @@ struct Fleet {
   fs::path dir;
   PagersimProcess sim;
   int count = 0;
-  bool Start(const fs::path& where, int n, std::vector<std::string> extra = {}) {
+  bool Start(const fs::path& where, int n, std::vector<std::string> extra = {}, const std::string& map = kKestrel,
+             const std::string& model = "KP-100") {
     dir = where;
     count = n;
     fs::create_directories(dir);
-    std::vector<std::string> args = {"--map", kKestrel, "--model", "KP-100", "--rate", "115200", "--fleet",
+    std::vector<std::string> args = {"--map", map, "--model", model, "--rate", "115200", "--fleet",
                                      std::to_string(n), "--save-dir", dir.string(), "--gap", "300"};
     args.insert(args.end(), extra.begin(), extra.end());
     return sim.Start(kPagersim, args);
@@ -163,6 +165,7 @@ struct Scene {
   TempDir tmp{"korv_batch"};
   fs::path dir = tmp.path;
   fs::path backups = dir / "backups";
+  std::string map = kKestrel, model = "KP-100";
   std::vector<std::unique_ptr<Fleet>> fleets;
 
   Scene() { setenv("KORVANDEL_BACKUP_DIR", backups.c_str(), 1); }
@@ -170,7 +173,8 @@ struct Scene {
   bool Fleets(std::vector<int> sizes, std::vector<std::vector<std::string>> extra = {}) {
     for (size_t i = 0; i < sizes.size(); ++i) {
       auto f = std::make_unique<Fleet>();
-      if (!f->Start(dir / ("fleet" + std::to_string(i + 1)), sizes[i], i < extra.size() ? extra[i] : std::vector<std::string>{}))
+      if (!f->Start(dir / ("fleet" + std::to_string(i + 1)), sizes[i], i < extra.size() ? extra[i] : std::vector<std::string>{},
+                    map, model))
         return false;
       fleets.push_back(std::move(f));
     }
@@ -183,7 +187,7 @@ struct Scene {
   }
   void Plan(const std::string& text) { std::ofstream(dir / "plan.csv", std::ios::binary) << text; }
   std::vector<std::string> Args(const std::string& ports) const {
-    return {"batch", kKestrel, "KP-100", "--ports", ports, "--base", (dir / "base.dat").string(), "--plan",
+    return {"batch", map, model, "--ports", ports, "--base", (dir / "base.dat").string(), "--plan",
             (dir / "plan.csv").string(), "--log", (dir / "log.csv").string(), "--byte-delay", "0"};
   }
 };
@@ -719,6 +723,55 @@ TEST(RomtoolBatch, APortWaitingForARowIsToldGoneWhileTheOtherStillWritesTheLastO
   EXPECT_EQ(RowOfImage(written[0]), 1);
 }
 
+// A shop that works in the TOKYO form gives its plan's ERMES addresses as korvandel
+// -H:TOKYO shows them: four times the address. AVOCET's ADR4 (0x00C..0x00F) holds
+// (the address with its batch cleared) << 2: 0150c94 is 54325 -> 0x54320 << 2 =
+// 0x150C80; 0150cd4 is 54335 -> 0x150CC0. The log's address columns are in the form
+// too: the defaults 12345, 22345 and 32345 times four, ADR4 to ADR6 unset.
+TEST(RomtoolBatch, APlanInTheTokyoFormProgramsTheAddressesItMeans) {
+  Scene s;
+  s.map = kAvocet;
+  s.model = "AV-12";
+  std::ofstream(s.dir / "base.txt", std::ios::binary)
+      << "[SYSTEM]\r\nPAGING_SYSTEM :ERMES2\r\n[MODEL_NAME]\r\nMODELNAME :AV-12\r\n[END]\r\n";
+  ASSERT_EQ(RunTool(kRomtool, {"scramble", (s.dir / "base.txt").string(), (s.dir / "base.dat").string()}).status, 0);
+  ASSERT_TRUE(s.Fleets({2}));
+  std::vector<std::string> args = s.Args(s.Ports());
+  args.insert(args.end(), {"--ermes-form", "TOKYO"});
+  // The plan is checked in the form: a value that is not four times an address is the
+  // editor's refusal, and nothing is sent.
+  s.Plan("ADR4\r\n0150c94\r\n0150c95\r\n");
+  const ToolRun refused = RunTool(kRomtool, args, 30);
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_NE(refused.err.find("row 2 (line 3), ADR4 = \"0150c95\": Input ID Error !!; nothing sent"), std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(s.dir / "log.csv"));
+
+  s.Plan("ADR4\r\n0150c94\r\n0150CD4\r\n");
+  const ToolRun r = RunTool(kRomtool, args, 120);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("batch AV-12: 2 of 2 rows done, 0 pagers failed"), std::string::npos) << r.out;
+  const std::vector<Bytes> saved = s.fleets[0]->Stop();
+  const Bytes want[] = {{0x00, 0x15, 0x0C, 0x80}, {0x00, 0x15, 0x0C, 0xC0}};
+  ASSERT_EQ(saved.size(), 2u);
+  for (size_t i = 0; i < saved.size(); ++i) {
+    ASSERT_EQ(saved[i].size(), 512u) << "pager " << i + 1;
+    EXPECT_EQ(Bytes(saved[i].begin() + 0x00C, saved[i].begin() + 0x010), want[i]) << "pager " << i + 1;
+    EXPECT_EQ(saved[i][0x018] & 0x0F, 0x05) << "pager " << i + 1;
+    EXPECT_EQ(Bytes(saved[i].begin(), saved[i].begin() + 4), (Bytes{0x00, 0x04, 0x8D, 0x00})) << "ADR1 kept";
+  }
+  const std::vector<LogLine> log = ReadLog(s.dir / "log.csv");
+  ASSERT_EQ(log.size(), 2u);
+  const std::string held = "ADR1=0048d14; ADR2=0088d14; ADR3=00c8d14; ADR4=No Function; ADR5=No Function; "
+                           "ADR6=No Function";
+  for (size_t i = 0; i < log.size(); ++i) {
+    EXPECT_EQ(log[i].row, static_cast<int>(i + 1));
+    EXPECT_EQ(log[i].result, "done");
+    EXPECT_EQ(log[i].oldAddresses, held);
+    EXPECT_EQ(log[i].newValues, i == 0 ? "ADR4=0150c94" : "ADR4=0150cd4");
+  }
+}
+
 TEST(RomtoolBatch, APlanWithAnErrorSendsNothing) {
   struct Case {
     const char* name;
@@ -767,10 +820,13 @@ TEST(RomtoolBatch, RefusedBeforeAnyPager) {
   noPlan.erase(noPlan.begin() + 7, noPlan.begin() + 9);
   std::vector<std::string> withPort = s.Args("/dev/null");
   withPort.insert(withPort.end(), {"--port", "/dev/null"});
+  std::vector<std::string> withForm = s.Args("/dev/null");
+  withForm.insert(withForm.end(), {"--ermes-form", "OSAKA"});
   const Case cases[] = {
       {"no port opens", noPort, 3, "no port could be opened; nothing sent"},
       {"no plan", noPlan, 2, "--plan is required"},
       {"--port", withPort, 2, "batch takes --ports DEV[,DEV...]"},
+      {"an unknown address form", withForm, 2, "romtool: --ermes-form is STD or TOKYO, not OSAKA\nusage: romtool batch "},
   };
   for (const Case& c : cases) {
     const ToolRun r = RunTool(kRomtool, c.args, 30);
