@@ -25,12 +25,13 @@ constexpr Command kCommands[] = {
     {"read", "FILE.ROM MODEL --port DEV OUT.BIN [LINK...]", "read a pager's image into a file", RunRead},
     {"write",
      "FILE.ROM MODEL --port DEV IN.BIN|IN.DAT [--set NAME=VALUE]... [--function-only] [--dry-run] "
-     "[--ignore-unknown] [--no-read-first] [LINK...]",
+     "[--ignore-unknown] [--no-read-first] [--ermes-form STD|TOKYO] [LINK...]",
      "write an image or a data file into a pager, verified as the program does", RunWrite},
     {"verify", "FILE.ROM MODEL --port DEV IN.BIN [LINK...]",
      "compare a pager's image with a file: the bytes, then the settings that differ", RunVerify},
     {"batch",
-     "FILE.ROM MODEL --ports DEV[,DEV...] --base IN.DAT|IN.BIN --plan PLAN.csv --log LOG.csv [LINK...]",
+     "FILE.ROM MODEL --ports DEV[,DEV...] --base IN.DAT|IN.BIN --plan PLAN.csv --log LOG.csv "
+     "[--ermes-form STD|TOKYO] [LINK...]",
      "program a plan of pagers, one row each, over one or more ports; logged and resumable", RunBatch},
     {"diff", "FILE.ROM MODEL A B [--ermes-form STD|TOKYO] [LINK...]",
      "the settings that differ between A and B (each an image, a data file or --port DEV)", RunDiff},
@@ -82,6 +83,7 @@ constexpr const char* kPagerHelp =
     "\"Section / Label: A -> B\" per setting that differs, verify the same lines after its bytes.\n"
     "export writes CSV (RFC 4180, a header row) or JSON (an array of objects) on standard output.\n"
     "--ermes-form shows ERMES addresses in that form, as korvandel -H does.\n"
+    "write (--set, --dry-run) and batch (the plan, the log) take ERMES addresses in that form too.\n"
     "exit status: 0 done, 1 refused by the pager or failed (the reason on standard error),\n"
     "2 wrong arguments, 3 the port cannot be opened or set up; diff: 0 the same, 1 they differ,\n"
     "4 a file or the pager cannot be read; ports: 1 no serial device found; ended by a signal\n"
