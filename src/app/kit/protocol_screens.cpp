@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/kit/function_key_bar.h"
+#include "model/rommap/protocol_traits.h"
 #include "model/rommap/rommap.h"
 
 namespace korv {
@@ -21,11 +22,7 @@ constexpr std::array<ProtocolScreens, 3> kScreens{{
 
 }  // namespace
 
-const ProtocolScreens* FindScreens(uint16_t protocol) {
-  for (const ProtocolScreens& row : kScreens)
-    if (row.protocol == protocol) return &row;
-  return nullptr;
-}
+const ProtocolScreens* FindScreens(uint16_t protocol) { return RowOfProtocol(kScreens, protocol); }
 
 ScreenState MainStateOf(uint16_t protocol, bool defaultsApplied) {
   const ProtocolScreens* row = FindScreens(protocol);

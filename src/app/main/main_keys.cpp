@@ -19,6 +19,7 @@
 #include "app/pocsag/address_editor.h"
 #include "app/pocsag/pocsag_address_screen.h"
 #include "app/pocsag/pocsag_area_screen.h"
+#include "model/rommap/protocol_traits.h"
 #include "link/line/link.h"
 #include "ui/ui.h"
 
@@ -326,9 +327,8 @@ uint16_t ProtocolOfMainScreen(ScreenState ownState) {
 
 EditEnd RunProtocolAddressEditor(const ScreenParts& parts, ScreenContext& screen, EntryRef item, bool wasSet,
                                  int slot) {
-  for (const ProtocolMain& row : kProtocolMains)
-    if (row.protocol == parts.map.protocol) return row.addressEditor(parts, screen, item, wasSet, slot);
-  return EditEnd::Escaped;
+  const ProtocolMain* row = RowOfProtocol(kProtocolMains, parts.map.protocol);
+  return row != nullptr ? row->addressEditor(parts, screen, item, wasSet, slot) : EditEnd::Escaped;
 }
 
 MainResult ProtocolMainScreen(Session& session, ScreenContext& screen, ScreenState ownState) {

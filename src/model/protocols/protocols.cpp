@@ -5,6 +5,7 @@
 #include "model/ermes/ermes_addresses.h"
 #include "model/flex/flex_rules.h"
 #include "model/pocsag/pocsag_addresses.h"
+#include "model/rommap/protocol_traits.h"
 
 namespace korv {
 namespace {
@@ -56,9 +57,8 @@ constexpr ProtocolRules kNoProtocol{kProtocolNone, nullptr, nullptr, nullptr, nu
 std::span<const ProtocolRules> ProtocolTable() { return kProtocols; }
 
 const ProtocolRules& RulesOf(uint16_t protocol) {
-  for (const ProtocolRules& row : kProtocols)
-    if (row.protocol == protocol) return row;
-  return kNoProtocol;
+  const ProtocolRules* row = RowOfProtocol(kProtocols, protocol);
+  return row != nullptr ? *row : kNoProtocol;
 }
 
 }  // namespace korv

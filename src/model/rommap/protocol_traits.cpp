@@ -18,9 +18,8 @@ constexpr ProtocolTraits kNoProtocol{kProtocolNone, "NONE", false, false, false}
 std::span<const ProtocolTraits> ProtocolTraitsTable() { return kTraits; }
 
 const ProtocolTraits& TraitsOf(uint16_t protocol) {
-  for (const ProtocolTraits& row : kTraits)
-    if (row.protocol == protocol) return row;
-  return kNoProtocol;
+  const ProtocolTraits* row = RowOfProtocol(kTraits, protocol);
+  return row != nullptr ? *row : kNoProtocol;
 }
 
 }  // namespace korv

@@ -4,6 +4,7 @@
 // what a protocol does with an image is its row in the protocol table, which sits above
 // the protocol folders.
 #include <cstdint>
+#include <iterator>
 #include <span>
 
 #include "model/rommap/rommap.h"
@@ -19,6 +20,15 @@ struct ProtocolTraits {
 
   bool Known() const { return protocol != kProtocolNone; }
 };
+
+// The row of `protocol` in a table of rows by protocol (this one, the protocol table and
+// the screens' tables), or null.
+template <class Rows>
+auto RowOfProtocol(const Rows& rows, uint16_t protocol) -> decltype(&*std::begin(rows)) {
+  for (const auto& row : rows)
+    if (row.protocol == protocol) return &row;
+  return nullptr;
+}
 
 // Every protocol the reader accepts, one row each.
 std::span<const ProtocolTraits> ProtocolTraitsTable();
